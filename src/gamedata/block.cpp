@@ -1,0 +1,397 @@
+#include "gamedata/block.h"
+
+#include "core/log.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// Largest payload a header type can describe when writing; types without a limit fail every size.
+struct size_limit
+{
+    bool writable;
+    std::uint64_t largest;
+};
+
+size_limit write_limit(std::uint8_t t)
+{
+    if (t == 0x03 || (t >= 0x41 && t <= 0x48) || (t >= 0x4A && t <= 0x4D) || t == 0x4F || t == 0x61 || t == 0x6C)
+        return {true, 0xFF};
+    if (t == 0x81 || t == 0x82 || t == 0xA1)
+        return {true, 0xFFFF};
+    if (t == 0xC2 || t == 0xE1)
+        return {true, 0xFFFFFFFF};
+    return {false, 0};  // 0x49, 0xC1 and every type that cannot be read
+}
+
+// Width of the size field that starts at header byte 1 (0x03 keeps its size in byte 0).
+int size_field_width(std::uint8_t t)
+{
+    switch (t >> 6)
+    {
+    case 1: return 1;
+    case 2: return 2;
+    default: return 4;
+    }
+}
+
+std::uint32_t read_size_field(std::uint8_t t, const std::array<std::uint8_t, 8>& h)
+{
+    if (t == 0x03)
+        return h[0];
+    std::uint32_t size = 0;
+    const int width = size_field_width(t);
+    for (int i = 0; i < width; ++i)
+        size |= static_cast<std::uint32_t>(h[static_cast<std::size_t>(1 + i)]) << (8 * i);
+    return size;
+}
+
+void store_size_field(std::uint8_t t, std::array<std::uint8_t, 8>& h, std::uint32_t size)
+{
+    if (t == 0x03)
+    {
+        h[0] = static_cast<std::uint8_t>(size);
+        return;
+    }
+    const int width = size_field_width(t);
+    for (int i = 0; i < width; ++i)
+        h[static_cast<std::size_t>(1 + i)] = static_cast<std::uint8_t>((size >> (8 * i)) & 0xFF);
+}
+
+const char zero_ui_text[ui_text_size] = {};
+}  // namespace
+
+int block::header_length(std::uint8_t t)
+{
+    if (t == 0x03)
+        return 2;
+    if ((t >= 0x41 && t <= 0x4D) || t == 0x4F)
+        return 3;
+    if (t == 0x61 || t == 0x6C)
+        return 5;
+    if (t == 0x81 || t == 0x82)
+        return 4;
+    if (t == 0xA1 || t == 0xC1 || t == 0xC2)
+        return 6;
+    if (t == 0xE1)
+        return 8;
+    return -1;
+}
+
+block::~block()
+{
+    // Children are torn down through a work list so that destroying a tree never recurses.
+    std::vector<std::unique_ptr<block>> pending = std::move(children);
+    while (!pending.empty())
+    {
+        std::unique_ptr<block> b = std::move(pending.back());
+        pending.pop_back();
+        for (std::unique_ptr<block>& c : b->children)
+            pending.push_back(std::move(c));
+        b->children.clear();
+    }
+}
+
+char* block::ui_text()
+{
+    if (!m_ui_text)
+        m_ui_text = std::make_unique<char[]>(ui_text_size);  // value-initialised: all zeros
+    return m_ui_text.get();
+}
+
+const char* block::ui_text() const
+{
+    return m_ui_text ? m_ui_text.get() : zero_ui_text;
+}
+
+bool block::carries_post_header_string() const
+{
+    switch (header_type)
+    {
+    case 0x41:
+    case 0x42:
+        return header[0] == 0;
+    case 0x81:
+    case 0x82:
+    case 0xC1:
+    case 0xC2:
+        return name == "ACTOR" || name == "PATH";
+    default:
+        return false;
+    }
+}
+
+// ---- reading ----
+
+bool block::read(byte_stream& stream)
+{
+    return read_at_depth(stream, 1);
+}
+
+bool block::read_at_depth(byte_stream& stream, int depth)
+{
+    if (depth > max_block_depth)
+    {
+        log_message("WARNING: Block at offset %d is nested deeper than %d levels; not read.\n", stream.pos,
+                    max_block_depth);
+        return false;
+    }
+
+    header_type = stream.get_u8();
+    const int length = header_length(header_type);
+    if (length < 0)
+    {
+        log_message("Unknown block type 0x%2X.\n", header_type);
+        return false;
+    }
+    // A header the stream cannot supply in full stays zero; reading goes on with the name.
+    (void)stream.read_bytes(static_cast<std::size_t>(length), header.data());
+    name = stream.read_string(0);
+
+    payload = stream.sub_stream(read_size_field(header_type, header));
+    if (!payload)
+        return false;
+
+    if (carries_post_header_string())
+    {
+        (void)payload->get_u8();  // the length byte; the NUL ends the string
+        post_header_string = payload->read_string(0);
+    }
+    block_type = block_type_from_name(name);
+
+    if (is_container_block_type(block_type))
+    {
+        std::size_t unread_from = static_cast<std::size_t>(payload->pos);
+        while (payload->pos + 1 < payload->size())
+        {
+            auto child = std::make_unique<block>();
+            if (!child->read_at_depth(*payload, depth + 1))
+                break;  // the rest stays in `trailing`
+            children.push_back(std::move(child));
+            unread_from = static_cast<std::size_t>(payload->pos);
+        }
+        trailing.assign(payload->bytes.begin() + static_cast<std::ptrdiff_t>(unread_from), payload->bytes.end());
+    }
+    payload->pos = 0;
+    return true;
+}
+
+// ---- writing ----
+
+bool block::write(byte_stream* out)
+{
+    return write_at_depth(out, 1);
+}
+
+bool block::write_at_depth(byte_stream* out, int depth)
+{
+    log_message("Writing block %s (%s)...\n", name.c_str(), block_type_display_name(block_type));
+    if (!payload)
+        return false;
+    if (depth > max_block_depth)
+    {
+        log_message("WARNING: Block %s is nested deeper than %d levels; not written.\n", name.c_str(),
+                    max_block_depth);
+        return false;
+    }
+    payload->pos = 0;
+
+    if (!children.empty())
+    {
+        auto rebuilt = std::make_unique<byte_stream>();
+        // A block that carries a post-header string gets its length byte and NUL even when the string
+        // is empty, or the next reading would take its first child for the string.
+        if (!post_header_string.empty() || carries_post_header_string())
+        {
+            const std::size_t length = post_header_string.size();
+            if (!rebuilt->put_u8(static_cast<std::uint8_t>(length % 256)))
+            {
+                log_message("Failed to write post-header string length (%llu)\n",
+                            static_cast<unsigned long long>(length));
+                return false;
+            }
+            if (!rebuilt->put_string(post_header_string))
+            {
+                log_message("Failed to write post-header string (%s)\n", post_header_string.c_str());
+                return false;
+            }
+        }
+        for (std::unique_ptr<block>& child : children)
+        {
+            if (!child->write_at_depth(rebuilt.get(), depth + 1))
+                return false;
+        }
+        if (!trailing.empty() && !rebuilt->put_bytes(trailing.size(), trailing.data()))
+        {
+            log_message("Failed to write block data (%llu bytes)\n", static_cast<unsigned long long>(trailing.size()));
+            return false;
+        }
+        payload = std::move(rebuilt);
+    }
+    else if (ui_text_active)
+    {
+        const std::string edited(ui_text());
+        if (!payload->put_string(edited))
+        {
+            log_message("Failed to write 'ui text' (%s)\n", edited.c_str());
+            return false;
+        }
+    }
+
+    payload->pos = 0;
+    const std::uint64_t size = static_cast<std::uint64_t>(payload->bytes.size());
+
+    size_limit limit = write_limit(header_type);
+    if (!limit.writable || size > limit.largest)
+    {
+        if (block_type == block_types::actor)
+        {
+            header_type = 0x82;
+            header[3] = 5;
+        }
+        else if (block_type == block_types::actor_variables)
+        {
+            header_type = 0xA1;
+            header[5] = 15;
+        }
+        const bool resized = block_type == block_types::actor || block_type == block_types::actor_variables;
+        if (!resized || size > 0xFFFF)
+        {
+            log_message("Block size too large for header format and I don't know how to resize it!\n");
+            log_message("size: %lu bytes - header type: 0x%2X (%d) - block id: %s - children: %d\n",
+                        static_cast<unsigned long>(size), header_type, header_type, name.c_str(),
+                        static_cast<int>(children.size()));
+            return false;
+        }
+    }
+
+    if (out == nullptr)
+        return true;
+
+    if (!out->put_u8(header_type))
+    {
+        log_message("Failed to write pre-block flag (0x%X)\n", header_type);
+        return false;
+    }
+    log_message("Writing block header (0x%X)...\n", header_type);
+
+    store_size_field(header_type, header, static_cast<std::uint32_t>(size));
+    if (!out->put_bytes(static_cast<std::size_t>(header_length(header_type)), header.data()))
+    {
+        log_message("Failed to write block header\n");
+        return false;
+    }
+    if (!out->put_string(name))
+    {
+        log_message("Failed to write block ID (%s)\n", name.c_str());
+        return false;
+    }
+    if (size > 0 && !out->put_bytes(static_cast<std::size_t>(size), payload->bytes.data()))
+    {
+        log_message("Failed to write block data (%llu bytes)\n", static_cast<unsigned long long>(size));
+        return false;
+    }
+    return true;
+}
+
+// ---- creating, copying, editing ----
+
+std::unique_ptr<block> block::create(std::int32_t block_type)
+{
+    struct template_row
+    {
+        std::int32_t type;
+        const char* name;
+        std::uint8_t header_type;
+        std::array<std::uint8_t, 8> header;
+    };
+    static const template_row templates[] = {
+        {block_types::actor, "ACTOR", 0x82, {0x00, 0x00, 0x00, 0x05}},
+        {block_types::id, "ID", 0x45, {0x01, 0x01, 0x02}},
+        {block_types::pos, "POS", 0x4A, {0x01, 0x0C, 0x03}},
+        {block_types::rot, "ROT", 0x4A, {0x01, 0x0C, 0x03}},
+        {block_types::scale, "SCALE", 0x4A, {0x01, 0x0C, 0x05}},
+        {block_types::name, "NAME", 0x4B, {0x01, 0x00, 0x04}},
+        {block_types::actor_variables, "ACTOR_VARIABLES", 0x61, {0x01, 0x00, 0x00, 0x00, 0x0F}},
+    };
+
+    auto out = std::make_unique<block>();
+    for (const template_row& row : templates)
+    {
+        if (row.type != block_type)
+            continue;
+        out->header_type = row.header_type;
+        out->header = row.header;
+        out->name = row.name;
+        out->block_type = block_type;
+        out->payload = std::make_unique<byte_stream>();
+        return out;
+    }
+    log_message("Can't create blocks of this type yet\n");
+    return out;
+}
+
+std::unique_ptr<block> block::clone(const block& source)
+{
+    std::unique_ptr<block> copy = clone_at_depth(source, 1);
+    return copy ? std::move(copy) : std::make_unique<block>();
+}
+
+// Null when the tree is nested too deeply to copy.
+std::unique_ptr<block> block::clone_at_depth(const block& source, int depth)
+{
+    if (depth > max_block_depth)
+    {
+        log_message("Failed to copy block %s\n", source.name.c_str());
+        return nullptr;
+    }
+    auto copy = std::make_unique<block>();
+    copy->header_type = source.header_type;
+    copy->header = source.header;
+    copy->name = source.name;
+    copy->block_type = source.block_type;
+    copy->post_header_string = source.post_header_string;
+    copy->trailing = source.trailing;
+    if (source.m_ui_text)
+        std::memcpy(copy->ui_text(), source.m_ui_text.get(), ui_text_size);
+    copy->ui_text_active = source.ui_text_active;
+    if (source.payload)
+    {
+        copy->payload = std::make_unique<byte_stream>();
+        copy->payload->bytes = source.payload->bytes;
+    }
+    copy->children.reserve(source.children.size());
+    for (const std::unique_ptr<block>& child : source.children)
+    {
+        std::unique_ptr<block> child_copy = clone_at_depth(*child, depth + 1);
+        if (!child_copy)
+            return nullptr;
+        copy->children.push_back(std::move(child_copy));
+    }
+    return copy;
+}
+
+int block::clear_children()
+{
+    const int count = static_cast<int>(children.size());
+    children.clear();
+    return count;
+}
+
+void block::begin_text_edit()
+{
+    if (!children.empty())
+    {
+        log_message("You can't do that.\n");
+        return;
+    }
+    if (ui_text_active || !payload)
+        return;
+    ui_text_active = true;
+    char* text = ui_text();
+    std::memset(text, 0, ui_text_size);
+    const std::size_t count = std::min(payload->bytes.size(), ui_text_size - 1);
+    if (count > 0)
+        std::memcpy(text, payload->bytes.data(), count);
+}

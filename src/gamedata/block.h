@@ -1,0 +1,93 @@
+#pragma once
+// The block tree of ATR and ATI files. One block, in a file or in a container's payload, with no
+// alignment, gap or end marker between blocks:
+//   header type   1 byte    selects the header length L and the width of the size field
+//   header bytes  L bytes   flag byte, size field (little-endian), sometimes two extra bytes, and
+//                           last the name length (never read; only the ACTOR / ACTOR_VARIABLES
+//                           header change sets it)
+//   name          n + 1     characters, then NUL; selects the block type
+//   payload       S bytes   S from the size field; in a container: an optional post-header string
+//                           (length byte, characters, NUL), then the child blocks
+//
+//   type        L  size field           post-header string
+//   0x03        2  byte 0 (8 bits)      never
+//   0x41 0x42   3  byte 1 (8 bits)      when header byte 0 is 0
+//   0x43..0x4D  3  byte 1 (8 bits)      never (0x4E cannot be read)
+//   0x4F        3  byte 1 (8 bits)      never
+//   0x61 0x6C   5  byte 1 (8 bits)      never
+//   0x81 0x82   4  bytes 1-2 (16 bits)  when the name is "ACTOR" or "PATH"
+//   0xA1        6  bytes 1-2 (16 bits)  never
+//   0xC1 0xC2   6  bytes 1-4 (32 bits)  when the name is "ACTOR" or "PATH"
+//   0xE1        8  bytes 1-4 (32 bits)  never
+//
+// Blocks the editor does not interpret keep their bytes through reading and writing. A container's
+// payload bytes that follow its last readable child are kept in `trailing` and written back after
+// the rebuilt children, so an unchanged tree writes back byte for byte.
+#include "gamedata/block_type_names.h"
+#include "gamedata/byte_stream.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Nesting deeper than this fails to read; nothing recurses further.
+constexpr int max_block_depth = 256;
+constexpr std::size_t ui_text_size = 1024;
+
+class block
+{
+public:
+    std::uint8_t header_type = 0;
+    std::array<std::uint8_t, 8> header{};  // positions from L on stay 0
+    std::string name;
+    std::int32_t block_type = block_type_none;
+    std::string post_header_string;
+    std::unique_ptr<byte_stream> payload;          // owned; null after a failed read, create or clone
+    std::vector<std::unique_ptr<block>> children;  // owned, in file order
+    std::vector<std::uint8_t> trailing;            // container payload bytes after the last child read
+    bool ui_text_active = false;  // once set, every write of a leaf takes its payload's start from ui_text
+
+    block() = default;
+    ~block();
+    block(const block&) = delete;
+    block& operator=(const block&) = delete;
+
+    // The text-edit buffer of a leaf: 1024 bytes, always NUL-terminated. Allocated on first use,
+    // since almost no block is ever text-edited; an untouched buffer reads as all zeros.
+    char* ui_text();
+    const char* ui_text() const;
+
+    // Reads one block, and the children of a container, at the stream's cursor into this empty block.
+    // False for a header type that cannot be read, a payload that runs past the end, or nesting
+    // deeper than max_block_depth.
+    [[nodiscard]] bool read(byte_stream& stream);
+
+    // Rebuilds the payload from the children (or the text being edited), settles the header type for
+    // the size and writes the block to out. With out null nothing is written.
+    [[nodiscard]] bool write(byte_stream* out);
+
+    // A new block of type ACTOR, ID, POS, ROT, SCALE, NAME or ACTOR_VARIABLES; any other type gives
+    // an empty block without payload.
+    static std::unique_ptr<block> create(std::int32_t block_type);
+    // A deep copy.
+    static std::unique_ptr<block> clone(const block& source);
+
+    // Destroys every child and returns how many there were; the payload stays as it was.
+    int clear_children();
+    // Copies the start of a leaf's payload into ui_text for editing as text.
+    void begin_text_edit();
+    std::string get_name() const { return name; }
+
+    // Header layout for a header type: its length L, or -1 when the type cannot be read.
+    static int header_length(std::uint8_t header_type);
+
+private:
+    bool read_at_depth(byte_stream& stream, int depth);
+    bool write_at_depth(byte_stream* out, int depth);
+    static std::unique_ptr<block> clone_at_depth(const block& source, int depth);
+    bool carries_post_header_string() const;
+
+    std::unique_ptr<char[]> m_ui_text;  // owned; null until first use
+};

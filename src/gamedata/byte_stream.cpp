@@ -1,0 +1,127 @@
+#include "gamedata/byte_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr std::uint8_t end_byte = 0xFF;
+}
+
+std::uint8_t byte_stream::get_u8()
+{
+    if (static_cast<std::size_t>(pos) >= bytes.size())
+        return end_byte;
+    return bytes[static_cast<std::size_t>(pos++)];
+}
+
+bool byte_stream::read_bytes(std::size_t n, void* destination)
+{
+    if (n > remaining())
+        return false;
+    if (n > 0)
+        std::memcpy(destination, bytes.data() + pos, n);
+    pos += static_cast<std::int32_t>(n);
+    return true;
+}
+
+std::string byte_stream::read_string(std::size_t count)
+{
+    std::string out;
+    if (count > 0)
+    {
+        out.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            out.push_back(static_cast<char>(get_u8()));
+        return out;
+    }
+    const std::size_t size = bytes.size();
+    if (static_cast<std::size_t>(pos) >= size)
+        return out;
+    // Characters up to the NUL; the last byte of the stream is consumed but never taken.
+    const std::size_t start = static_cast<std::size_t>(pos);
+    const void* nul = std::memchr(bytes.data() + start, 0, size - 1 - start);
+    if (nul != nullptr)
+    {
+        const std::size_t end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes.data());
+        out.assign(reinterpret_cast<const char*>(bytes.data() + start), end - start);
+        pos = static_cast<std::int32_t>(end + 1);
+        return out;
+    }
+    out.assign(reinterpret_cast<const char*>(bytes.data() + start), size - 1 - start);
+    pos = static_cast<std::int32_t>(size);
+    return out;
+}
+
+std::unique_ptr<byte_stream> byte_stream::sub_stream(std::size_t n)
+{
+    if (n > remaining())
+        return nullptr;
+    auto out = std::make_unique<byte_stream>();
+    out->bytes.assign(bytes.begin() + pos, bytes.begin() + pos + static_cast<std::ptrdiff_t>(n));
+    pos += static_cast<std::int32_t>(n);
+    return out;
+}
+
+std::uint8_t* byte_stream::data()
+{
+    return bytes.empty() ? nullptr : bytes.data() + pos;
+}
+
+const std::uint8_t* byte_stream::data() const
+{
+    return bytes.empty() ? nullptr : bytes.data() + pos;
+}
+
+bool byte_stream::put_bytes(std::size_t n, const void* source)
+{
+    if (n == 0)
+        return true;
+    const auto* src = static_cast<const std::uint8_t*>(source);
+    const std::size_t at = static_cast<std::size_t>(pos);
+    const std::size_t overlap = std::min(n, bytes.size() - at);
+    std::memcpy(bytes.data() + at, src, overlap);
+    bytes.insert(bytes.end(), src + overlap, src + n);
+    pos += static_cast<std::int32_t>(n);
+    return true;
+}
+
+bool byte_stream::put_u8(std::uint8_t value)
+{
+    return put_bytes(1, &value);
+}
+
+bool byte_stream::put_u16(std::uint16_t value)
+{
+    const std::uint8_t b[2] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
+    return put_bytes(2, b);
+}
+
+bool byte_stream::put_f32(float value)
+{
+    std::uint32_t u = 0;
+    std::memcpy(&u, &value, sizeof u);
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(u & 0xFF), static_cast<std::uint8_t>((u >> 8) & 0xFF),
+                               static_cast<std::uint8_t>((u >> 16) & 0xFF), static_cast<std::uint8_t>(u >> 24)};
+    return put_bytes(4, b);
+}
+
+bool byte_stream::put_string(const std::string& text)
+{
+    return put_bytes(text.size(), text.data()) && put_u8(0);
+}
+
+std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
+{
+    auto out = std::make_unique<byte_stream>();
+    std::uint8_t chunk[64 * 1024];
+    for (;;)
+    {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        out->bytes.insert(out->bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk)
+            break;  // end of file or a read error: both end the reading
+    }
+    out->bytes.push_back(end_byte);
+    return out;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// A growable byte buffer with one cursor that serves reading and writing: whole game files and block
+// payloads. Reads past the end do not fail but give 0xFF; writes overwrite at the cursor or append
+// at the end, so a stream never shrinks through writing.
+//
+// A stream filled from a file holds the file's bytes followed by one end byte 0xFF that belongs to
+// no file: readers of whole files stop when only that byte is left, and a copy back to a file writes
+// all bytes but that one (`file_size()`).
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class byte_stream
+{
+public:
+    std::int32_t pos = 0;             // next byte to read or write; between 0 and bytes.size()
+    std::vector<std::uint8_t> bytes;  // the content
+
+    byte_stream() = default;
+
+    std::int32_t size() const { return static_cast<std::int32_t>(bytes.size()); }
+    std::size_t remaining() const { return bytes.size() - static_cast<std::size_t>(pos); }
+
+    // Reading. get_u8 and read_string never fail: positions past the end give 0xFF.
+    std::uint8_t get_u8();
+    [[nodiscard]] bool read_bytes(std::size_t n, void* destination);
+    // count > 0: exactly count characters. count 0: up to the first NUL (consumed, not taken); the
+    // stream's last byte is never taken, so a file stream's end byte never enters a string.
+    std::string read_string(std::size_t count);
+    // The next n bytes as a new stream (cursor 0), or null when fewer than n remain.
+    std::unique_ptr<byte_stream> sub_stream(std::size_t n);
+    // The byte at the cursor, or null when the stream has no bytes.
+    std::uint8_t* data();
+    const std::uint8_t* data() const;
+
+    // Writing, byte by byte at the cursor. A stream in memory always accepts the bytes.
+    bool put_u8(std::uint8_t value);
+    bool put_u16(std::uint16_t value);
+    bool put_f32(float value);
+    bool put_string(const std::string& text);  // every character, then a NUL
+    bool put_bytes(std::size_t n, const void* source);
+
+    // Reads an opened binary file from its position to its end and appends the end byte.
+    static std::unique_ptr<byte_stream> from_file(std::FILE* file);
+};

@@ -1,0 +1,89 @@
+#include "core/log.h"
+
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+std::string log_file_text()
+{
+    std::ifstream in("./log.txt", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string nth(int i)
+{
+    return "message " + std::to_string(i) + "\n";
+}
+
+// The log is process-wide and `closed` never reverts, so the test that closes it runs last in
+// this binary (gtest runs tests in declaration order) and reopens by hand afterwards.
+class LogTest : public testing::Test
+{
+protected:
+    support::log_capture capture;
+};
+}  // namespace
+
+TEST_F(LogTest, KeepsTheNinetyNineMostRecentMessages)
+{
+    struct
+    {
+        int sent;
+        int first_kept;
+    } cases[] = {{1, 1}, {99, 1}, {100, 2}, {150, 52}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sent);
+        capture.clear();
+        for (int i = 1; i <= c.sent; ++i)
+            log_message("message %d\n", i);
+        const auto lines = capture.messages();
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.sent - c.first_kept + 1));
+        EXPECT_EQ(lines.front(), nth(c.first_kept));
+        EXPECT_EQ(lines.back(), nth(c.sent));
+    }
+}
+
+TEST_F(LogTest, FormatsOnceAndWritesVerbatimToTheFile)
+{
+    log_message("Loading %s\n", "a%sb");
+    log_message("no newline");
+    log_message("next\n");
+    const auto lines = capture.messages();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Loading a%sb\n");
+    EXPECT_EQ(lines[1], "no newline");
+    const std::string file = log_file_text();
+    EXPECT_NE(file.find("Loading a%sb\nno newlinenext\n"), std::string::npos);
+}
+
+TEST_F(LogTest, LongMessageIsCutToFiveHundredElevenCharacters)
+{
+    const std::string long_text(2000, 'x');
+    log_message("%s", long_text.c_str());
+    const auto lines = capture.messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], std::string(511, 'x'));
+}
+
+TEST_F(LogTest, AfterClosingMessagesStillReachTheFileButNotTheList)
+{
+    log_message("before close\n");
+    close_logger(get_logger());
+    log_message("after close\n");
+    const auto lines = capture.messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "before close\n");
+    EXPECT_NE(log_file_text().find("before close\nafter close\n"), std::string::npos);
+
+    std::lock_guard<std::mutex> lock(get_logger()->mutex);
+    get_logger()->closed = false;
+}

@@ -1,0 +1,137 @@
+#include "gamedata/byte_stream.h"
+
+#include "support/game_file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using support::bytes;
+
+namespace
+{
+byte_stream make(const bytes& b, std::int32_t pos = 0)
+{
+    byte_stream s;
+    s.bytes = b;
+    s.pos = pos;
+    return s;
+}
+
+std::unique_ptr<byte_stream> from_file_holding(const bytes& content)
+{
+    std::FILE* f = std::tmpfile();
+    if (!content.empty())
+        std::fwrite(content.data(), 1, content.size(), f);
+    std::rewind(f);
+    auto s = byte_stream::from_file(f);
+    std::fclose(f);
+    return s;
+}
+}  // namespace
+
+TEST(ByteStreamTest, FromFileAppendsTheEndByte)
+{
+    auto abc = from_file_holding({0x61, 0x62, 0x63});
+    EXPECT_EQ(abc->bytes, (bytes{0x61, 0x62, 0x63, 0xFF}));
+    EXPECT_EQ(abc->pos, 0);
+    auto empty = from_file_holding({});
+    EXPECT_EQ(empty->bytes, (bytes{0xFF}));
+}
+
+TEST(ByteStreamTest, GetU8AtTheEndGivesFFAndStays)
+{
+    byte_stream s = make({0xFF});
+    EXPECT_EQ(s.get_u8(), 0xFF);
+    EXPECT_EQ(s.pos, 1);
+    EXPECT_EQ(s.get_u8(), 0xFF);
+    EXPECT_EQ(s.pos, 1);
+}
+
+TEST(ByteStreamTest, ReadStringCases)
+{
+    struct
+    {
+        const char* what;
+        bytes content;
+        std::int32_t start;
+        std::size_t count;
+        std::string expected;
+        std::int32_t end;
+    } cases[] = {
+        {"up to the NUL", {0x41, 0x42, 0x00, 0x43, 0x44}, 0, 0, "AB", 3},
+        {"no NUL: the last byte is never taken", {0x41, 0x42, 0x43}, 0, 0, "AB", 3},
+        {"file stream keeps every character", {0x41, 0x42, 0x43, 0xFF}, 0, 0, "ABC", 4},
+        {"one byte", {0x41}, 0, 0, "", 1},
+        {"at the end", {0x41, 0x00}, 2, 0, "", 2},
+        {"empty string", {0x00, 0x41}, 0, 0, "", 1},
+        {"counted past the end", {0x58, 0x59}, 1, 3, "Y\xFF\xFF", 2},
+        {"counted takes NULs", {0x41, 0x00, 0x42}, 0, 3, std::string("A\0B", 3), 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        byte_stream s = make(c.content, c.start);
+        EXPECT_EQ(s.read_string(c.count), c.expected);
+        EXPECT_EQ(s.pos, c.end);
+    }
+}
+
+TEST(ByteStreamTest, ReadBytesAndSubStreamFailWithoutMovingWhenTooFewRemain)
+{
+    byte_stream s = make({1, 2, 3, 4, 5}, 1);
+    std::uint8_t out[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    EXPECT_FALSE(s.read_bytes(5, out));
+    EXPECT_EQ(s.pos, 1);
+    EXPECT_EQ(out[0], 9);
+    EXPECT_TRUE(s.read_bytes(0, out));
+    EXPECT_EQ(s.sub_stream(5), nullptr);
+    EXPECT_EQ(s.pos, 1);
+
+    auto sub = s.sub_stream(4);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->bytes, (bytes{2, 3, 4, 5}));
+    EXPECT_EQ(sub->pos, 0);
+    EXPECT_EQ(s.pos, 5);
+    auto none = s.sub_stream(0);
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->bytes.empty());
+
+    byte_stream t = make({7, 8, 9});
+    EXPECT_TRUE(t.read_bytes(3, out));
+    EXPECT_EQ(out[2], 9);
+    EXPECT_EQ(t.pos, 3);
+}
+
+TEST(ByteStreamTest, WritesOverwriteAtTheCursorAndAppendAtTheEnd)
+{
+    byte_stream a;
+    EXPECT_TRUE(a.put_u16(0x1234));
+    EXPECT_EQ(a.bytes, (bytes{0x34, 0x12}));
+    byte_stream f;
+    EXPECT_TRUE(f.put_f32(1.0f));
+    EXPECT_EQ(f.bytes, (bytes{0x00, 0x00, 0x80, 0x3F}));
+
+    byte_stream over = make({0x77, 0x78, 0x79, 0x7A, 0x31, 0x32});
+    EXPECT_TRUE(over.put_string("ab"));
+    EXPECT_EQ(over.bytes, (bytes{0x61, 0x62, 0x00, 0x7A, 0x31, 0x32}));
+    EXPECT_EQ(over.pos, 3);
+
+    byte_stream tail = make({0x77, 0x78, 0x79, 0x7A, 0x31, 0x32}, 5);
+    EXPECT_TRUE(tail.put_string("ab"));
+    EXPECT_EQ(tail.bytes, (bytes{0x77, 0x78, 0x79, 0x7A, 0x31, 0x61, 0x62, 0x00}));
+    EXPECT_EQ(tail.pos, 8);
+
+    byte_stream nul;
+    EXPECT_TRUE(nul.put_string(std::string("a\0b", 3)));
+    EXPECT_EQ(nul.bytes, (bytes{0x61, 0x00, 0x62, 0x00}));
+}
+
+TEST(ByteStreamTest, DataPointsAtTheCursor)
+{
+    byte_stream empty;
+    EXPECT_EQ(empty.data(), nullptr);
+    byte_stream s = make({1, 2, 3}, 2);
+    ASSERT_NE(s.data(), nullptr);
+    EXPECT_EQ(*s.data(), 3);
+}

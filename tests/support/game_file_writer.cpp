@@ -1,0 +1,107 @@
+#include "support/game_file_writer.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace support
+{
+bytes cat(std::initializer_list<bytes> parts)
+{
+    bytes out;
+    for (const bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+bytes text(const std::string& s)
+{
+    return bytes(s.begin(), s.end());
+}
+
+bytes c_string(const std::string& s)
+{
+    bytes out = text(s);
+    out.push_back(0);
+    return out;
+}
+
+bytes u16le(std::uint32_t v)
+{
+    return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF)};
+}
+
+bytes u32le(std::uint32_t v)
+{
+    return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
+            static_cast<std::uint8_t>((v >> 16) & 0xFF), static_cast<std::uint8_t>((v >> 24) & 0xFF)};
+}
+
+bytes f32le(float v)
+{
+    std::uint32_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    return u32le(u);
+}
+
+bytes f32s(std::initializer_list<float> values)
+{
+    bytes out;
+    for (float v : values)
+    {
+        const bytes b = f32le(v);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+std::size_t header_length_of(std::uint8_t t)
+{
+    if (t == 0x03)
+        return 2;
+    if ((t >= 0x41 && t <= 0x4D && t != 0x4E) || t == 0x4F)
+        return 3;
+    if (t == 0x61 || t == 0x6C)
+        return 5;
+    if (t == 0x81 || t == 0x82)
+        return 4;
+    if (t == 0xA1)
+        return 6;
+    if (t == 0xC1 || t == 0xC2)
+        return 6;
+    if (t == 0xE1)
+        return 8;
+    return 0;
+}
+
+bytes raw_block(std::uint8_t header_type, const bytes& header, const std::string& name, const bytes& payload)
+{
+    return cat({{header_type}, header, c_string(name), payload});
+}
+
+bytes block(std::uint8_t t, const std::string& name, const bytes& payload, std::uint8_t flag)
+{
+    const std::size_t length = header_length_of(t);
+    if (length == 0)
+        throw std::invalid_argument("unknown header type");
+    bytes header(length, 0);
+    const auto size = static_cast<std::uint32_t>(payload.size());
+    if (t == 0x03)
+    {
+        header[0] = static_cast<std::uint8_t>(size);
+    }
+    else
+    {
+        header[0] = flag;
+        const int width = (t >> 6) == 1 ? 1 : (t >> 6) == 2 ? 2 : 4;
+        for (int i = 0; i < width; ++i)
+            header[1 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((size >> (8 * i)) & 0xFF);
+        header[length - 1] = static_cast<std::uint8_t>(name.size());
+    }
+    return raw_block(t, header, name, payload);
+}
+
+bytes post_header(const std::string& s)
+{
+    return cat({{static_cast<std::uint8_t>(s.size())}, c_string(s)});
+}
+}  // namespace support

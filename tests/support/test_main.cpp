@@ -1,0 +1,21 @@
+// Every test binary runs inside a temporary working directory of its own, so that the log's
+// "./log.txt" and anything else written relative to the working directory stay out of the tree.
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    const std::filesystem::path source_dir = std::filesystem::current_path();
+    int status = 0;
+    {
+        support::temp_dir work;
+        std::filesystem::current_path(work.path());
+        status = RUN_ALL_TESTS();
+        std::filesystem::current_path(source_dir);
+    }
+    return status;
+}
