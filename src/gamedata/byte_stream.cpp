@@ -80,7 +80,8 @@ bool byte_stream::put_bytes(std::size_t n, const void* source)
     const auto* src = static_cast<const std::uint8_t*>(source);
     const std::size_t at = static_cast<std::size_t>(pos);
     const std::size_t overlap = std::min(n, bytes.size() - at);
-    std::memcpy(bytes.data() + at, src, overlap);
+    if (overlap > 0)
+        std::memcpy(bytes.data() + at, src, overlap);
     bytes.insert(bytes.end(), src + overlap, src + n);
     pos += static_cast<std::int32_t>(n);
     return true;
