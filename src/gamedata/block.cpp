@@ -197,8 +197,11 @@ bool block::write_at_depth(byte_stream* out, int depth)
     }
     payload->pos = 0;
 
+    // Whether the payload now begins with a post-header string: read with one, or rebuilt with one.
+    bool has_string = carries_post_header_string();
     if (!children.empty())
     {
+        has_string = false;
         auto rebuilt = std::make_unique<byte_stream>();
         // A block that carries a post-header string gets its length byte and NUL even when the string
         // is empty, or the next reading would take its first child for the string.
@@ -216,6 +219,7 @@ bool block::write_at_depth(byte_stream* out, int depth)
                 log_message("Failed to write post-header string (%s)\n", post_header_string.c_str());
                 return false;
             }
+            has_string = true;
         }
         for (std::unique_ptr<block>& child : children)
         {
@@ -240,7 +244,7 @@ bool block::write_at_depth(byte_stream* out, int depth)
     }
 
     payload->pos = 0;
-    const std::uint64_t size = static_cast<std::uint64_t>(payload->bytes.size());
+    std::uint64_t size = static_cast<std::uint64_t>(payload->bytes.size());
 
     size_limit limit = write_limit(header_type);
     if (!limit.writable || size > limit.largest)
@@ -256,6 +260,13 @@ bool block::write_at_depth(byte_stream* out, int depth)
             header[5] = 15;
         }
         const bool resized = block_type == block_types::actor || block_type == block_types::actor_variables;
+        // An ACTOR block whose old header type announced no post-header string gets an empty one
+        // under 0x82, which announces it; otherwise its first child would be read as the string.
+        if (resized && !has_string && carries_post_header_string())
+        {
+            payload->bytes.insert(payload->bytes.begin(), {0x00, 0x00});
+            size += 2;
+        }
         if (!resized || size > 0xFFFF)
         {
             log_message("Block size too large for header format and I don't know how to resize it!\n");

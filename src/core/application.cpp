@@ -1,0 +1,262 @@
+#include "core/application.h"
+
+#include "core/log.h"
+#include "gamedata/game_path.h"
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+namespace zveditor
+{
+namespace
+{
+using json = nlohmann::json;
+
+// Non-UTF-8 bytes in a name (block and variable names come from game files) would make the library
+// throw while writing at shutdown; they are written as U+FFFD instead.
+std::string to_text(const json& value, int indent)
+{
+    return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+// "number": an integer unchanged, a real truncated toward zero, a truth value 1 or 0; any other kind
+// makes the library raise its type error. A number that does not fit 32 bits (where the library's
+// own conversion would wrap or be undefined) is refused with the reason in out_error.
+bool read_number(const json& value, std::int32_t& out_value, std::string& out_error)
+{
+    constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
+    bool fits = true;
+    if (value.is_number_unsigned())
+    {
+        const std::uint64_t number = value.get<std::uint64_t>();
+        fits = number <= static_cast<std::uint64_t>(highest);
+        if (fits)
+            out_value = static_cast<std::int32_t>(number);
+    }
+    else if (value.is_number_integer())
+    {
+        const std::int64_t number = value.get<std::int64_t>();
+        fits = number >= lowest && number <= highest;
+        if (fits)
+            out_value = static_cast<std::int32_t>(number);
+    }
+    else if (value.is_number_float())
+    {
+        const double number = value.get<double>();
+        fits = number > static_cast<double>(lowest) - 1.0 && number < static_cast<double>(highest) + 1.0;
+        if (fits)
+            out_value = static_cast<std::int32_t>(number);
+    }
+    else
+    {
+        out_value = value.get<std::int32_t>();
+    }
+    if (!fits)
+        out_error = to_text(value, -1) + " does not fit a 32-bit integer";
+    return fits;
+}
+
+// args[0] up to its last backslash, else up to its last slash, else all of it.
+std::string config_directory(const std::vector<std::string>& args)
+{
+    const std::string program = args.empty() ? std::string() : args[0];
+    std::size_t end = program.rfind('\\');
+    if (end == std::string::npos)
+        end = program.rfind('/');
+    return end == std::string::npos ? program : program.substr(0, end);
+}
+
+// Writes a temporary file beside `path` and renames it over `path`, so the file is either replaced
+// whole or left as it was, whatever happens meanwhile.
+bool replace_file(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+    {
+        log_message("Failed to write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    int error = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0 ||
+        ::fsync(::fileno(file)) != 0)
+        error = errno;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+    {
+        std::remove(temporary.c_str());
+        log_message("Failed to write %s: %s\n", path.c_str(), std::strerror(error));
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+application::application(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        args.emplace_back(argv[i]);
+
+    // The program's directory: args[0] up to its last '/' ("/" for a program in the root), or the
+    // whole element when it holds none. A relative directory ("." for "./zveditor") or one reached
+    // through a link reads back as a different text, so the change is confirmed by its own result
+    // and by the read-back succeeding, not by comparing the texts.
+    const std::string program = args.empty() ? std::string() : args[0];
+    const std::size_t separator = program.rfind('/');
+    const std::string dir = separator == std::string::npos ? program
+                            : separator == 0              ? std::string("/")
+                                                          : program.substr(0, separator);
+
+    char read_back[512] = {};
+    const bool changed = ::chdir(dir.c_str()) == 0;
+    if (!changed || ::getcwd(read_back, sizeof(read_back)) == nullptr)
+    {
+        log_message("Failed to set current directory to %s\n", dir.c_str());
+        std::exit(-1);
+    }
+    // The first message: it creates the log and "./log.txt" in the program's directory.
+    log_message("Working Directory: %s\n", read_back);
+}
+
+application::~application() = default;
+
+void application::on_event(event& e)
+{
+    if (e.name == "define_av_type")
+    {
+        if (const auto* definition = dynamic_cast<set_actor_var_type_event*>(&e))
+            set_actor_var_type(definition->name, definition->type);
+    }
+    else if (e.name == "define_ab_type")
+    {
+        if (const auto* definition = dynamic_cast<set_actor_block_type_event*>(&e))
+            set_actor_block_type(definition->name, definition->type);
+    }
+}
+
+bool application::load_config()
+{
+    log_message("Loading configuration\n");
+    try
+    {
+        std::ifstream config_file("config.json", std::ios::binary);
+        const json config = json::parse(config_file);
+        // Members come in ascending byte order of their names. key() raises the library's error for a
+        // top-level value that is not an object but has elements; null and [] just have none.
+        for (auto it = config.begin(); it != config.end(); ++it)
+        {
+            const std::string& key = it.key();
+            std::int32_t* number_field = nullptr;
+            if (key == "game_data_path")
+            {
+                game_data_path = it.value().get<std::string>();
+                set_game_data_path(game_data_path);
+                log_message("Using '%s' as game data directory\n", game_data_path.c_str());
+            }
+            else if (key == "editor_data_path")
+            {
+                editor_data_path = it.value().get<std::string>();
+                log_message("Using '%s' as editor data directory\n", editor_data_path.c_str());
+            }
+            else if (key == "res_x")
+                number_field = &res_x;
+            else if (key == "res_y")
+                number_field = &res_y;
+            else if (key == "pos_x")
+                number_field = &pos_x;
+            else if (key == "pos_y")
+                number_field = &pos_y;
+
+            std::string error;
+            if (number_field != nullptr && !read_number(it.value(), *number_field, error))
+            {
+                log_message("Failed to load configuration: %s: %s\n", key.c_str(), error.c_str());
+                return false;
+            }
+        }
+
+        if (res_x <= 0)
+            res_x = 1200;
+        if (res_y <= 0)
+            res_y = 800;
+        if (pos_x <= 0)
+            pos_x = 100;
+        if (pos_y <= 0)
+            pos_y = 100;
+
+        std::ifstream vars_file("vars.json", std::ios::binary);
+        const json vars = json::parse(vars_file);
+        for (auto it = vars.begin(); it != vars.end(); ++it)
+        {
+            const std::string& key = it.key();
+            // The first four characters go, whatever they are: "xav__pos" names "_pos".
+            if (key.find("av__") != std::string::npos)
+                var_types[key.substr(4)] = it.value().get<std::string>();
+            else if (key.find("ab__") != std::string::npos)
+                block_types[key.substr(4)] = it.value().get<std::string>();
+        }
+    }
+    catch (const json::exception& error)
+    {
+        log_message("Failed to load configuration: %s\n", error.what());
+        return false;
+    }
+    return true;
+}
+
+void application::write_config_files(float width, float height, float window_x, float window_y) const
+{
+    json config = json::object();
+    config["editor_data_path"] = editor_data_path;
+    config["game_data_path"] = game_data_path;
+    config["res_x"] = static_cast<std::int32_t>(width < 0.0f ? 1200.0f : width);
+    config["res_y"] = static_cast<std::int32_t>(height < 0.0f ? 800.0f : height);
+    config["pos_x"] = static_cast<std::int32_t>(window_x < 0.0f ? 0.0f : window_x);
+    config["pos_y"] = static_cast<std::int32_t>(window_y < 0.0f ? 0.0f : window_y);
+
+    json vars = json::object();
+    for (const auto& [name, type] : var_types)
+        vars["av__" + name] = type;
+    for (const auto& [name, type] : block_types)
+        vars["ab__" + name] = type;
+
+    // The working directory is the game data directory by now; the files live beside the program.
+    const std::string dir = config_directory(args);
+    log_message("Writing json data: %s\n", to_text(config, -1).c_str());
+    replace_file(dir + "/config.json", to_text(config, 4));
+    replace_file(dir + "/vars.json", to_text(vars, 4));
+}
+
+void application::set_actor_var_type(const std::string& name, const std::string& type)
+{
+    var_types[name] = type;
+}
+
+void application::set_actor_block_type(const std::string& name, const std::string& type)
+{
+    block_types[name] = type;
+}
+
+std::string application::get_actor_var_type(const std::string& name) const
+{
+    const auto found = var_types.find(name);
+    return found == var_types.end() ? std::string() : found->second;
+}
+
+std::string application::get_actor_block_type(const std::string& name) const
+{
+    const auto found = block_types.find(name);
+    return found == block_types.end() ? std::string() : found->second;
+}
+}  // namespace zveditor

@@ -1,0 +1,105 @@
+#pragma once
+// The editor's central object. It owns the window, the asset catalogue, the renderer's objects and the
+// open level; it carries the state the panels share and receives every event. Main thread only.
+//
+// Configuration: "config.json" and "vars.json" beside the program, read by load_config at start-up
+// (before the window exists, while the working directory is the program's directory) and written by
+// write_config_files at shutdown (when the working directory is already the game data directory, so
+// the files are addressed through args[0]).
+#include "core/events.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class camera;
+class catalogue;
+class framebuffer;
+class level;
+class render_actor;
+class shader;
+class texture;
+
+namespace zveditor
+{
+class ui_panel;
+class window;
+
+// A render object of the open level and two sub-indices; -1 = none.
+struct actor_ids
+{
+    std::int32_t index = -1;
+    std::int32_t sub1 = -1;
+    std::int32_t sub2 = -1;
+};
+
+class application : public event_receiver
+{
+public:
+    // Makes the program's directory (args[0] up to its last '/', the whole element without one) the
+    // working directory and reads it back; when either fails, logs and ends the process with exit
+    // code -1.
+    application(int argc, char** argv);
+    ~application() override;
+    application(const application&) = delete;
+    application& operator=(const application&) = delete;
+
+    void on_event(event& e) override;
+
+    // Reads "config.json" and then "vars.json" from the working directory. False (one log line) when
+    // either is missing or malformed or holds a value of the wrong kind.
+    [[nodiscard]] bool load_config();
+
+    // Writes "config.json" and "vars.json" into the program's directory. The size and position are the
+    // window's as read back just before it is deleted; the res_/pos_ fields are not used. Each file is
+    // replaced whole or left as it was; a file that cannot be written is logged and the other one is
+    // still written.
+    void write_config_files(float width, float height, float window_x, float window_y) const;
+
+    // The display types chosen per variable name and per block name; "" when a name has none.
+    void set_actor_var_type(const std::string& name, const std::string& type);
+    void set_actor_block_type(const std::string& name, const std::string& type);
+    std::string get_actor_var_type(const std::string& name) const;
+    std::string get_actor_block_type(const std::string& name) const;
+
+    std::array<float, 2> mouse_pos{};                // in the level view's image, origin bottom-left; (0, 0) outside
+    std::array<float, 2> view_size{};                // the level view's image, pixels
+    bool mouse_in_view = false;
+    std::map<std::string, texture*> texture_cache;   // image path to texture; textures never released
+    zveditor::window* window = nullptr;              // owned
+    ::catalogue* catalogue = nullptr;                // owned
+    std::vector<std::string> args;                   // the command line; only element 0 is used
+    std::string game_data_path;
+    std::string editor_data_path;
+    std::int32_t res_x = 1200;                       // window size and position asked for at start-up
+    std::int32_t res_y = 900;
+    std::int32_t pos_x = 0;
+    std::int32_t pos_y = 150;
+    bool culling = true;
+    actor_ids hovered_ids;                           // mirrored by the level view; nothing reads it
+    actor_ids selected_ids;
+    ::camera* camera = nullptr;                      // never deleted
+    bool redraw = true;
+    bool gizmo_busy = false;
+    std::int32_t gizmo_operation = 0;                // 0 translate, 1 rotate, 2 scale
+    std::vector<ui_panel*> panels;                   // registration order; not owned
+    std::string pending_level;                       // opened at the start of the next frame
+    ::level* level = nullptr;                        // owned
+    ::shader* shader = nullptr;                      // owned
+    texture* default_texture = nullptr;              // never deleted
+    framebuffer* scene_framebuffer = nullptr;        // owned, with its colour textures
+    bool cache_task_running = false;
+    std::string cache_task_status;
+    float cache_task_progress = 0.0f;
+    bool restore_task_running = false;
+    std::string restore_task_status;
+    float restore_task_progress = 0.0f;
+    std::map<std::string, std::string> var_types;    // variable name to display type
+    std::map<std::string, std::string> block_types;  // block name to display type
+    render_actor* import_preview = nullptr;          // not owned
+    std::array<float, 3> pick_point{};               // world point under the mouse while an import is placed
+    bool import_active = false;                      // import_preview was set at the end of the previous frame
+};
+}  // namespace zveditor

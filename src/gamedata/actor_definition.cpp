@@ -1,0 +1,209 @@
+#include "gamedata/actor_definition.h"
+
+#include "core/log.h"
+#include "gamedata/actor_definition_cache.h"
+#include "gamedata/actor_instances.h"
+#include "gamedata/backup.h"
+#include "gamedata/game_path.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr std::uint8_t atr_magic[3] = {'a', 't', 'r'};
+
+// Up to four bytes from `offset`, little-endian; bytes the payload does not hold count as 0.
+std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t offset)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4 && offset + i < b.size(); ++i)
+        v |= static_cast<std::uint32_t>(b[offset + i]) << (8 * i);
+    return v;
+}
+
+std::array<std::uint32_t, 3> mesh_axis_of(const std::vector<std::uint8_t>& b)
+{
+    return {u32_at(b, 0), u32_at(b, 4), u32_at(b, 8)};
+}
+
+// The text after the one leading byte of ACTOR_MESH, ACTORINSTANCES and PRECACHEFILE payloads.
+std::string path_after_leading_byte(byte_stream& payload)
+{
+    if (payload.size() > 0)
+        (void)payload.get_u8();
+    return payload.read_string(0);
+}
+}  // namespace
+
+actor_definition::actor_definition() = default;
+actor_definition::~actor_definition() = default;
+
+bool actor_definition::load(const std::string& path, actor_definition_cache& cache)
+{
+    file_path = path;
+    log_message("ATR: %s\n", path.c_str());
+    std::FILE* f = open_game_file(path, "rb");
+    if (f == nullptr)
+    {
+        log_message("Unable to open file.\n");
+        return false;
+    }
+    file = byte_stream::from_file(f);
+    std::fclose(f);
+
+    if (file->size() < 4)
+    {
+        log_message("Unable to read header. (Empty file?)\n");
+        return false;
+    }
+    std::memcpy(header.data(), file->bytes.data(), 4);
+    if (std::memcmp(header.data() + 1, atr_magic, 3) != 0)
+    {
+        log_message("Invalid ATR header.\n");
+        return false;
+    }
+
+    file->pos = 4;
+    root = std::make_unique<block>();
+    if (!root->read(*file))
+        return false;
+    root_path = root->post_header_string;
+    root->payload->pos = 0;
+    read_root(cache);
+    return true;
+}
+
+void actor_definition::read_root(actor_definition_cache& cache)
+{
+    for (std::unique_ptr<block>& child : root->children)
+    {
+        byte_stream& payload = *child->payload;
+        payload.pos = 0;
+        switch (child->block_type)
+        {
+        case block_types::actor_variables:
+            global_variables = std::make_unique<actor_variables>();
+            if (!global_variables->read(payload))
+            {
+                log_message("Failed to load global actor variables for %s\n", root_path.c_str());
+                global_variables.reset();
+            }
+            break;
+        case block_types::actor_code:
+            actor_code = payload.read_string(0);
+            break;
+        case block_types::actor_mesh_axis:
+            mesh_axis = mesh_axis_of(payload.bytes);
+            break;
+        case block_types::actor_mesh:
+            mesh_path = path_after_leading_byte(payload);
+            mesh = std::make_unique<::mesh>();
+            if (!mesh->load(resolve_game_path(mesh_path)))
+                mesh.reset();
+            break;
+        case block_types::actorinstances:
+        {
+            instances_path = path_after_leading_byte(payload);
+            auto nested = std::make_unique<actor_instances_file>();
+            nested->cache = &cache;
+            if (nested->load(resolve_game_path(instances_path)))
+                nested_instances.push_back(std::move(nested));
+            break;
+        }
+        case block_types::precachefile:
+            precache_path = path_after_leading_byte(payload);
+            break;
+        case block_types::version:
+            version = u32_at(payload.bytes, 0);
+            break;
+        default:
+            break;
+        }
+        payload.pos = 0;
+    }
+}
+
+bool actor_definition::store_globals()
+{
+    for (std::unique_ptr<block>& child : root->children)
+    {
+        byte_stream& payload = *child->payload;
+        payload.pos = 0;
+        if (child->block_type == block_types::actor_variables && global_variables)
+        {
+            child->clear_children();
+            payload.bytes.clear();
+            payload.pos = 0;
+            for (const std::unique_ptr<block>& variable : global_variables->variables)
+                child->children.push_back(block::clone(*variable));
+            if (!global_variables->write(payload))
+                return false;
+            // A stray byte after the last variable survives; with children the block writer
+            // appends it itself.
+            if (child->children.empty() && !child->trailing.empty())
+                (void)payload.put_bytes(child->trailing.size(), child->trailing.data());
+        }
+        else if (child->block_type == block_types::actor_mesh_axis)
+        {
+            // A payload shorter than the three values stays as it was unless the axis was changed.
+            if (payload.bytes.size() >= 12 || mesh_axis_of(payload.bytes) != mesh_axis)
+            {
+                for (std::uint32_t v : mesh_axis)
+                {
+                    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
+                                               static_cast<std::uint8_t>((v >> 16) & 0xFF),
+                                               static_cast<std::uint8_t>(v >> 24)};
+                    (void)payload.put_bytes(4, b);
+                }
+            }
+        }
+        payload.pos = 0;
+    }
+    return true;
+}
+
+bool actor_definition::save(const std::string& path, bool save_nested)
+{
+    if (!back_up_once(path))
+        return false;
+    log_message("Saving %s\n", path.c_str());
+    (void)store_globals();
+
+    byte_stream out;
+    (void)out.put_bytes(4, header.data());
+    root->payload->pos = 0;
+    if (!root->write(&out))
+        return false;
+
+    const std::string target = game_file_target(path);
+    switch (target.empty() ? replace_result::open_failed
+                           : replace_file_contents(target, out.bytes.data(), out.bytes.size()))
+    {
+    case replace_result::ok:
+        break;
+    case replace_result::open_failed:
+        log_message("Failed to modify %s\n", path.c_str());
+        return false;
+    case replace_result::write_failed:
+        log_message("Failed to write %llu bytes to file\n", static_cast<unsigned long long>(out.bytes.size()));
+        return false;
+    }
+
+    if (save_nested)
+    {
+        for (std::unique_ptr<actor_instances_file>& nested : nested_instances)
+            (void)nested->save(nested->path);
+    }
+    log_message("Successfully saved %s!\n", path.c_str());
+    return true;
+}
+
+bool actor_definition::restore_backup() const
+{
+    if (!restore_file_from_backup(file_path))
+        return false;
+    for (const std::unique_ptr<actor_instances_file>& nested : nested_instances)
+        (void)nested->restore_backup();
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The one store of loaded actor definitions, keyed by the exact path text each was asked for (no
+// case folding or normalisation). An actor placed many times is loaded once per key and shared.
+// Every get holds the re-entrant mutex from its first comparison to its return, loading included,
+// because a load fetches the definitions of its nested instance files through the same cache.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class actor_definition;
+
+class actor_definition_cache
+{
+public:
+    actor_definition_cache();
+    ~actor_definition_cache();
+    actor_definition_cache(const actor_definition_cache&) = delete;
+    actor_definition_cache& operator=(const actor_definition_cache&) = delete;
+
+    // The definition for `path`, loaded on first use; with `reload` read afresh from disk (the old
+    // definition is destroyed). Null when the file cannot be loaded. The cache keeps ownership.
+    actor_definition* get(const std::string& path, bool reload);
+
+    // Snapshots for inspection; the lists are parallel.
+    std::size_t size() const;
+    std::int32_t use_count(const std::string& path) const;
+
+private:
+    std::vector<std::unique_ptr<actor_definition>> m_definitions;  // owned, in load order
+    std::vector<std::string> m_paths;
+    std::vector<std::int32_t> m_use_counts;
+    std::vector<std::string> m_loading;  // keys whose load is under way on the thread holding m_mutex
+    mutable std::recursive_mutex m_mutex;
+};

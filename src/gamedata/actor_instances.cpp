@@ -1,0 +1,349 @@
+#include "gamedata/actor_instances.h"
+
+#include "core/log.h"
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_definition_cache.h"
+#include "gamedata/backup.h"
+#include "gamedata/game_path.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr std::uint8_t ati_magic[3] = {'a', 't', 'i'};
+constexpr std::size_t max_name_length = instance_name_size - 1;
+
+// The floats a POS, ROT or SCALE payload holds in full; components it lacks stay 0.
+std::array<float, 3> vec3_of(const std::vector<std::uint8_t>& b)
+{
+    std::array<float, 3> v{};
+    for (std::size_t i = 0; i < 3 && (i + 1) * 4 <= b.size(); ++i)
+        std::memcpy(&v[i], b.data() + i * 4, 4);
+    return v;
+}
+
+bool same_bits(const std::array<float, 3>& a, const std::array<float, 3>& b)
+{
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+// Writes a vector over a POS, ROT or SCALE payload from offset 0. A payload too short for three
+// floats keeps its bytes unless the value was changed.
+bool write_vec3(byte_stream& payload, const std::array<float, 3>& v, const char* what)
+{
+    if (payload.bytes.size() < 12 && same_bits(vec3_of(payload.bytes), v))
+        return true;
+    static const char axis[3] = {'x', 'y', 'z'};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        if (!payload.put_f32(v[i]))
+        {
+            log_message("Failed to write actor %s.%c\n", what, axis[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint32_t stored_id(const block& id_block)
+{
+    const std::vector<std::uint8_t>& b = id_block.payload->bytes;
+    if (b.size() == 1)
+        return b[0];
+    if (b.size() == 2)
+        return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8;
+    return no_id;
+}
+
+// Every child of the block with its payload's cursor at 0 before and after.
+template <typename F> bool for_each_child(block& parent, F&& f)
+{
+    for (std::unique_ptr<block>& child : parent.children)
+    {
+        if (!child->payload)
+            continue;
+        child->payload->pos = 0;
+        const bool ok = f(*child);
+        child->payload->pos = 0;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+actor_variables* actor_instance::local_variables() const
+{
+    return link ? link->local_variables.get() : nullptr;
+}
+
+actor_variables* actor_instance::global_variables() const
+{
+    return link && link->definition ? link->definition->global_variables.get() : nullptr;
+}
+
+actor_instances_file::~actor_instances_file() = default;
+
+actor_instance* actor_instances_file::instance_for_block(std::int32_t block_index) const
+{
+    for (const std::unique_ptr<actor_instance>& i : instances)
+    {
+        if (i->block_index == block_index)
+            return i.get();
+    }
+    return nullptr;
+}
+
+bool actor_instances_file::load(const std::string& load_path)
+{
+    log_message("ATI: %s\n", load_path.c_str());
+    std::FILE* f = open_game_file(load_path, "rb");
+    if (f == nullptr)
+    {
+        log_message("Unable to open file at path: %s\n", load_path.c_str());
+        return false;
+    }
+    std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
+    std::fclose(f);
+
+    if (stream->size() < 4)
+    {
+        log_message("Unable to read header.\n");
+        return false;
+    }
+    std::memcpy(header.data(), stream->bytes.data(), 4);
+    if (std::memcmp(header.data() + 1, ati_magic, 3) != 0)
+    {
+        log_message("Incorrect header, not actor instances file.\n");
+        return false;
+    }
+
+    stream->pos = 4;
+    while (stream->pos + 1 < stream->size())
+    {
+        // A block that fails to read is kept without payload: the file loads but cannot be saved.
+        auto b = std::make_unique<block>();
+        (void)b->read(*stream);
+        blocks.push_back(std::move(b));
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+    {
+        if (blocks[i]->name == "ACTOR")
+            (void)add_instance(static_cast<std::int32_t>(i));
+    }
+    path = load_path;
+    return true;
+}
+
+actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
+{
+    block& actor = *blocks[static_cast<std::size_t>(block_index)];
+    const std::string key = resolve_game_path(actor.post_header_string);
+    actor_definition* definition = cache->get(key, false);
+    if (definition == nullptr)
+        return nullptr;
+    if (std::find(used_paths.begin(), used_paths.end(), key) == used_paths.end())
+    {
+        used_definitions.push_back(definition);
+        used_paths.push_back(key);
+    }
+
+    auto instance = std::make_unique<actor_instance>();
+    instance->atr_path = actor.post_header_string;
+    instance->block_index = block_index;
+    instance->owner = this;
+    instance->link = std::make_unique<actor_link>();
+    instance->link->instance = instance.get();
+    instance->link->definition = definition;
+
+    (void)for_each_child(actor, [&](block& child) {
+        const std::vector<std::uint8_t>& b = child.payload->bytes;
+        switch (child.block_type)
+        {
+        case block_types::id:
+            instance->id = stored_id(child);
+            break;
+        case block_types::pos:
+            instance->position = vec3_of(b);
+            break;
+        case block_types::rot:
+            instance->rotation = vec3_of(b);
+            break;
+        case block_types::scale:
+            instance->scale = vec3_of(b);
+            break;
+        case block_types::name:
+        {
+            const std::string text = child.payload->read_string(0);
+            const std::size_t n = std::min(text.size(), max_name_length);
+            std::memset(instance->name, 0, sizeof instance->name);
+            std::memcpy(instance->name, text.data(), n);
+            break;
+        }
+        case block_types::actor_variables:
+            instance->link->local_variables = std::make_unique<actor_variables>();
+            if (!instance->link->local_variables->read(*child.payload))
+            {
+                log_message("Unable to load actor variables.\n");
+                if (!instance->local_variables_incomplete)
+                    log_message("WARNING: Only part of the actor variables of %s could be read; changes to them "
+                                "will not be saved.\n",
+                                instance->name[0] != '\0' ? instance->name : actor.post_header_string.c_str());
+                instance->local_variables_incomplete = true;
+            }
+            break;
+        case block_types::pathid:
+            instance->path_id = b.empty() ? 255 : b[0];
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
+
+    instances.push_back(std::move(instance));
+    return instances.back().get();
+}
+
+bool actor_instances_file::write_instance(std::int32_t block_index)
+{
+    actor_instance* instance = instance_for_block(block_index);
+    if (instance == nullptr)
+        return true;
+    block& actor = *blocks[static_cast<std::size_t>(block_index)];
+
+    const bool ok = for_each_child(actor, [&](block& child) {
+        byte_stream& payload = *child.payload;
+        switch (child.block_type)
+        {
+        case block_types::id:
+            if (payload.bytes.size() == 2)
+            {
+                if (!payload.put_u16(static_cast<std::uint16_t>(instance->id)))
+                {
+                    log_message("Failed to write actor ID (%d)\n", static_cast<int>(instance->id));
+                    return false;
+                }
+            }
+            else if (payload.bytes.size() == 1)
+            {
+                if (instance->id <= 255)
+                    payload.bytes[0] = static_cast<std::uint8_t>(instance->id);
+                else
+                {
+                    (void)payload.put_u16(static_cast<std::uint16_t>(instance->id));
+                    if (instance->id >= 384)
+                        child.header_type = 0x46;
+                }
+            }
+            return true;
+        case block_types::pos:
+            return write_vec3(payload, instance->position, "position");
+        case block_types::rot:
+            return write_vec3(payload, instance->rotation, "rotation");
+        case block_types::scale:
+            return write_vec3(payload, instance->scale, "scale");
+        case block_types::name:
+            if (!payload.put_string(instance->name))
+            {
+                log_message("Failed to write actor name (%s)\n", instance->name);
+                return false;
+            }
+            return true;
+        case block_types::actor_variables:
+        {
+            actor_variables* locals = instance->local_variables();
+            if (locals == nullptr || instance->local_variables_incomplete)
+                return true;  // written back as it was read
+            child.clear_children();
+            payload.bytes.clear();
+            payload.pos = 0;
+            for (const std::unique_ptr<block>& variable : locals->variables)
+                child.children.push_back(block::clone(*variable));
+            if (!locals->write(payload))
+                return false;
+            if (child.children.empty() && !child.trailing.empty())
+                (void)payload.put_bytes(child.trailing.size(), child.trailing.data());
+            return true;
+        }
+        case block_types::pathid:
+            return payload.put_u8(static_cast<std::uint8_t>(instance->path_id & 0xFF));
+        default:
+            return true;
+        }
+    });
+    if (actor.payload)
+        actor.payload->pos = 0;
+    return ok;
+}
+
+bool actor_instances_file::save(const std::string& save_path)
+{
+    if (!back_up_once(save_path))
+        return false;
+    log_message("Saving %s\n", save_path.c_str());
+
+    byte_stream out;
+    (void)out.put_bytes(4, header.data());
+    for (std::size_t k = 0; k < blocks.size(); ++k)
+    {
+        const auto index = static_cast<std::int32_t>(k);
+        if (blocks[k]->name == "ACTOR" && !write_instance(index))
+            return false;
+        if (!blocks[k]->write(&out))
+        {
+            log_message("Failed to save block %d\n", index);
+            return false;
+        }
+    }
+
+    const std::string target = game_file_target(save_path);
+    switch (target.empty() ? replace_result::open_failed
+                           : replace_file_contents(target, out.bytes.data(), out.bytes.size()))
+    {
+    case replace_result::ok:
+        break;
+    case replace_result::open_failed:
+        log_message("Failed to modify %s\n", save_path.c_str());
+        return false;
+    case replace_result::write_failed:
+        log_message("Failed to write %llu bytes to file\n", static_cast<unsigned long long>(out.bytes.size()));
+        return false;
+    }
+
+    for (std::size_t i = 0; i < used_definitions.size(); ++i)
+        (void)used_definitions[i]->save(used_paths[i], true);
+    log_message("Successfully saved %s\n", save_path.c_str());
+    return true;
+}
+
+std::uint16_t actor_instances_file::next_actor_id() const
+{
+    std::uint16_t highest = 0;
+    for (const std::unique_ptr<block>& b : blocks)
+    {
+        if (b->name != "ACTOR")
+            continue;
+        for (const std::unique_ptr<block>& child : b->children)
+        {
+            if (child->name != "ID")
+                continue;
+            const std::uint32_t v = child->payload ? stored_id(*child) : no_id;
+            const std::uint16_t value = v == no_id ? 0 : static_cast<std::uint16_t>(v);
+            highest = std::max(highest, value);
+            break;
+        }
+    }
+    return static_cast<std::uint16_t>(highest + 1);
+}
+
+bool actor_instances_file::restore_backup() const
+{
+    if (!restore_file_from_backup(path))
+        return false;
+    for (actor_definition* definition : used_definitions)
+        (void)definition->restore_backup();
+    return true;
+}

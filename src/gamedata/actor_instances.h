@@ -1,0 +1,85 @@
+#pragma once
+// One loaded ATI file: the actors a level places. The file:
+//   offset 0  1 byte   any value, kept and written back unchanged
+//   offset 1  3 bytes  "ati"
+//   offset 4           top-level blocks to the end of the file
+// Each top-level ACTOR block places one actor: its post-header string is the game path of the
+// actor's ATR file, its children ID, POS, ROT, SCALE, NAME, ACTOR_VARIABLES and PATHID carry the
+// placement. Other blocks are written back untouched. Instances are edited in memory and written
+// into their blocks only when the file is saved.
+#include "gamedata/actor_variables.h"
+#include "gamedata/block.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class actor_definition;
+class actor_definition_cache;
+class actor_instance;
+class actor_instances_file;
+
+constexpr std::uint32_t no_id = 0xFFFFFFFF;
+constexpr std::size_t instance_name_size = 255;  // 254 characters and a NUL
+
+// What an instance and its variables share.
+struct actor_link
+{
+    actor_instance* instance = nullptr;                // not owned
+    std::unique_ptr<actor_variables> local_variables;  // owned; null without ACTOR_VARIABLES
+    actor_definition* definition = nullptr;            // not owned: the cache's
+};
+
+class actor_instance
+{
+public:
+    std::string atr_path;  // the ACTOR block's post-header string as stored
+    std::unique_ptr<actor_link> link;  // owned
+    std::int32_t block_index = 0;      // index of its ACTOR block in the owner's blocks
+    actor_instances_file* owner = nullptr;  // not owned
+    std::uint32_t id = no_id;
+    std::uint32_t path_id = no_id;
+    std::array<float, 3> position{};
+    std::array<float, 3> rotation{};  // degrees
+    std::array<float, 3> scale{};
+    char name[instance_name_size] = {};
+    // Set when the ACTOR_VARIABLES block could be read only in part: the block is then written back
+    // as it was read, so the variables after the unreadable one survive.
+    bool local_variables_incomplete = false;
+
+    actor_variables* local_variables() const;
+    actor_variables* global_variables() const;
+};
+
+class actor_instances_file
+{
+public:
+    actor_instances_file() = default;
+    ~actor_instances_file();
+    actor_instances_file(const actor_instances_file&) = delete;
+    actor_instances_file& operator=(const actor_instances_file&) = delete;
+
+    std::array<std::uint8_t, 4> header{};
+    std::vector<std::unique_ptr<block>> blocks;             // owned, file order
+    std::vector<std::unique_ptr<actor_instance>> instances;  // owned
+    std::vector<actor_definition*> used_definitions;        // not owned: the cache's
+    std::vector<std::string> used_paths;                    // parallel: the resolved key of each
+    actor_definition_cache* cache = nullptr;                // not owned
+    std::string path;                                       // resolved path the file was loaded from
+
+    [[nodiscard]] bool load(const std::string& path);
+    // Makes and appends the instance of the ACTOR block at index i; null when its actor cannot be got.
+    actor_instance* add_instance(std::int32_t block_index);
+    // Writes the instance paired with block i into the block's children; true when there is none.
+    [[nodiscard]] bool write_instance(std::int32_t block_index);
+    // Writes the file after its backup step, then saves every actor definition it uses.
+    [[nodiscard]] bool save(const std::string& path);
+    // One more than the highest ID stored in the ACTOR blocks, in 16 bits.
+    std::uint16_t next_actor_id() const;
+    // Copies the backup back over the file, then restores every definition it uses.
+    bool restore_backup() const;
+
+    actor_instance* instance_for_block(std::int32_t block_index) const;
+};

@@ -1,0 +1,52 @@
+#include "gamedata/actor_variables.h"
+
+#include "gamedata/byte_stream.h"
+
+namespace
+{
+void take_spin(const block& variable, std::uint32_t& out_value)
+{
+    const std::vector<std::uint8_t>& b = variable.payload->bytes;
+    if (b.size() < 4)
+        return;
+    out_value = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+                static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+}  // namespace
+
+bool actor_variables::read(byte_stream& payload)
+{
+    payload.pos = 0;
+    while (payload.pos + 1 < payload.size())
+    {
+        auto variable = std::make_unique<block>();
+        if (!variable->read(payload))
+            return false;
+        variables.push_back(std::move(variable));
+    }
+    for (const std::unique_ptr<block>& v : variables)
+    {
+        if (v->block_type == block_types::spinx)
+            take_spin(*v, spin_x);
+        else if (v->block_type == block_types::spiny)
+            take_spin(*v, spin_y);
+        else if (v->block_type == block_types::spinz)
+            take_spin(*v, spin_z);
+    }
+    return true;
+}
+
+bool actor_variables::write(byte_stream& stream)
+{
+    for (std::unique_ptr<block>& v : variables)
+    {
+        if (!v->write(&stream))
+            return false;
+    }
+    return true;
+}
+
+void actor_variables::add_copy(const block& variable)
+{
+    variables.push_back(block::clone(variable));
+}

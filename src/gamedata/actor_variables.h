@@ -1,0 +1,29 @@
+#pragma once
+// Actor variables: the payload of an ACTOR_VARIABLES block is a sequence of blocks, one per
+// variable; a block's name is the variable's name and its payload the value's bytes. No type is
+// stored: the sidebar shows each value under a display type chosen per name.
+#include "gamedata/block.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class byte_stream;
+
+class actor_variables
+{
+public:
+    // The first four bytes (little-endian) of the SPINX, SPINY and SPINZ variables' payloads.
+    std::uint32_t spin_x = 0;
+    std::uint32_t spin_y = 0;
+    std::uint32_t spin_z = 0;
+    std::vector<std::unique_ptr<block>> variables;  // owned, in payload order
+
+    // Fills an empty list from an ACTOR_VARIABLES payload. False when a variable cannot be read; the
+    // variables before it stay in the list.
+    [[nodiscard]] bool read(byte_stream& payload);
+    // Writes every variable block at the stream's cursor; false at the first that fails.
+    [[nodiscard]] bool write(byte_stream& stream);
+    // Appends an independent deep copy of the block.
+    void add_copy(const block& variable);
+};

@@ -1,0 +1,161 @@
+#include "gamedata/backup.h"
+
+#include "core/log.h"
+#include "gamedata/byte_stream.h"
+#include "gamedata/game_path.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+std::string parent_of(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string last_component(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Reads a whole file as byte_stream::from_file does; null when it cannot be opened.
+std::unique_ptr<byte_stream> read_whole_file(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return nullptr;
+    std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
+    std::fclose(f);
+    return stream;
+}
+
+std::size_t file_bytes(const byte_stream& stream)
+{
+    return stream.bytes.empty() ? 0 : stream.bytes.size() - 1;  // all but the end byte
+}
+}  // namespace
+
+std::string game_file_target(const std::string& path)
+{
+    if (game_path_climbs_out(path))
+    {
+        log_message("WARNING: Refusing path outside the game data directory: %s\n", path.c_str());
+        return std::string();
+    }
+    std::string found = find_game_file(path);
+    if (!found.empty())
+        return found;
+    const std::string name = last_component(path);
+    const std::string parent = parent_of(path);
+    if (parent.empty())
+        return path;
+    const std::string real_parent = find_game_file(parent);
+    if (real_parent.empty())
+        return path;
+    return real_parent == "/" ? "/" + name : real_parent + "/" + name;
+}
+
+replace_result replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    std::string temp = path + ".zvtmp-XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return replace_result::open_failed;
+
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        (void)fchmod(fd, st.st_mode & 07777);
+    else
+    {
+        const mode_t mask = umask(0);
+        umask(mask);
+        (void)fchmod(fd, 0666 & ~mask);
+    }
+
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < size)
+    {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    if (ok && fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok)
+    {
+        std::remove(temp.c_str());
+        return replace_result::write_failed;
+    }
+    return replace_result::ok;
+}
+
+bool back_up_once(const std::string& path)
+{
+    const std::string target = game_file_target(path);
+    std::string backup = find_game_file(path + backup_suffix);
+    if (backup.empty())
+        backup = (target.empty() ? path : target) + backup_suffix;
+    log_message("Saving backup file %s\n", backup.c_str());
+    if (target.empty())
+        return false;  // refused, and logged as such
+    if (exists(backup))
+        return true;
+
+    std::unique_ptr<byte_stream> original = read_whole_file(target);
+    if (!original)
+    {
+        log_message("Failed to back up file %s! Not saving changes to this file.\n", path.c_str());
+        return false;
+    }
+    switch (replace_file_contents(backup, original->bytes.data(), file_bytes(*original)))
+    {
+    case replace_result::ok:
+        return true;
+    case replace_result::open_failed:
+        log_message("Failed to open backup file %s for writing! Not saving changes to this file.\n", backup.c_str());
+        return false;
+    case replace_result::write_failed:
+        log_message("Failed to write original data to back up file %s! Not saving changes to this file.\n",
+                    backup.c_str());
+        return false;
+    }
+    return false;
+}
+
+bool restore_file_from_backup(const std::string& path)
+{
+    log_message("Restoring previous %s\n", path.c_str());
+    const std::string target = game_file_target(path);
+    const std::string backup = target.empty() ? std::string() : find_game_file(path + backup_suffix);
+    std::unique_ptr<byte_stream> saved = backup.empty() ? nullptr : read_whole_file(backup);
+    if (!saved || replace_file_contents(target, saved->bytes.data(), file_bytes(*saved)) != replace_result::ok)
+    {
+        log_message("WARNING: Failed to restore backup file %s.editorbak!\n", path.c_str());
+        return false;
+    }
+    return true;
+}

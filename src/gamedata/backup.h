@@ -1,0 +1,36 @@
+#pragma once
+// Backups and safe replacement of game files.
+//
+// Before the editor first overwrites a game file it keeps a byte-for-byte copy beside it under the
+// file's name plus ".editorbak". The copy is written once and never replaced, so it always holds the
+// file as it was before the editor ever saved it. Every replacement of a file's content (saves,
+// backups, restores) goes through a temporary file beside the target that is renamed over it, so a
+// crash or a full disk never leaves a half-written file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr const char* backup_suffix = ".editorbak";
+
+// The path to write for a game path: the existing file that matches it ignoring letter case, else
+// the matching existing directory followed by the path's last component. Empty when the path is
+// refused (it climbs out of the game data directory).
+std::string game_file_target(const std::string& path);
+
+enum class replace_result
+{
+    ok,
+    open_failed,   // the temporary file could not be created
+    write_failed,  // not every byte reached the disk, or the rename failed; the target is unchanged
+};
+
+// Replaces the file at `path` with `size` bytes, through a temporary file renamed over it. An
+// existing target keeps its permission bits.
+replace_result replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// The backup step of every save: true when a backup exists afterwards (already there, or written
+// now). False means the caller must not write the file.
+[[nodiscard]] bool back_up_once(const std::string& path);
+
+// Copies path + ".editorbak" back over path; logs the restore warning and returns false on failure.
+bool restore_file_from_backup(const std::string& path);

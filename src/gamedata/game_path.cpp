@@ -1,0 +1,283 @@
+#include "gamedata/game_path.h"
+
+#include "core/log.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+std::string game_data_root;
+
+namespace
+{
+char fold_ascii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string fold_ascii(std::string text)
+{
+    for (char& c : text)
+        c = fold_ascii(c);
+    return text;
+}
+
+// The names between '/' separators; empty names (repeated or trailing slashes) are dropped.
+std::vector<std::string> split_components(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size())
+    {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start)
+            parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+// Whether the part of `resolved_path` below the game data directory climbs above it. Only the text
+// is judged, the way the path will be walked: "." stays, ".." leaves the directory it is in.
+bool climbs_out_of_game_data(const std::string& resolved_path)
+{
+    std::string root = fold_ascii(game_data_root);
+    std::replace(root.begin(), root.end(), '\\', '/');
+
+    std::string below = resolved_path;
+    bool glued_to_root = false;
+    if (!root.empty() && resolved_path.compare(0, root.size(), root) == 0)
+    {
+        below = resolved_path.substr(root.size());
+        // A stored path without its leading backslash continues the root's last name
+        // ("d:/gamedata" + "data/x" names "d:/gamedatadata/x"): that first piece is a name beside the
+        // root, even when it reads "..", and climbing from it leaves the root's level.
+        glued_to_root = !below.empty() && below.front() != '/' && root.back() != '/';
+    }
+
+    long depth = 0;
+    bool first = true;
+    for (const std::string& part : split_components(below))
+    {
+        const bool skip_glued = first && glued_to_root;
+        first = false;
+        if (skip_glued || part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (--depth < 0)
+                return true;
+        }
+        else
+        {
+            ++depth;
+        }
+    }
+    return false;
+}
+
+// Entries of one directory, grouped by their case-folded name; each group sorted.
+struct directory_listing
+{
+    std::unordered_map<std::string, std::vector<std::string>> by_folded_name;
+};
+
+std::mutex listings_mutex;
+// Keyed by the directory's absolute path text, so that a change of working directory (the catalogue
+// makes the game data directory the working directory) cannot mix up relative listings.
+std::unordered_map<std::string, directory_listing> listings;  // guarded by listings_mutex
+
+std::optional<directory_listing> read_listing(const std::string& dir)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(dir, error);
+    if (error)
+        return std::nullopt;
+    directory_listing listing;
+    for (; it != std::filesystem::directory_iterator(); it.increment(error))
+    {
+        if (error)
+            return std::nullopt;
+        std::string name = it->path().filename().string();
+        listing.by_folded_name[fold_ascii(name)].push_back(std::move(name));
+    }
+    for (auto& entry : listing.by_folded_name)
+        std::sort(entry.second.begin(), entry.second.end());
+    return listing;
+}
+
+std::optional<std::string> pick_entry(const directory_listing& listing, const std::string& name)
+{
+    const auto group = listing.by_folded_name.find(fold_ascii(name));
+    if (group == listing.by_folded_name.end())
+        return std::nullopt;
+    const std::vector<std::string>& names = group->second;
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        return name;
+    return names.front();
+}
+
+// The entry of directory `dir` (whose absolute text is `key`) matching `name`. A cached listing that
+// lacks the name is read again once, since files may have been created after it was cached.
+std::optional<std::string> match_in_directory(const std::string& dir, const std::string& key,
+                                              const std::string& name, bool reread, bool& out_unreadable)
+{
+    auto cached = listings.find(key);
+    if (cached != listings.end() && !reread)
+    {
+        if (std::optional<std::string> hit = pick_entry(cached->second, name))
+            return hit;
+    }
+    std::optional<directory_listing> fresh = read_listing(dir);
+    if (!fresh)
+    {
+        out_unreadable = true;
+        listings.erase(key);
+        return std::nullopt;
+    }
+    auto stored = listings.insert_or_assign(key, std::move(*fresh)).first;
+    return pick_entry(stored->second, name);
+}
+
+std::string join(const std::string& dir, const std::string& name)
+{
+    if (dir.empty())
+        return name;
+    if (dir.back() == '/')
+        return dir + name;
+    return dir + "/" + name;
+}
+
+// ".." takes back the last name walked, so the path opened is the one the climb check judged.
+std::string parent_of(const std::string& path)
+{
+    if (path == "/")
+        return path;
+    const std::size_t slash = path.rfind('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (path.empty() || last == "..")
+        return join(path, "..");
+    if (slash == std::string::npos)
+        return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+enum class walk_result
+{
+    found,
+    missing,  // a name is in no fresh listing: nothing to retry
+    stale,    // a cached entry led nowhere: it may have gone since its listing was read
+};
+
+// Walks `path` component by component from "/" or the working directory into `out_real`. Caller
+// holds the mutex.
+walk_result walk(const std::string& path, const std::string& working_dir, bool reread, std::string& out_real)
+{
+    const bool absolute = path.front() == '/';
+    std::string real = absolute ? "/" : "";
+    for (const std::string& part : split_components(path))
+    {
+        if (part == ".")
+            continue;
+        if (part == "..")
+        {
+            real = parent_of(real);
+            continue;
+        }
+        const std::string dir = real.empty() ? "." : real;
+        const std::string key = absolute ? dir : join(working_dir, dir);
+        bool unreadable = false;
+        std::optional<std::string> entry = match_in_directory(dir, key, part, reread, unreadable);
+        if (!entry)
+            return unreadable ? walk_result::stale : walk_result::missing;
+        real = join(real, *entry);
+    }
+    if (real.empty())
+        real = ".";
+    std::error_code error;
+    if (!std::filesystem::exists(real, error))
+        return walk_result::stale;
+    out_real = real;
+    return walk_result::found;
+}
+}  // namespace
+
+std::string set_game_data_path(const std::string& path)
+{
+    game_data_root = path;
+    while (!game_data_root.empty() && game_data_root.back() == '/')
+        game_data_root.pop_back();
+    return game_data_root;
+}
+
+std::string resolve_game_path(const std::string& stored)
+{
+    std::string below;
+    if (stored.size() >= 2 && stored[0] == 'Y' && stored[1] == ':')
+        below = stored.substr(2);
+    else if (stored.size() >= 2 && stored[0] == '/' && stored[1] == '\\')
+        below = stored.substr(1);
+    else
+        below = stored;
+
+    std::string resolved = game_data_root + below;
+    for (char& c : resolved)
+        c = c == '\\' ? '/' : fold_ascii(c);
+
+    // The game ships its textures as DDS while its files still name the BMP or TGA sources.
+    const std::size_t dot = resolved.rfind('.');
+    if (dot != std::string::npos)
+    {
+        const std::string extension = resolved.substr(dot);
+        if (extension == ".bmp" || extension == ".tga")
+            resolved.replace(dot, std::string::npos, ".dds");
+    }
+    return resolved;
+}
+
+std::string find_game_file(const std::string& resolved_path)
+{
+    // No entry on disk can hold a NUL, and the C library would cut the path there.
+    if (resolved_path.empty() || resolved_path.find('\0') != std::string::npos)
+        return "";
+    if (climbs_out_of_game_data(resolved_path))
+    {
+        log_message("WARNING: Refusing path outside the game data directory: %s\n", resolved_path.c_str());
+        return "";
+    }
+
+    std::error_code error;
+    const std::string working_dir = std::filesystem::current_path(error).string();
+
+    const std::lock_guard<std::mutex> lock(listings_mutex);
+    std::string real;
+    // A cached listing can also name an entry that has since gone; one walk on fresh listings
+    // settles it.
+    if (walk(resolved_path, working_dir, false, real) == walk_result::stale)
+        walk(resolved_path, working_dir, true, real);
+    return real;
+}
+
+void forget_game_file_listings()
+{
+    const std::lock_guard<std::mutex> lock(listings_mutex);
+    listings.clear();
+}
+
+std::FILE* open_game_file(const std::string& resolved_path, const char* mode)
+{
+    const std::string real = find_game_file(resolved_path);
+    if (real.empty())
+        return nullptr;
+    return std::fopen(real.c_str(), mode);
+}
+
+bool game_path_climbs_out(const std::string& resolved_path)
+{
+    return climbs_out_of_game_data(resolved_path);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Paths stored in game files, and finding the files they name.
+//
+// Game files store paths in the game's own form, with a drive prefix and backslashes
+// ("Y:\Data\Actors\Crate.atr"). resolve_game_path turns one into a lower-case path under the game
+// data directory ("d:/gamedata/data/actors/crate.atr"); that text is the cache key and what the log
+// shows.
+//
+// The game expects its files on a file system that ignores letter case. find_game_file maps a
+// resolved path onto the entry that really exists on disk, ignoring ASCII case component by
+// component (the game data directory included), and refuses paths whose part below the game data
+// directory climbs out of it: stored paths come from files we did not write. Every reader opens game
+// files through open_game_file so that all of them find and refuse files the same way.
+#include <cstdio>
+#include <string>
+
+// The game data directory as the configuration names it, without trailing '/'. Written once during
+// start-up, before any other thread exists; only read afterwards.
+extern std::string game_data_root;
+
+// Stores `path` in game_data_root with every trailing '/' removed (a trailing '\' stays) and returns
+// the stored text.
+std::string set_game_data_path(const std::string& path);
+
+// The path on disk for a path stored in a game file: "Y:" (or the '/' of a leading "/\") dropped,
+// game_data_root put in front without a separator, '\' turned into '/', A-Z lower-cased throughout,
+// and a final ".bmp" or ".tga" replaced by ".dds".
+std::string resolve_game_path(const std::string& stored);
+
+// The existing file or directory whose path equals `resolved_path` ignoring ASCII case, as its real
+// on-disk path (relative when the argument is), or "" when none exists. Where several entries of a
+// directory match, the exact-case one wins, else the first in sorted order. A path whose part below
+// game_data_root climbs above it is refused with one log line and gives "". Directory listings are
+// cached; a name missing from a cached listing re-reads that directory once. Thread-safe.
+std::string find_game_file(const std::string& resolved_path);
+
+// Drops every cached directory listing.
+void forget_game_file_listings();
+
+// fopen of find_game_file's result; null when the file is missing or refused. The caller closes it.
+std::FILE* open_game_file(const std::string& resolved_path, const char* mode);
+
+// Whether the part of `resolved_path` below game_data_root climbs above it (such paths are refused).
+// Judges the text only and logs nothing.
+bool game_path_climbs_out(const std::string& resolved_path);

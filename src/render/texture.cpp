@@ -1,0 +1,44 @@
+#include "render/texture.h"
+
+#include <GL/glew.h>
+
+texture::texture(int width, int height, unsigned int format, unsigned int type, bool nearest,
+                 const void* pixels)
+    : m_width(width), m_height(height), m_format(format), m_type(type), m_nearest(nearest)
+{
+    glGenTextures(1, &m_id);
+    glBindTexture(GL_TEXTURE_2D, m_id);
+    if (pixels != nullptr)
+    {
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 2.0f);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, type, pixels);
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+texture::~texture()
+{
+    if (m_id != 0)
+    {
+        glDeleteTextures(1, &m_id);
+        m_id = 0;
+    }
+}
+
+void texture::bind() const
+{
+    glBindTexture(GL_TEXTURE_2D, m_id);
+}
+
+void texture::resize(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+    bind();
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(m_format), width, height, 0, m_format, m_type,
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}

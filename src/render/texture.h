@@ -1,0 +1,36 @@
+#pragma once
+// One 2D texture object with the size, format and filtering it was made with. The texture owns its
+// GL object and deletes it when destroyed, so it must go while the OpenGL context still exists.
+// Main thread only, with the context current.
+class texture
+{
+public:
+    // `format` is both the internal format and the pixel data's format; `type` the pixel data's type.
+    // With pixels the texture also asks for 2x anisotropic filtering (the extension is assumed).
+    // No mipmaps; wrap modes stay at OpenGL's defaults.
+    texture(int width, int height, unsigned int format, unsigned int type, bool nearest,
+            const void* pixels);
+    ~texture();
+    texture(const texture&) = delete;
+    texture& operator=(const texture&) = delete;
+
+    // Binds to GL_TEXTURE_2D on the active texture unit.
+    void bind() const;
+    // Re-specifies the storage at a new size; the content becomes undefined, parameters stay.
+    void resize(int width, int height);
+
+    unsigned int id() const { return m_id; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    unsigned int format() const { return m_format; }
+    unsigned int type() const { return m_type; }
+    bool nearest() const { return m_nearest; }
+
+private:
+    unsigned int m_id = 0;  // owned GL texture; 0 = none
+    int m_width = 0;
+    int m_height = 0;
+    unsigned int m_format = 0;
+    unsigned int m_type = 0;
+    bool m_nearest = false;
+};

@@ -1,0 +1,122 @@
+// The gizmo front end, driven through a headless ImGui context with synthetic mouse input.
+#include "kits/gizmo/gizmo.h"
+#include "kits/gizmo_test_view.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+namespace
+{
+class GizmoTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(800.0f, 600.0f);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+
+    void TearDown() override
+    {
+        gizmo::enable(true);
+        ImGui::DestroyContext();
+    }
+
+    // One GUI frame with the mouse at `mouse`; returns whether manipulate changed the matrix.
+    bool frame(float x, float y, bool down, gizmo::operation op = gizmo::operation::translate)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(x, y);
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        gizmo::begin_frame();
+        gizmo::enable(true);
+        gizmo::set_rect(0.0f, 0.0f, 800.0f, 600.0f);
+        const bool changed = gizmo::manipulate(m_view.data(), m_projection.data(), op, gizmo::mode::world,
+                                               m_model.data());
+        ImGui::Render();
+        m_drawn_vertices = ImGui::GetDrawData()->TotalVtxCount;
+        return changed;
+    }
+
+    float origin_pixel_x() const
+    {
+        gizmo::vec2 pixel;
+        EXPECT_TRUE(gizmo::project_to_screen(gizmo::multiply(m_projection, m_view), support::test_rect,
+                                             gizmo::translation_of(m_model), pixel));
+        return pixel.x;
+    }
+
+    gizmo::matrix m_view = support::test_view();
+    gizmo::matrix m_projection = support::test_projection();
+    gizmo::matrix m_model = support::identity();
+    int m_drawn_vertices = 0;
+};
+}  // namespace
+
+TEST_F(GizmoTest, TranslateDragFollowsTheMouse)
+{
+    const float grab_x = 400.0f + 0.6f * gizmo::handle_length_fraction * 600.0f;
+    EXPECT_FALSE(frame(100.0f, 100.0f, false));
+    EXPECT_FALSE(gizmo::is_over());
+    EXPECT_GT(m_drawn_vertices, 0);  // the gizmo drew itself into the foreground list
+
+    EXPECT_FALSE(frame(grab_x, 301.0f, false));
+    EXPECT_TRUE(gizmo::is_over());
+    EXPECT_FALSE(gizmo::is_using());
+
+    EXPECT_FALSE(frame(grab_x, 301.0f, true));  // the press grabs the x arrow
+    EXPECT_TRUE(gizmo::is_using());
+
+    for (int step = 1; step <= 5; ++step)
+    {
+        EXPECT_TRUE(frame(grab_x + 20.0f * static_cast<float>(step), 301.0f + 3.0f * static_cast<float>(step), true));
+        EXPECT_NEAR(origin_pixel_x(), 400.0f + 20.0f * static_cast<float>(step), 0.5f) << "step " << step;
+    }
+    EXPECT_GT(m_model[12], 0.0f);
+    EXPECT_EQ(m_model[13], 0.0f);
+    EXPECT_EQ(m_model[14], 0.0f);
+    EXPECT_TRUE(gizmo::is_using());
+
+    // Release: the drag ends and later moves leave the matrix alone.
+    const gizmo::matrix released = m_model;
+    EXPECT_FALSE(frame(grab_x + 100.0f, 301.0f, false));
+    EXPECT_FALSE(gizmo::is_using());
+    EXPECT_FALSE(frame(grab_x + 200.0f, 301.0f, false));
+    EXPECT_EQ(m_model, released);
+}
+
+TEST_F(GizmoTest, PressAwayFromTheHandlesDoesNothing)
+{
+    EXPECT_FALSE(frame(600.0f, 500.0f, false));
+    EXPECT_FALSE(frame(600.0f, 500.0f, true));
+    EXPECT_FALSE(gizmo::is_using());
+    EXPECT_FALSE(frame(500.0f, 300.0f, true));  // dragging onto a handle grabs nothing either
+    EXPECT_FALSE(gizmo::is_using());
+    EXPECT_EQ(m_model, support::identity());
+}
+
+TEST_F(GizmoTest, DisabledOrUnusedGizmoIsNotOver)
+{
+    const float grab_x = 400.0f + 0.6f * gizmo::handle_length_fraction * 600.0f;
+    frame(grab_x, 300.0f, false);
+    EXPECT_TRUE(gizmo::is_over());
+    gizmo::enable(false);
+    EXPECT_FALSE(gizmo::is_over());
+    gizmo::enable(true);
+
+    // Two frames without manipulate (nothing selected): the old hover no longer counts.
+    for (int i = 0; i < 2; ++i)
+    {
+        ImGui::NewFrame();
+        gizmo::begin_frame();
+        ImGui::Render();
+    }
+    EXPECT_FALSE(gizmo::is_over());
+}
