@@ -64,16 +64,6 @@ bool read_number(const json& value, std::int32_t& out_value, std::string& out_er
     return fits;
 }
 
-// args[0] up to its last backslash, else up to its last slash, else all of it.
-std::string config_directory(const std::vector<std::string>& args)
-{
-    const std::string program = args.empty() ? std::string() : args[0];
-    std::size_t end = program.rfind('\\');
-    if (end == std::string::npos)
-        end = program.rfind('/');
-    return end == std::string::npos ? program : program.substr(0, end);
-}
-
 // Writes a temporary file beside `path` and renames it over `path`, so the file is either replaced
 // whole or left as it was, whatever happens meanwhile.
 bool replace_file(const std::string& path, const std::string& text)
@@ -125,6 +115,7 @@ application::application(int argc, char** argv)
         log_message("Failed to set current directory to %s\n", dir.c_str());
         std::exit(-1);
     }
+    m_program_directory = read_back;
     // The first message: it creates the log and "./log.txt" in the program's directory.
     log_message("Working Directory: %s\n", read_back);
 }
@@ -232,7 +223,7 @@ void application::write_config_files(float width, float height, float window_x, 
         vars["ab__" + name] = type;
 
     // The working directory is the game data directory by now; the files live beside the program.
-    const std::string dir = config_directory(args);
+    const std::string& dir = m_program_directory;
     log_message("Writing json data: %s\n", to_text(config, -1).c_str());
     replace_file(dir + "/config.json", to_text(config, 4));
     replace_file(dir + "/vars.json", to_text(vars, 4));

@@ -101,5 +101,10 @@ public:
     render_actor* import_preview = nullptr;          // not owned
     std::array<float, 3> pick_point{};               // world point under the mouse while an import is placed
     bool import_active = false;                      // import_preview was set at the end of the previous frame
+
+private:
+    // The program's directory as an absolute path, read back when the constructor changed into it;
+    // the configuration files are written there even after the working directory has moved on.
+    std::string m_program_directory;
 };
 }  // namespace zveditor

@@ -26,7 +26,7 @@ void write_formatted(logger* log, const char* format, std::va_list args)
     log->lines.emplace_back(log->buffer, length);
     // Trimmed once the list reaches 100, so 99 remain between calls.
     if (log->lines.size() > kept_lines)
-        log->lines.erase(log->lines.begin());
+        log->lines.pop_front();
 }
 }  // namespace
 
@@ -36,7 +36,6 @@ logger* get_logger()
     // initialisers make a racing first call safe all the same.
     static logger* const instance = [] {
         auto* log = new logger();
-        log->lines.reserve(kept_lines + 2);
         log->file = std::fopen("./log.txt", "w");
         return log;
     }();

@@ -4,14 +4,14 @@
 // every message) and, until `closed` is set at shutdown, kept in `lines` for the log panel: the 99
 // most recent messages, oldest first. Any thread may log; a whole call holds `mutex`.
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
 
 struct logger
 {
     std::mutex mutex;                // guards every field below
-    std::vector<std::string> lines;  // recent messages, oldest first; at most 99 between calls
+    std::deque<std::string> lines;   // recent messages, oldest first; at most 99 between calls
     bool closed = false;             // once set, messages no longer reach `lines`
     char buffer[512] = {};           // a formatted message: at most 511 characters and its NUL
     std::FILE* file = nullptr;       // owned: "./log.txt", or none when it could not be opened

@@ -68,6 +68,13 @@ bool actor_definition::load(const std::string& path, actor_definition_cache& cac
     root = std::make_unique<block>();
     if (!root->read(*file))
         return false;
+    // The stream's last byte is the end byte, not file content: a root that took it runs past the
+    // end of the file.
+    if (file->pos >= file->size())
+    {
+        log_message("Root block %s runs past the end of the file.\n", root->name.c_str());
+        return false;
+    }
     root_path = root->post_header_string;
     root->payload->pos = 0;
     read_root(cache);
@@ -126,11 +133,19 @@ void actor_definition::read_root(actor_definition_cache& cache)
 
 bool actor_definition::store_globals()
 {
+    // The global list was read from the last ACTOR_VARIABLES child; only that one takes it back, so
+    // the variables of an earlier one are not replaced by another block's.
+    block* globals_block = nullptr;
+    for (std::unique_ptr<block>& child : root->children)
+    {
+        if (child->block_type == block_types::actor_variables)
+            globals_block = child.get();
+    }
     for (std::unique_ptr<block>& child : root->children)
     {
         byte_stream& payload = *child->payload;
         payload.pos = 0;
-        if (child->block_type == block_types::actor_variables && global_variables)
+        if (child.get() == globals_block && global_variables)
         {
             child->clear_children();
             payload.bytes.clear();

@@ -125,7 +125,15 @@ bool actor_instances_file::load(const std::string& load_path)
     {
         // A block that fails to read is kept without payload: the file loads but cannot be saved.
         auto b = std::make_unique<block>();
-        (void)b->read(*stream);
+        if (b->read(*stream) && stream->pos >= stream->size())
+        {
+            // The payload took the stream's end byte, which is no part of the file: the file is cut
+            // short. The block is kept as unreadable, so a save cannot add a byte to the file.
+            log_message("Block %s runs past the end of the file.\n", b->name.c_str());
+            b->payload.reset();
+            b->children.clear();
+            b->post_header_string.clear();
+        }
         blocks.push_back(std::move(b));
     }
     for (std::size_t i = 0; i < blocks.size(); ++i)
@@ -209,7 +217,11 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
 
 bool actor_instances_file::write_instance(std::int32_t block_index)
 {
-    actor_instance* instance = instance_for_block(block_index);
+    return write_instance_into(instance_for_block(block_index), block_index);
+}
+
+bool actor_instances_file::write_instance_into(actor_instance* instance, std::int32_t block_index)
+{
     if (instance == nullptr)
         return true;
     block& actor = *blocks[static_cast<std::size_t>(block_index)];
@@ -285,12 +297,17 @@ bool actor_instances_file::save(const std::string& save_path)
         return false;
     log_message("Saving %s\n", save_path.c_str());
 
+    // Pairs every block with its instance once, rather than searching the instances per block.
+    std::vector<actor_instance*> by_block(blocks.size(), nullptr);
+    for (const std::unique_ptr<actor_instance>& i : instances)
+        by_block[static_cast<std::size_t>(i->block_index)] = i.get();
+
     byte_stream out;
     (void)out.put_bytes(4, header.data());
     for (std::size_t k = 0; k < blocks.size(); ++k)
     {
         const auto index = static_cast<std::int32_t>(k);
-        if (blocks[k]->name == "ACTOR" && !write_instance(index))
+        if (blocks[k]->name == "ACTOR" && !write_instance_into(by_block[k], index))
             return false;
         if (!blocks[k]->write(&out))
         {

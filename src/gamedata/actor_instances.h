@@ -82,4 +82,7 @@ public:
     bool restore_backup() const;
 
     actor_instance* instance_for_block(std::int32_t block_index) const;
+
+private:
+    bool write_instance_into(actor_instance* instance, std::int32_t block_index);
 };

@@ -116,9 +116,17 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
 bool back_up_once(const std::string& path)
 {
     const std::string target = game_file_target(path);
-    std::string backup = find_game_file(path + backup_suffix);
-    if (backup.empty())
-        backup = (target.empty() ? path : target) + backup_suffix;
+    // The editor writes a backup under exactly the target's name plus the suffix, so that name is
+    // asked first; only when it is absent is a backup in other letter case looked for (that lookup
+    // re-reads the directory when it misses). A refused path is not looked up again: the refusal
+    // is logged once.
+    std::string backup = target.empty() ? path + backup_suffix : target + backup_suffix;
+    if (!target.empty() && !exists(backup))
+    {
+        const std::string found = find_game_file(path + backup_suffix);
+        if (!found.empty())
+            backup = found;
+    }
     log_message("Saving backup file %s\n", backup.c_str());
     if (target.empty())
         return false;  // refused, and logged as such

@@ -449,22 +449,19 @@ TEST_F(ApplicationConfigTest, WrittenFilesLoadBackToTheSameState)
     EXPECT_EQ(app->pos_y, 34);
 }
 
-TEST_F(ApplicationConfigTest, DirectoryFromArgsFallsBackToSlashThenWholeElement)
+TEST_F(ApplicationConfigTest, FilesLandInTheProgramDirectoryAfterTheWorkingDirectoryMoved)
 {
-    support::temp_dir other;
-    app = make_application(program_dir);
-    app->args[0] = other.str() + "/zveditor";
+    // Started as "./zveditor": the directory part is relative, yet at shutdown the working
+    // directory is the game data directory.
+    std::string program = "./zveditor";
+    char* argv[] = {program.data()};
+    app = std::make_unique<zveditor::application>(1, argv);
+    support::temp_dir game_data;
+    support::scoped_cwd in_game_data(game_data.path());
     app->write_config_files(800.0f, 600.0f, 1.0f, 1.0f);
-    EXPECT_TRUE(fs::exists(other.path() / "config.json"));
-    EXPECT_TRUE(fs::exists(other.path() / "vars.json"));
-
-    // With no separator at all the element itself is taken as the directory (relative here).
-    support::scoped_cwd in_other(other.path());
-    fs::create_directory("whole");
-    app->args[0] = "whole";
-    app->write_config_files(800.0f, 600.0f, 1.0f, 1.0f);
-    EXPECT_TRUE(fs::exists(other.path() / "whole" / "config.json"));
-    EXPECT_TRUE(fs::exists(other.path() / "whole" / "vars.json"));
+    EXPECT_TRUE(fs::exists(fs::path(program_dir) / "config.json"));
+    EXPECT_TRUE(fs::exists(fs::path(program_dir) / "vars.json"));
+    EXPECT_FALSE(fs::exists(game_data.path() / "config.json"));
 }
 
 TEST_F(ApplicationConfigTest, ExistingFilesAreReplacedWhole)
@@ -497,14 +494,17 @@ TEST_F(ApplicationConfigTest, FileThatCannotBeWrittenIsLoggedAndTheOtherIsStillW
 
 TEST_F(ApplicationConfigTest, MissingProgramDirectoryLogsEachFile)
 {
-    app = make_application(program_dir);
-    app->args[0] = program_dir + "/gone\\zveditor.exe";
+    const std::string gone = program_dir + "/gone";
+    fs::create_directory(gone);
+    app = make_application(gone);
+    fs::current_path(program_dir);
+    fs::remove_all(gone);
     support::log_capture log;
     app->write_config_files(800.0f, 600.0f, 1.0f, 2.0f);
     const std::vector<std::string> messages = log.messages();
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[1], "Failed to write " + program_dir + "/gone/config.json: No such file or directory\n");
-    EXPECT_EQ(messages[2], "Failed to write " + program_dir + "/gone/vars.json: No such file or directory\n");
+    EXPECT_EQ(messages[1], "Failed to write " + gone + "/config.json: No such file or directory\n");
+    EXPECT_EQ(messages[2], "Failed to write " + gone + "/vars.json: No such file or directory\n");
 }
 
 TEST_F(ApplicationConfigTest, NamesThatAreNotUtf8AreWrittenWithReplacementCharacters)

@@ -105,3 +105,59 @@ bytes post_header(const std::string& s)
     return cat({{static_cast<std::uint8_t>(s.size())}, c_string(s)});
 }
 }  // namespace support
+
+// ---- actor files ----
+namespace support
+{
+bytes atr_file(const bytes& root, std::uint8_t first_byte)
+{
+    return cat({{first_byte, 'a', 't', 'r'}, root});
+}
+
+bytes ati_file(const std::vector<bytes>& blocks, std::uint8_t first_byte)
+{
+    bytes out{first_byte, 'a', 't', 'i'};
+    for (const bytes& b : blocks)
+        out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+bytes named_container(const std::string& name, const std::string& post_header_text, const std::vector<bytes>& children)
+{
+    bytes payload = post_header(post_header_text);
+    for (const bytes& c : children)
+        payload.insert(payload.end(), c.begin(), c.end());
+    return block(0x82, name, payload, 0);
+}
+
+bytes path_payload(const std::string& game_path)
+{
+    return cat({{static_cast<std::uint8_t>(game_path.size())}, c_string(game_path)});
+}
+
+bytes id_child(std::uint32_t id)
+{
+    if (id <= 255)
+        return block(0x45, "ID", {static_cast<std::uint8_t>(id)});
+    return block(id >= 384 ? 0x46 : 0x45, "ID", u16le(id));
+}
+
+bytes vec3_child(const std::string& name, float x, float y, float z)
+{
+    return block(0x4A, name, f32s({x, y, z}));
+}
+
+bytes name_child(const std::string& name)
+{
+    return block(0x4B, "NAME", c_string(name));
+}
+
+bytes placement(const std::string& atr_game_path, std::uint32_t id, const std::string& name, float x, float y,
+                float z, const std::vector<bytes>& more)
+{
+    std::vector<bytes> children = {id_child(id), name_child(name), vec3_child("POS", x, y, z),
+                                   vec3_child("ROT", 0, 0, 0), vec3_child("SCALE", 1, 1, 1)};
+    children.insert(children.end(), more.begin(), more.end());
+    return named_container("ACTOR", atr_game_path, children);
+}
+}  // namespace support

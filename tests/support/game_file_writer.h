@@ -33,3 +33,26 @@ bytes block(std::uint8_t header_type, const std::string& name, const bytes& payl
 // The payload of a container that carries a post-header string: length byte, characters, NUL.
 bytes post_header(const std::string& s);
 }  // namespace support
+
+// ---- actor files ----
+namespace support
+{
+// An ATR file: any first byte, "atr", then the root block.
+bytes atr_file(const bytes& root, std::uint8_t first_byte = 0);
+// An ATI file: any first byte, "ati", then the top-level blocks in order.
+bytes ati_file(const std::vector<bytes>& blocks, std::uint8_t first_byte = 0);
+// A 0x82 container (flag byte 0, as the editor creates them) whose payload is the post-header string
+// and the children: the root of an ATR file, a top-level ACTOR block, a PATH block.
+bytes named_container(const std::string& name, const std::string& post_header_text, const std::vector<bytes>& children);
+// The payload of ACTOR_MESH, ACTORINSTANCES and PRECACHEFILE: one leading byte, the path, NUL.
+bytes path_payload(const std::string& game_path);
+// The ID, POS, ROT, SCALE and NAME children an actor placement carries, with the header types the
+// editor gives new blocks; ids above 255 take two bytes.
+bytes id_child(std::uint32_t id);
+bytes vec3_child(const std::string& name, float x, float y, float z);
+bytes name_child(const std::string& name);
+// A top-level ACTOR block placing the actor at `atr_game_path`, with those five children, then
+// `more` (ACTOR_VARIABLES, PATHID, anything else).
+bytes placement(const std::string& atr_game_path, std::uint32_t id, const std::string& name,
+                float x = 0, float y = 0, float z = 0, const std::vector<bytes>& more = {});
+}  // namespace support

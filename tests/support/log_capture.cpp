@@ -23,7 +23,7 @@ std::vector<std::string> log_capture::messages() const
 {
     logger* log = get_logger();
     std::lock_guard<std::mutex> lock(log->mutex);
-    return log->lines;
+    return std::vector<std::string>(log->lines.begin(), log->lines.end());
 }
 
 bool log_capture::contains(const std::string& message) const

@@ -2,6 +2,8 @@
 // "./log.txt" and anything else written relative to the working directory stay out of the tree.
 #include "support/temp_dir.h"
 
+#include "core/log.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +16,9 @@ int main(int argc, char** argv)
     {
         support::temp_dir work;
         std::filesystem::current_path(work.path());
+        // The log opens "./log.txt" where its first message happens: make that here, not inside
+        // whatever directory the first test that logs has moved into.
+        (void)get_logger();
         status = RUN_ALL_TESTS();
         std::filesystem::current_path(source_dir);
     }

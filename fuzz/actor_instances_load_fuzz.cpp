@@ -1,0 +1,99 @@
+// Feeds arbitrary bytes to the ATI loader as the content of an instances file in a game data
+// directory of its own, beside one actor file the placements can name, then edits the result as
+// the editor does (create, duplicate, delete, move) and writes every block back in memory.
+#include "core/log.h"
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_definition_cache.h"
+#include "gamedata/actor_instances.h"
+#include "gamedata/game_path.h"
+#include "gamedata/instance_editing.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace
+{
+std::string ati_path;
+
+void quiet_log()
+{
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        std::abort();
+    logger* log = get_logger();
+    const std::lock_guard<std::mutex> lock(log->mutex);
+    if (log->file != nullptr)
+        std::fclose(log->file);
+    log->file = nullptr;
+}
+
+void write_file(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, f) != size)
+        std::abort();
+    std::fclose(f);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    quiet_log();
+    char pattern[] = "/tmp/zv_fuzz_ati_XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        std::abort();
+    const std::filesystem::path root = std::filesystem::path(pattern) / "GameData";
+    std::filesystem::create_directories(root / "Data" / "Actors");
+    set_game_data_path(root.string());
+    ati_path = (root / "Data" / "Fuzz.ATI").string();
+
+    // "Y:\Data\Actors\Crate.atr": a root ACTOR block with its post-header string and one ID child.
+    static const std::uint8_t crate[] = {
+        0x00, 'a', 't', 'r', 0x82, 0x00, 0x22, 0x00, 0x05, 'A', 'C', 'T', 'O', 'R', 0x00,
+        0x18, 'Y', ':', '\\', 'D', 'a', 't', 'a', '\\', 'A', 'c', 't', 'o', 'r', 's', '\\',
+        'C', 'r', 'a', 't', 'e', '.', 'a', 't', 'r', 0x00,
+        0x45, 0x01, 0x01, 0x02, 'I', 'D', 0x00, 0x01,
+    };
+    write_file((root / "Data" / "Actors" / "Crate.ATR").string(), crate, sizeof crate);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    write_file(ati_path, data, size);
+
+    actor_definition_cache cache;
+    actor_instances_file file;
+    file.cache = &cache;
+    if (!file.load(resolve_game_path("Y:\\Data\\Fuzz.ati")))
+        return 0;
+
+    (void)file.next_actor_id();
+    if (!file.instances.empty())
+    {
+        actor_instance* first = file.instances.front().get();
+        first->position = {1, 2, 3};
+        first->id = first->id == no_id ? 0 : first->id + 300;
+        (void)duplicate_actor_instance(&file, first);
+    }
+    if (actor_definition* crate = cache.get(resolve_game_path("Y:\\Data\\Actors\\Crate.atr"), false))
+        (void)create_actor_instance(&file, crate);
+    if (file.instances.size() > 1)
+        delete_actor_instance(&file, file.instances[file.instances.size() / 2]->block_index);
+
+    byte_stream out;
+    for (std::size_t k = 0; k < file.blocks.size(); ++k)
+    {
+        const auto index = static_cast<std::int32_t>(k);
+        if (file.blocks[k]->name == "ACTOR" && !file.write_instance(index))
+            break;
+        if (!file.blocks[k]->write(&out))
+            break;
+    }
+    return 0;
+}

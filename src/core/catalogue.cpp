@@ -1,0 +1,191 @@
+#include "core/catalogue.h"
+
+#include "core/log.h"
+#include "gamedata/actor_definition_cache.h"
+
+#include <cctype>
+#include <system_error>
+#include <utility>
+
+namespace
+{
+std::thread launch_thread(std::function<void()> work)
+{
+    return std::thread(std::move(work));
+}
+
+std::string lower_case(const std::string& text)
+{
+    std::string lowered = text;
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+// The name of an entry: the file name without ".atr", which the extension test guarantees is there.
+std::string without_extension(const std::string& file_name)
+{
+    return file_name.substr(0, file_name.size() - 4);
+}
+}  // namespace
+
+namespace zveditor
+{
+entry::entry(::catalogue* owner, std::string name, std::string path)
+    : m_name(std::move(name)), m_path(std::move(path)), m_owner(owner)
+{
+}
+
+entry::~entry() = default;
+
+std::string entry::get_name() const
+{
+    return m_name.empty() ? std::string("N/A") : m_name;
+}
+
+std::string entry::get_path() const
+{
+    return m_path.empty() ? std::string("N/A") : m_path;
+}
+
+level_entry::~level_entry() = default;
+actor_entry::~actor_entry() = default;
+}  // namespace zveditor
+
+catalogue::catalogue(const std::string& game_data_path)
+    : m_fs(std::make_unique<filesystem>()), m_launcher(launch_thread)
+{
+    m_fs->set_working_directory(game_data_path);
+    log_message("Filesystem initialized. Parsing game assets...\n");
+
+    walk("data/levels", "atr", [this](const std::string& dir, const std::string& file_name) {
+        m_levels.push_back(
+            std::make_unique<zveditor::level_entry>(this, without_extension(file_name), dir + "/" + file_name));
+    });
+    if (!m_levels.empty())
+        log_message("Found %lu levels\n", static_cast<unsigned long>(m_levels.size()));
+
+    walk("data/actors", "atr", [this](const std::string& dir, const std::string& file_name) {
+        m_actors.push_back(
+            std::make_unique<zveditor::actor_entry>(this, without_extension(file_name), dir + "/" + file_name));
+    });
+    if (!m_actors.empty())
+        log_message("Found %lu actors\n", static_cast<unsigned long>(m_actors.size()));
+
+    m_definitions = std::make_unique<actor_definition_cache>();
+}
+
+catalogue::~catalogue()
+{
+    // A task still running writes our fields and loads through the definition cache.
+    wait_for_task();
+    m_definitions.reset();
+    m_actors.clear();
+    m_levels.clear();
+    m_fs.reset();
+}
+
+void catalogue::walk(const std::string& dir, const char* extension, const entry_action& action)
+{
+    const std::unique_ptr<directory> listing = m_fs->open_directory(dir);
+    if (!listing)
+    {
+        log_message("Error reading directory '%s'\n", dir.c_str());
+        return;
+    }
+    for (const dir_entry& found : listing->entries)
+    {
+        if (found.name == "." || found.name == "..")
+            continue;
+        if (found.type == dir_entry_file)
+        {
+            if (lower_case(found.extension) == extension)
+                action(dir, found.name);
+        }
+        else if (found.type == dir_entry_directory)
+        {
+            walk(dir + "/" + found.name, extension, action);
+        }
+    }
+}
+
+void catalogue::collect_backups(const std::string& dir, std::vector<std::string>& list)
+{
+    walk(dir, "editorbak",
+         [&list](const std::string& in_dir, const std::string& file_name) { list.push_back(in_dir + "/" + file_name); });
+}
+
+float catalogue::poll_progress(bool& done, std::string* status)
+{
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+    {
+        done = false;
+        return m_last_progress;
+    }
+    m_last_progress = m_progress;
+    if (status != nullptr)
+        *status = m_status;
+    done = !m_busy;
+    return m_last_progress;
+}
+
+bool catalogue::start_task(const char* task_name, std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_busy)
+            return false;
+        m_busy = true;
+        m_progress = 0.0f;
+        m_last_progress = 0.0f;
+    }
+    // The previous task cleared busy as its last step, so its thread is ending, if not gone already.
+    wait_for_task();
+    try
+    {
+        m_worker = m_launcher(std::move(work));
+    }
+    catch (const std::system_error& error)
+    {
+        log_message("Failed to start the %s task: %s\n", task_name, error.what());
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_busy = false;
+        return false;
+    }
+    return true;
+}
+
+void catalogue::wait_for_task()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void catalogue::set_thread_launcher(thread_launcher launcher)
+{
+    m_launcher = std::move(launcher);
+}
+
+void catalogue::set_progress_observer(progress_observer observer)
+{
+    m_observer = std::move(observer);
+}
+
+void catalogue::publish(float fraction, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_progress = fraction;
+    m_status = text;
+    if (m_observer)
+        m_observer(m_progress, m_status, m_busy);
+}
+
+void catalogue::finish()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_progress = 1.0f;
+    m_busy = false;
+    if (m_observer)
+        m_observer(m_progress, m_status, m_busy);
+}

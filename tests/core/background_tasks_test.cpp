@@ -1,0 +1,604 @@
+#include "core/background_tasks.h"
+
+#include "core/application.h"
+#include "core/catalogue.h"
+#include "gamedata/actor_definition_cache.h"
+#include "gamedata/game_path.h"
+#include "support/game_file_writer.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using support::bytes;
+
+void write_bytes(const fs::path& path, const bytes& content)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+}
+
+bytes read_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const fs::path& path)
+{
+    const bytes content = read_bytes(path);
+    return std::string(content.begin(), content.end());
+}
+
+// A minimal ATR file: header, then a root ACTOR block with its code and, optionally, a mesh.
+bytes atr_file(const std::string& actor_code, const std::string& mesh_path = "")
+{
+    bytes children = support::block(0x4B, "ACTOR_CODE", support::c_string(actor_code));
+    if (!mesh_path.empty())
+        children = support::cat({children, support::block(0x4B, "ACTOR_MESH",
+                                                          support::cat({{0x00}, support::c_string(mesh_path)}))});
+    return support::cat({support::text("Xatr"),
+                         support::block(0xC2, "ACTOR",
+                                        support::cat({support::post_header("Y:\\Data\\Actors\\X.atr"), children}), 1)});
+}
+
+struct item
+{
+    std::string path;
+    bool renderable;
+    bool operator==(const item& other) const { return path == other.path && renderable == other.renderable; }
+};
+
+// actor_cache.bin read as the import browser reads it; false when the bytes do not end on a record.
+bool parse_cache(const bytes& file, std::map<std::string, std::vector<item>>& out)
+{
+    std::size_t at = 0;
+    const auto text = [&](std::string& s) {
+        while (at < file.size() && file[at] != 0)
+            s.push_back(static_cast<char>(file[at++]));
+        return at++ < file.size();
+    };
+    while (at < file.size())
+    {
+        std::string name;
+        if (!text(name) || at + 4 > file.size())
+            return false;
+        const std::uint32_t count = file[at] | file[at + 1] << 8 | file[at + 2] << 16 |
+                                    static_cast<std::uint32_t>(file[at + 3]) << 24;
+        at += 4;
+        std::vector<item>& items = out[name];
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            item it;
+            if (!text(it.path) || at >= file.size())
+                return false;
+            it.renderable = file[at++] != 0;
+            items.push_back(it);
+        }
+    }
+    return true;
+}
+
+struct update
+{
+    float progress;
+    std::string status;
+    bool busy;
+};
+
+// A launcher whose threads wait until the test opens the gate.
+class gate
+{
+public:
+    catalogue::thread_launcher launcher()
+    {
+        std::shared_future<void> opened = m_open.get_future().share();
+        return [opened](std::function<void()> work) {
+            return std::thread([opened, work] {
+                opened.wait();
+                work();
+            });
+        };
+    }
+    void open() { m_open.set_value(); }
+
+private:
+    std::promise<void> m_open;
+};
+
+// Holds a mutex on a thread of its own (try_lock by the owning thread would be undefined) until
+// released.
+class mutex_holder
+{
+public:
+    explicit mutex_holder(std::mutex& mutex)
+    {
+        std::promise<void> locked;
+        std::future<void> is_locked = locked.get_future();
+        std::future<void> release = m_release.get_future();
+        m_thread = std::thread([&mutex, &locked, release = std::move(release)]() mutable {
+            const std::lock_guard<std::mutex> lock(mutex);
+            locked.set_value();
+            release.wait();
+        });
+        is_locked.wait();
+    }
+    ~mutex_holder()
+    {
+        m_release.set_value();
+        m_thread.join();
+    }
+
+private:
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
+
+// Polls as the main loop does, up to 10 s; true once the task reports done.
+bool poll_until_done(catalogue& cat, float& out_progress, std::string& out_status)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        out_progress = cat.poll_progress(done, &out_status);
+    return done;
+}
+
+class BackgroundTaskTest : public testing::Test
+{
+protected:
+    BackgroundTaskTest() : m_back(fs::current_path()), m_root(game_data_root)
+    {
+        set_game_data_path(game.str());
+        fs::create_directories(data() / "levels");
+        fs::create_directories(data() / "actors");
+    }
+    ~BackgroundTaskTest() override
+    {
+        cat.reset();
+        set_game_data_path(m_root);
+    }
+
+    fs::path data() const { return game.path() / "data"; }
+    fs::path cache_file() const { return editor.path() / "actor_cache.bin"; }
+
+    // Builds the catalogue over what the test wrote and records every update its tasks publish.
+    catalogue& open_catalogue()
+    {
+        cat = std::make_unique<catalogue>(game.str());
+        cat->set_progress_observer([this](float progress, const std::string& status, bool busy) {
+            updates.push_back({progress, status, busy});
+        });
+        return *cat;
+    }
+
+    std::vector<std::string> actor_paths() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& actor : cat->actors())
+            paths.push_back(actor->get_path());
+        return paths;
+    }
+
+    support::temp_dir game;
+    support::temp_dir editor;
+    std::unique_ptr<catalogue> cat;
+    std::vector<update> updates;  // written by the task's thread, read after it has been joined
+
+private:
+    support::scoped_cwd m_back;
+    std::string m_root;
+};
+
+// ---- the actor cache file ----
+
+TEST_F(BackgroundTaskTest, WeaponActorGivesItsExactRecord)
+{
+    write_bytes(data() / "actors" / "a.atr", atr_file("Weapon"));
+    open_catalogue();
+    support::log_capture log;
+    cat->build_actor_cache(cache_file().string());
+
+    const bytes expected = {'W', 'e', 'a', 'p', 'o', 'n', 0x00, 0x01, 0x00, 0x00, 0x00, 'd', 'a', 't', 'a', '/', 'a',
+                            'c', 't', 'o', 'r', 's', '/', 'a', '.', 'a', 't', 'r', 0x00, 0x00};
+    EXPECT_EQ(read_bytes(cache_file()), expected);
+    EXPECT_TRUE(log.contains("Saving actor cache to file: " + cache_file().string() + "\n"));
+}
+
+TEST_F(BackgroundTaskTest, ActorWithMeshIsRenderable)
+{
+    write_bytes(data() / "meshes" / "m.msh", support::u32le(0));
+    write_bytes(data() / "actors" / "shown.atr", atr_file("Prop", "Y:\\Data\\Meshes\\M.msh"));
+    write_bytes(data() / "actors" / "hidden.atr", atr_file("Prop"));
+    open_catalogue();
+    cat->build_actor_cache(cache_file().string());
+
+    std::map<std::string, std::vector<item>> categories;
+    ASSERT_TRUE(parse_cache(read_bytes(cache_file()), categories));
+    ASSERT_EQ(categories.size(), 1u);
+    std::vector<item> expected;
+    for (const std::string& path : actor_paths())
+        expected.push_back({path, path == "data/actors/shown.atr"});
+    EXPECT_EQ(categories["Prop"], expected);
+}
+
+TEST_F(BackgroundTaskTest, ActorCodeActorIsPagedBySeventy)
+{
+    struct paging_case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, int>> files;  // actor code ("" with -1: a broken file), how many
+        std::map<std::string, std::size_t> expected;      // category, record count
+    };
+    const paging_case cases[] = {
+        {"71 actors: two pages", {{"Actor", 71}}, {{"Actor [page: 1]", 70}, {"Actor [page: 2]", 1}}},
+        {"70 actors: one page", {{"Actor", 70}}, {{"Actor [page: 1]", 70}}},
+        {"a broken file takes no page slot", {{"Actor", 70}, {"", -1}}, {{"Actor [page: 1]", 70}}},
+        {"other letter case and a trailing space are not paged",
+         {{"Actor", 1}, {"actor", 2}, {"Actor ", 1}},
+         {{"Actor [page: 1]", 1}, {"actor", 2}, {"Actor ", 1}}},
+        {"an empty code is the empty category", {{"", 2}}, {{"", 2}}},
+    };
+    for (const paging_case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data() / "actors");
+        int n = 0;
+        for (const auto& [code, how_many] : c.files)
+        {
+            if (how_many < 0)
+                write_bytes(data() / "actors" / ("broken" + std::to_string(n++) + ".atr"), support::text("Xati"));
+            for (int i = 0; i < how_many; ++i)
+                write_bytes(data() / "actors" / ("a" + std::to_string(n++) + ".atr"), atr_file(code));
+        }
+        forget_game_file_listings();
+        open_catalogue();
+        cat->build_actor_cache(cache_file().string());
+
+        std::map<std::string, std::vector<item>> categories;
+        ASSERT_TRUE(parse_cache(read_bytes(cache_file()), categories));
+        std::map<std::string, std::size_t> counts;
+        for (const auto& [name, items] : categories)
+            counts[name] = items.size();
+        EXPECT_EQ(counts, c.expected);
+
+        // Pages and records keep the catalogue's order.
+        std::vector<std::string> loading;
+        for (const std::string& path : actor_paths())
+            if (path.find("broken") == std::string::npos)
+                loading.push_back(path);
+        if (categories.count("Actor [page: 1]") != 0 && c.files.size() <= 2)
+        {
+            std::vector<std::string> paths;  // page 1, then page 2
+            for (const char* page : {"Actor [page: 1]", "Actor [page: 2]"})
+                for (const item& it : categories[page])
+                    paths.push_back(it.path);
+            EXPECT_EQ(paths, loading);
+        }
+    }
+}
+
+TEST_F(BackgroundTaskTest, NoActorsWritesAnEmptyFile)
+{
+    open_catalogue();
+    cat->build_actor_cache(cache_file().string());
+    ASSERT_TRUE(fs::exists(cache_file()));
+    EXPECT_EQ(fs::file_size(cache_file()), 0u);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].progress, 1.0f);
+    EXPECT_FALSE(updates[0].busy);
+}
+
+TEST_F(BackgroundTaskTest, BuildProgressRunsThroughLoadingAndAssembly)
+{
+    for (const char* name : {"a", "b", "c"})
+        write_bytes(data() / "actors" / (std::string(name) + ".atr"), atr_file("Weapon"));
+    write_bytes(data() / "actors" / "broken.atr", support::text("Xati"));
+    open_catalogue();
+    const std::vector<std::string> paths = actor_paths();
+    ASSERT_EQ(paths.size(), 4u);
+
+    ASSERT_TRUE(cat->start_task("actor cache", [this] { actor_cache_task(*cat, cache_file().string()); }));
+    float progress = 0.0f;
+    std::string status = "before";
+    ASSERT_TRUE(poll_until_done(*cat, progress, status));
+    cat->wait_for_task();
+
+    // n = 4: 0.95 * i / 4 for each actor that loads, 0.95 + 0.04 * k / 4 for each record, then 1.
+    const float loading[] = {0.0f, 0.2375f, 0.475f, 0.7125f};
+    std::vector<std::pair<float, std::string>> expected;
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+    {
+        if (paths[i] == "data/actors/broken.atr")
+            continue;  // no record, no update
+        expected.emplace_back(loading[i], paths[i]);
+        records.push_back(paths[i]);
+    }
+    const float assembly[] = {0.95f, 0.96f, 0.97f};
+    for (std::size_t k = 0; k < records.size(); ++k)
+        expected.emplace_back(assembly[k], records[k]);
+    expected.emplace_back(1.0f, records.back());
+
+    ASSERT_EQ(updates.size(), expected.size());
+    for (std::size_t u = 0; u < updates.size(); ++u)
+    {
+        SCOPED_TRACE(u);
+        EXPECT_FLOAT_EQ(updates[u].progress, expected[u].first);
+        EXPECT_EQ(updates[u].status, expected[u].second);
+        EXPECT_EQ(updates[u].busy, u + 1 < updates.size());
+    }
+    EXPECT_EQ(progress, 1.0f);
+    EXPECT_EQ(status, records.back());
+}
+
+TEST_F(BackgroundTaskTest, CacheFileThatCannotBeWrittenIsLoggedOnceAndTheTaskEnds)
+{
+    struct unwritable_case
+    {
+        const char* what;
+        fs::path path;
+        bool directory_in_the_way;
+    };
+    const unwritable_case cases[] = {
+        {"missing directory", editor.path() / "missing" / "actor_cache.bin", false},
+        {"a directory in the way", editor.path() / "actor_cache.bin", true},
+    };
+    write_bytes(data() / "actors" / "a.atr", atr_file("Weapon"));
+    for (const unwritable_case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.directory_in_the_way)
+            fs::create_directories(c.path / "inside");
+        open_catalogue();
+        updates.clear();
+        support::log_capture log;
+        ASSERT_TRUE(cat->start_task("actor cache", [&] { actor_cache_task(*cat, c.path.string()); }));
+        float progress = 0.0f;
+        std::string status;
+        ASSERT_TRUE(poll_until_done(*cat, progress, status));
+        cat->wait_for_task();
+
+        const std::vector<std::string> messages = log.messages();
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[messages.size() - 2], "Saving actor cache to file: " + c.path.string() + "\n");
+        EXPECT_EQ(messages.back(), "WARNING: Failed to write actor cache file " + c.path.string() + "!\n");
+        EXPECT_EQ(progress, 1.0f);
+        EXPECT_EQ(fs::is_directory(c.path), c.directory_in_the_way);
+        EXPECT_TRUE(!c.directory_in_the_way || fs::exists(c.path / "inside"));
+        // Nothing left beside it: the temporary file went with the failure.
+        EXPECT_EQ(std::distance(fs::directory_iterator(editor.path()), fs::directory_iterator()),
+                  c.directory_in_the_way ? 1 : 0);
+    }
+}
+
+// ---- the restore ----
+
+TEST_F(BackgroundTaskTest, BackupsAreCopiedOverTheirTargets)
+{
+    write_bytes(data() / "levels" / "X.ATR", support::text("edited"));
+    write_bytes(data() / "levels" / "X.ATR.EDITORBAK", support::text("original"));
+    write_bytes(data() / "actors" / "sub" / "e.atr", support::text("edited"));
+    write_bytes(data() / "actors" / "sub" / "e.atr.editorbak", {});
+    write_bytes(data() / "actors" / "gone.atr.Editorbak", support::text("recreated"));
+    open_catalogue();
+    std::vector<std::string> backups;
+    cat->collect_backups("data", backups);
+    ASSERT_EQ(backups.size(), 3u);
+
+    support::log_capture log;
+    cat->restore_backups();
+
+    EXPECT_EQ(read_text(data() / "levels" / "X.ATR"), "original");
+    EXPECT_EQ(read_text(data() / "actors" / "sub" / "e.atr"), "");
+    EXPECT_EQ(read_text(data() / "actors" / "gone.atr"), "recreated");
+    EXPECT_EQ(read_text(data() / "levels" / "X.ATR.EDITORBAK"), "original");  // backups stay
+    EXPECT_TRUE(log.messages().empty());
+
+    // i / 3 after each backup, with its full path; then 1.
+    const float expected[] = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
+    ASSERT_EQ(updates.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(backups[i]);
+        EXPECT_FLOAT_EQ(updates[i].progress, expected[i]);
+        EXPECT_EQ(updates[i].status, backups[i]);
+    }
+    EXPECT_EQ(updates[3].progress, 1.0f);
+    EXPECT_FALSE(updates[3].busy);
+}
+
+TEST_F(BackgroundTaskTest, TargetThatCannotBeWrittenIsWarnedAndTheNextFollows)
+{
+    fs::create_directories(data() / "levels" / "d.atr" / "inside");
+    write_bytes(data() / "levels" / "d.atr.editorbak", support::text("original"));
+    open_catalogue();
+    support::log_capture log;
+    cat->restore_backups();
+    EXPECT_EQ(log.messages(),
+              std::vector<std::string>({"WARNING: Failed to restore backup file data/levels/d.atr.editorbak!\n"}));
+    EXPECT_TRUE(fs::exists(data() / "levels" / "d.atr" / "inside"));
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back().progress, 1.0f);
+}
+
+TEST_F(BackgroundTaskTest, RestoreWithoutBackupsFinishesAtOnce)
+{
+    open_catalogue();
+    ASSERT_TRUE(cat->start_task("backup restore", [this] { restore_backups_task(*cat); }));
+    float progress = 0.0f;
+    std::string status = "untouched";
+    ASSERT_TRUE(poll_until_done(*cat, progress, status));
+    EXPECT_EQ(progress, 1.0f);
+    EXPECT_EQ(status, "");
+    cat->wait_for_task();
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].progress, 1.0f);
+}
+
+// ---- claiming and polling ----
+
+TEST_F(BackgroundTaskTest, StartClaimsBeforeTheThreadRunsAndRefusesASecondStart)
+{
+    open_catalogue();
+    gate held;
+    cat->set_thread_launcher(held.launcher());
+    std::atomic<int> runs{0};
+    ASSERT_TRUE(cat->start_task("backup restore", [&] {
+        ++runs;
+        cat->restore_backups();
+    }));
+
+    bool done = true;
+    std::string status = "untouched";
+    EXPECT_EQ(cat->poll_progress(done, &status), 0.0f);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(status, "");
+
+    // Busy: nothing starts, nothing changes.
+    EXPECT_FALSE(cat->start_task("actor cache", [&] { runs += 10; }));
+    EXPECT_EQ(cat->poll_progress(done, &status), 0.0f);
+    EXPECT_FALSE(done);
+
+    held.open();
+    float progress = 0.0f;
+    ASSERT_TRUE(poll_until_done(*cat, progress, status));
+    cat->wait_for_task();
+    EXPECT_EQ(progress, 1.0f);
+    EXPECT_EQ(runs, 1);
+
+    // Finished: the next start claims again from 0.
+    cat->set_thread_launcher([](std::function<void()> work) { return std::thread(std::move(work)); });
+    ASSERT_TRUE(cat->start_task("backup restore", [this] { cat->restore_backups(); }));
+    cat->wait_for_task();
+    EXPECT_EQ(cat->poll_progress(done, &status), 1.0f);
+    EXPECT_TRUE(done);
+}
+
+TEST_F(BackgroundTaskTest, PollKeepsThePreviousCopyWhileTheMutexIsHeld)
+{
+    open_catalogue();
+    gate held;
+    cat->set_thread_launcher(held.launcher());
+    ASSERT_TRUE(cat->start_task("backup restore", [this] { cat->restore_backups(); }));
+    bool done = true;
+    std::string status;
+    EXPECT_EQ(cat->poll_progress(done, &status), 0.0f);
+    held.open();
+    cat->wait_for_task();  // finished: progress 1, not busy
+
+    {
+        const mutex_holder holding(cat->task_mutex());
+        status = "untouched";
+        done = true;
+        EXPECT_EQ(cat->poll_progress(done, &status), 0.0f);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(status, "untouched");
+    }
+    EXPECT_EQ(cat->poll_progress(done, &status), 1.0f);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(status, "");
+}
+
+TEST_F(BackgroundTaskTest, ThreadThatCannotBeCreatedIsLoggedAndLeavesTheCatalogueFree)
+{
+    open_catalogue();
+    cat->set_thread_launcher([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    support::log_capture log;
+    bool ran = false;
+    EXPECT_FALSE(cat->start_task("actor cache", [&] { ran = true; }));
+    EXPECT_EQ(log.messages(),
+              std::vector<std::string>({"Failed to start the actor cache task: Resource temporarily unavailable\n"}));
+    EXPECT_FALSE(ran);
+    bool done = false;
+    cat->poll_progress(done);
+    EXPECT_TRUE(done);
+
+    cat->set_thread_launcher([](std::function<void()> work) { return std::thread(std::move(work)); });
+    EXPECT_TRUE(cat->start_task("actor cache", [&] { ran = true; }));
+    cat->wait_for_task();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(BackgroundTaskTest, DestroyingTheCatalogueWaitsForItsTask)
+{
+    for (int i = 0; i < 20; ++i)
+        write_bytes(data() / "actors" / ("a" + std::to_string(i) + ".atr"), atr_file("Weapon"));
+    open_catalogue();
+    std::atomic<bool> finished{false};
+    cat->set_progress_observer([&](float, const std::string&, bool busy) {
+        if (!busy)
+            finished = true;
+    });
+    gate held;
+    cat->set_thread_launcher(held.launcher());
+    catalogue* owner = cat.get();  // the unique_ptr reads null while it destroys
+    const std::string path = cache_file().string();
+    ASSERT_TRUE(cat->start_task("actor cache", [owner, path] { actor_cache_task(*owner, path); }));
+    held.open();
+    cat.reset();  // must not return before the task's last step
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(fs::exists(cache_file()));
+}
+
+TEST_F(BackgroundTaskTest, WaitWithoutATaskReturnsAtOnce)
+{
+    open_catalogue().wait_for_task();
+    bool done = false;
+    EXPECT_EQ(cat->poll_progress(done), 0.0f);
+    EXPECT_TRUE(done);
+}
+
+// ---- the starters ----
+
+TEST_F(BackgroundTaskTest, StartersUseTheApplicationsCatalogueAndEditorDataPath)
+{
+    write_bytes(data() / "actors" / "a.atr", atr_file("Weapon"));
+    write_bytes(data() / "levels" / "l.atr", support::text("edited"));
+    write_bytes(data() / "levels" / "l.atr.editorbak", support::text("original"));
+    support::temp_dir program;
+    std::string program_path = program.str() + "/zveditor";
+    char* argv[] = {program_path.data()};
+    zveditor::application app(1, argv);
+    app.editor_data_path = editor.str();
+
+    EXPECT_FALSE(start_actor_cache_update(app));  // no catalogue yet
+    EXPECT_FALSE(start_restore_backups(app));
+
+    app.catalogue = &open_catalogue();
+    ASSERT_TRUE(start_actor_cache_update(app));
+    cat->wait_for_task();
+    std::map<std::string, std::vector<item>> categories;
+    ASSERT_TRUE(parse_cache(read_bytes(cache_file()), categories));
+    EXPECT_EQ(categories["Weapon"], std::vector<item>({{"data/actors/a.atr", false}}));
+
+    ASSERT_TRUE(start_restore_backups(app));
+    cat->wait_for_task();
+    EXPECT_EQ(read_text(data() / "levels" / "l.atr"), "original");
+    bool done = false;
+    EXPECT_EQ(cat->poll_progress(done), 1.0f);
+    EXPECT_TRUE(done);
+    app.catalogue = nullptr;  // the fixture owns it
+}
+}  // namespace

@@ -1,0 +1,201 @@
+#include "gamedata/actor_definition_cache.h"
+
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_instances.h"
+#include "gamedata/game_path.h"
+#include "support/game_file_writer.h"
+#include "support/log_capture.h"
+#include "gamedata/game_data_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using support::bytes;
+using support::c_string;
+
+namespace
+{
+bytes leaf(const std::string& name, const bytes& payload)
+{
+    return support::block(0x4B, name, payload);
+}
+
+// An ATR file whose root names its own game path and carries an actor code and, optionally, one
+// nested instances file.
+bytes actor_file(const std::string& game_path, const std::string& code, const std::string& instances = "")
+{
+    std::vector<bytes> children = {leaf("ACTOR_CODE", c_string(code))};
+    if (!instances.empty())
+        children.push_back(leaf("ACTORINSTANCES", support::path_payload(instances)));
+    return support::atr_file(support::named_container("ACTOR", game_path, children));
+}
+
+std::size_t lines_starting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+class ActorDefinitionCacheTest : public support::game_data_test
+{
+protected:
+    void SetUp() override
+    {
+        support::game_data_test::SetUp();
+        put("Data/Actors/Crate.ATR", actor_file("Y:\\Data\\Actors\\Crate.atr", "Crate"));
+    }
+    std::string crate_key() const { return resolve_game_path("Y:\\Data\\Actors\\Crate.atr"); }
+
+    actor_definition_cache m_cache;
+};
+}  // namespace
+
+TEST_F(ActorDefinitionCacheTest, SameKeyIsLoadedOnceAndShared)
+{
+    support::log_capture log;
+    actor_definition* first = m_cache.get(crate_key(), false);
+    actor_definition* second = m_cache.get(crate_key(), false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(m_cache.size(), 1u);
+    EXPECT_EQ(m_cache.use_count(crate_key()), 2);
+    EXPECT_EQ(lines_starting(log.messages(), "ATR: "), 1u);
+}
+
+TEST_F(ActorDefinitionCacheTest, ReloadReadsTheFileAsItNowIs)
+{
+    {
+        SCOPED_TRACE("a reload of a key not cached is a plain miss");
+        actor_definition* d = m_cache.get(crate_key(), true);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->actor_code, "Crate");
+        EXPECT_EQ(m_cache.use_count(crate_key()), 1);
+    }
+    put("Data/Actors/Crate.ATR", actor_file("Y:\\Data\\Actors\\Crate.atr", "Changed"));
+    {
+        SCOPED_TRACE("a reload of a cached key");
+        actor_definition* d = m_cache.get(crate_key(), true);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->actor_code, "Changed");
+        EXPECT_EQ(m_cache.size(), 1u);
+        EXPECT_EQ(m_cache.use_count(crate_key()), 1);
+    }
+    {
+        SCOPED_TRACE("a failed reload leaves the key absent");
+        put("Data/Actors/Crate.ATR", {});
+        EXPECT_EQ(m_cache.get(crate_key(), true), nullptr);
+        EXPECT_EQ(m_cache.size(), 0u);
+        put("Data/Actors/Crate.ATR", actor_file("Y:\\Data\\Actors\\Crate.atr", "Back"));
+        actor_definition* d = m_cache.get(crate_key(), false);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->actor_code, "Back");
+    }
+}
+
+TEST_F(ActorDefinitionCacheTest, KeysAreComparedAsTextOnly)
+{
+    const support::scoped_cwd cwd(root());
+    actor_definition* relative = m_cache.get("data/actors/Crate.atr", false);
+    actor_definition* full = m_cache.get(crate_key(), false);
+    actor_definition* other_case = m_cache.get("DATA/actors/crate.ATR", false);
+    ASSERT_NE(relative, nullptr);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(other_case, nullptr);
+    EXPECT_NE(relative, full);
+    EXPECT_NE(relative, other_case);
+    EXPECT_EQ(m_cache.size(), 3u);
+    EXPECT_EQ(relative->file_path, "data/actors/Crate.atr");
+}
+
+TEST_F(ActorDefinitionCacheTest, MissingFileLogsBothLinesAndLeavesTheCache)
+{
+    ASSERT_NE(m_cache.get(crate_key(), false), nullptr);
+    const std::string missing = resolve_game_path("Y:\\Data\\Actors\\Nothing.atr");
+    support::log_capture log;
+    EXPECT_EQ(m_cache.get(missing, false), nullptr);
+    EXPECT_TRUE(log.contains("Failed to load an ATR file referenced by the level\n"));
+    EXPECT_TRUE(log.contains("The file was " + missing + "\n"));
+    EXPECT_EQ(m_cache.size(), 1u);
+    EXPECT_EQ(m_cache.use_count(crate_key()), 1);
+}
+
+TEST_F(ActorDefinitionCacheTest, ActorPlacedFiftyTimesIsLoadedOnce)
+{
+    std::vector<bytes> placements;
+    for (std::uint32_t i = 1; i <= 50; ++i)
+        placements.push_back(support::placement(i % 2 ? "Y:\\Data\\Actors\\Crate.atr" : "Y:\\DATA\\actors\\CRATE.ATR",
+                                                i, "Crate" + std::to_string(i)));
+    put("Data/Levels/Big.ATI", support::ati_file(placements));
+    put("Data/Levels/Big.ATR", actor_file("Y:\\Data\\Levels\\Big.atr", "Level", "Y:\\Data\\Levels\\Big.ati"));
+
+    actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\Big.atr"), true);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->nested_instances.size(), 1u);
+    const actor_instances_file& file = *level->nested_instances[0];
+    ASSERT_EQ(file.instances.size(), 50u);
+    EXPECT_EQ(m_cache.size(), 2u);
+    EXPECT_EQ(m_cache.use_count(crate_key()), 50);
+    ASSERT_EQ(file.used_definitions.size(), 1u);
+    EXPECT_EQ(file.used_paths, std::vector<std::string>{crate_key()});
+    for (const auto& instance : file.instances)
+        EXPECT_EQ(instance->link->definition, file.used_definitions[0]);
+}
+
+TEST_F(ActorDefinitionCacheTest, ChainBackToADefinitionStillLoadingIsRefused)
+{
+    // Loop.atr -> Loop.ati -> Other.atr -> Other.ati -> Loop.atr, and Self.atr placing itself.
+    put("Data/Levels/Loop.ATR", actor_file("Y:\\Data\\Levels\\Loop.atr", "Loop", "Y:\\Data\\Levels\\Loop.ati"));
+    put("Data/Levels/Loop.ATI", support::ati_file({support::placement("Y:\\Data\\Levels\\Other.atr", 1, "Other")}));
+    put("Data/Levels/Other.ATR", actor_file("Y:\\Data\\Levels\\Other.atr", "Other", "Y:\\Data\\Levels\\Other.ati"));
+    put("Data/Levels/Other.ATI", support::ati_file({support::placement("Y:\\Data\\Levels\\Loop.atr", 1, "Loop"),
+                                                    support::placement("Y:\\Data\\Actors\\Crate.atr", 2, "Crate")}));
+    put("Data/Levels/Self.ATR", actor_file("Y:\\Data\\Levels\\Self.atr", "Self", "Y:\\Data\\Levels\\Self.ati"));
+    put("Data/Levels/Self.ATI", support::ati_file({support::placement("Y:\\Data\\Levels\\Self.atr", 1, "Self")}));
+
+    const std::string loop_key = resolve_game_path("Y:\\Data\\Levels\\Loop.atr");
+    const std::string other_key = resolve_game_path("Y:\\Data\\Levels\\Other.atr");
+    const std::string self_key = resolve_game_path("Y:\\Data\\Levels\\Self.atr");
+    {
+        SCOPED_TRACE("a loop through another file");
+        support::log_capture log;
+        actor_definition* loop = m_cache.get(loop_key, false);
+        ASSERT_NE(loop, nullptr);
+        EXPECT_TRUE(log.contains("WARNING: " + loop_key +
+                                 " refers back to itself through its instance files; that reference is left out.\n"));
+        ASSERT_EQ(loop->nested_instances.size(), 1u);
+        ASSERT_EQ(loop->nested_instances[0]->instances.size(), 1u);
+        actor_definition* other = loop->nested_instances[0]->instances[0]->link->definition;
+        ASSERT_EQ(other, m_cache.get(other_key, false));
+        ASSERT_EQ(other->nested_instances.size(), 1u);
+        // The reference back gets no instance; the rest of that file does.
+        const actor_instances_file& other_file = *other->nested_instances[0];
+        ASSERT_EQ(other_file.instances.size(), 1u);
+        EXPECT_EQ(other_file.instances[0]->block_index, 1);
+        EXPECT_EQ(other_file.blocks.size(), 2u);
+    }
+    {
+        SCOPED_TRACE("a file placing itself");
+        support::log_capture log;
+        actor_definition* self = m_cache.get(self_key, true);
+        ASSERT_NE(self, nullptr);
+        EXPECT_TRUE(log.contains("WARNING: " + self_key +
+                                 " refers back to itself through its instance files; that reference is left out.\n"));
+        ASSERT_EQ(self->nested_instances.size(), 1u);
+        EXPECT_TRUE(self->nested_instances[0]->instances.empty());
+    }
+    {
+        // Asked for under another key (as the catalogue does), the file loads once more under the
+        // resolved key before the loop is found.
+        SCOPED_TRACE("a level asked for by its catalogue path");
+        const support::scoped_cwd cwd(root());
+        actor_definition_cache cache;
+        actor_definition* self = cache.get("data/levels/Self.ATR", true);
+        ASSERT_NE(self, nullptr);
+        EXPECT_EQ(cache.size(), 2u);
+        ASSERT_EQ(self->nested_instances[0]->instances.size(), 1u);
+        EXPECT_EQ(self->nested_instances[0]->instances[0]->link->definition, cache.get(self_key, false));
+    }
+}
