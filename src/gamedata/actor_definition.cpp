@@ -191,19 +191,8 @@ bool actor_definition::save(const std::string& path, bool save_nested)
     if (!root->write(&out))
         return false;
 
-    const std::string target = game_file_target(path);
-    switch (target.empty() ? replace_result::open_failed
-                           : replace_file_contents(target, out.bytes.data(), out.bytes.size()))
-    {
-    case replace_result::ok:
-        break;
-    case replace_result::open_failed:
-        log_message("Failed to modify %s\n", path.c_str());
+    if (!write_saved_file(path, out))
         return false;
-    case replace_result::write_failed:
-        log_message("Failed to write %llu bytes to file\n", static_cast<unsigned long long>(out.bytes.size()));
-        return false;
-    }
 
     if (save_nested)
     {

@@ -316,19 +316,8 @@ bool actor_instances_file::save(const std::string& save_path)
         }
     }
 
-    const std::string target = game_file_target(save_path);
-    switch (target.empty() ? replace_result::open_failed
-                           : replace_file_contents(target, out.bytes.data(), out.bytes.size()))
-    {
-    case replace_result::ok:
-        break;
-    case replace_result::open_failed:
-        log_message("Failed to modify %s\n", save_path.c_str());
+    if (!write_saved_file(save_path, out))
         return false;
-    case replace_result::write_failed:
-        log_message("Failed to write %llu bytes to file\n", static_cast<unsigned long long>(out.bytes.size()));
-        return false;
-    }
 
     for (std::size_t i = 0; i < used_definitions.size(); ++i)
         (void)used_definitions[i]->save(used_paths[i], true);

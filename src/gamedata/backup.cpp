@@ -113,6 +113,24 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
     return replace_result::ok;
 }
 
+bool write_saved_file(const std::string& path, const byte_stream& out)
+{
+    const std::string target = game_file_target(path);
+    switch (target.empty() ? replace_result::open_failed
+                           : replace_file_contents(target, out.bytes.data(), out.bytes.size()))
+    {
+    case replace_result::ok:
+        return true;
+    case replace_result::open_failed:
+        log_message("Failed to modify %s\n", path.c_str());
+        return false;
+    case replace_result::write_failed:
+        log_message("Failed to write %llu bytes to file\n", static_cast<unsigned long long>(out.bytes.size()));
+        return false;
+    }
+    return false;
+}
+
 bool back_up_once(const std::string& path)
 {
     const std::string target = game_file_target(path);

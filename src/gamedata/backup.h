@@ -28,6 +28,11 @@ enum class replace_result
 // existing target keeps its permission bits.
 replace_result replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size);
 
+// The last step of both savers: replaces the file the path names (found ignoring letter case) with
+// the stream's bytes. Logs "Failed to modify" or "Failed to write ... bytes" and gives false.
+class byte_stream;
+[[nodiscard]] bool write_saved_file(const std::string& path, const byte_stream& out);
+
 // The backup step of every save: true when a backup exists afterwards (already there, or written
 // now). False means the caller must not write the file.
 [[nodiscard]] bool back_up_once(const std::string& path);

@@ -53,7 +53,7 @@ private:
 
     unsigned int m_fbo = 0;       // owned
     unsigned int m_depth_rb = 0;  // owned; 0 when there is no depth buffer
-    int m_applied_width = -1;     // size of the last storage specification; -1 = none yet
+    int m_applied_width = -1;     // size the storage was last given; -1 = none yet
     int m_applied_height = -1;
     vector4 m_clear_colour = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_clear_depth = 1.0f;
