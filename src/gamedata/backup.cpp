@@ -13,6 +13,14 @@
 
 namespace
 {
+// Read once before main, while the process has one thread: umask can only be read by setting it,
+// and a worker thread creating a file meanwhile would get the wrong permissions.
+const mode_t process_umask = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}();
+
 std::string parent_of(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -81,11 +89,7 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
     if (stat(path.c_str(), &st) == 0)
         (void)fchmod(fd, st.st_mode & 07777);
     else
-    {
-        const mode_t mask = umask(0);
-        umask(mask);
-        (void)fchmod(fd, 0666 & ~mask);
-    }
+        (void)fchmod(fd, 0666 & ~process_umask);
 
     bool ok = true;
     std::size_t done = 0;

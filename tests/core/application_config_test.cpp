@@ -5,7 +5,11 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +32,41 @@ std::string read_text(const fs::path& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Creates nested directories under `base` so that the deepest one's path is exactly `length`
+// characters long, and returns that path.
+std::string directory_of_length(const std::string& base, std::size_t length)
+{
+    std::string path = base;
+    while (path.size() < length)
+    {
+        std::size_t name_length = std::min<std::size_t>(200, length - path.size() - 1);
+        if (length - path.size() - 1 - name_length == 1)
+            --name_length;  // a lone character left over could not form a name of its own
+        path += "/" + std::string(name_length, 'd');
+    }
+    fs::create_directories(path);
+    return path;
+}
+
+// A log line as the log keeps it: at most 511 characters, so a long path loses its end.
+std::string logged(const std::string& line)
+{
+    return line.substr(0, 511);
+}
+
+// `text` as a regular expression that matches exactly that text.
+std::string literally(const std::string& text)
+{
+    std::string pattern;
+    for (const char c : text)
+    {
+        if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
 }
 
 // Builds an application the way the program is started: args[0] is the program directory, a slash
@@ -83,6 +122,29 @@ TEST_F(ApplicationConfigTest, ConstructionConfirmsProgramDirectoryAndSetsDefault
     EXPECT_EQ(app->window, nullptr);
     EXPECT_EQ(app->level, nullptr);
     EXPECT_TRUE(app->var_types.empty());
+    EXPECT_TRUE(app->block_types.empty());
+    EXPECT_EQ(app->mouse_pos, (std::array<float, 2>{0.0f, 0.0f}));
+    EXPECT_EQ(app->view_size, (std::array<float, 2>{0.0f, 0.0f}));
+    EXPECT_FALSE(app->mouse_in_view);
+    EXPECT_EQ(app->catalogue, nullptr);
+    EXPECT_EQ(app->game_data_path, "");
+    EXPECT_EQ(app->editor_data_path, "");
+    EXPECT_EQ(app->selected_ids.sub1, -1);
+    EXPECT_EQ(app->selected_ids.sub2, -1);
+    EXPECT_EQ(app->hovered_ids.index, -1);
+    EXPECT_EQ(app->hovered_ids.sub1, -1);
+    EXPECT_FALSE(app->gizmo_busy);
+    EXPECT_TRUE(app->panels.empty());
+    EXPECT_EQ(app->pending_level, "");
+    EXPECT_FALSE(app->cache_task_running);
+    EXPECT_EQ(app->cache_task_status, "");
+    EXPECT_EQ(app->cache_task_progress, 0.0f);
+    EXPECT_FALSE(app->restore_task_running);
+    EXPECT_EQ(app->restore_task_status, "");
+    EXPECT_EQ(app->restore_task_progress, 0.0f);
+    EXPECT_EQ(app->import_preview, nullptr);
+    EXPECT_EQ(app->pick_point, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(app->import_active);
 }
 
 TEST_F(ApplicationConfigTest, ProgramDirectoryIsArgsZeroUpToItsLastSlash)
@@ -90,6 +152,8 @@ TEST_F(ApplicationConfigTest, ProgramDirectoryIsArgsZeroUpToItsLastSlash)
     fs::create_directory("real");
     fs::create_directory_symlink("real", "link");
     const std::string real = (fs::path(program_dir) / "real").string();
+    // The longest directory the 512-byte read-back buffer holds, with its terminating NUL.
+    const std::string longest = directory_of_length(program_dir, 511);
     struct start_case
     {
         const char* what;
@@ -103,6 +167,7 @@ TEST_F(ApplicationConfigTest, ProgramDirectoryIsArgsZeroUpToItsLastSlash)
         {"relative sub-directory", "real/zveditor", real},
         {"through a link, reported resolved", "link/zveditor", real},
         {"program in the root", "/zveditor", "/"},
+        {"directory of 511 characters", longest + "/zveditor", longest},
     };
     for (const start_case& c : cases)
     {
@@ -112,7 +177,8 @@ TEST_F(ApplicationConfigTest, ProgramDirectoryIsArgsZeroUpToItsLastSlash)
         std::string program = c.program;
         char* argv[] = {program.data()};
         const zveditor::application started(1, argv);
-        EXPECT_EQ(log.messages(), std::vector<std::string>({"Working Directory: " + c.working_directory + "\n"}));
+        EXPECT_EQ(log.messages(),
+                  std::vector<std::string>({logged("Working Directory: " + c.working_directory + "\n")}));
         EXPECT_EQ(fs::current_path().string(), c.working_directory);
     }
 }
@@ -122,26 +188,33 @@ using ApplicationStartDeathTest = ApplicationConfigTest;
 TEST_F(ApplicationStartDeathTest, UnconfirmedProgramDirectoryEndsWithMinusOne)
 {
     std::ofstream("plain_file") << "x";
+    // Changing into it works, but its path does not fit the read-back buffer.
+    const std::string too_long = directory_of_length(program_dir, 512);
     struct start_case
     {
         const char* what;
         std::string program;
+        std::string directory;  // as the failure names it
     };
     const start_case cases[] = {
-        {"bare name: the whole element is no directory", "zveditor"},
-        {"missing directory", program_dir + "/missing/zveditor"},
-        {"a file where the directory should be", program_dir + "/plain_file/zveditor"},
+        {"bare name: the whole element is no directory", "zveditor", "zveditor"},
+        {"missing directory", program_dir + "/missing/zveditor", program_dir + "/missing"},
+        {"a file where the directory should be", program_dir + "/plain_file/zveditor", program_dir + "/plain_file"},
+        {"directory of 512 characters", too_long + "/zveditor", too_long},
     };
     for (const start_case& c : cases)
     {
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(
             {
+                // The log writes to standard output; the death test sees standard error only.
+                ::dup2(STDERR_FILENO, STDOUT_FILENO);
                 std::string program = c.program;
                 char* argv[] = {program.data()};
                 zveditor::application started(1, argv);
             },
-            testing::ExitedWithCode(255), "");
+            testing::ExitedWithCode(255),
+            literally(logged("Failed to set current directory to " + c.directory + "\n")));
     }
 }
 

@@ -297,15 +297,34 @@ TEST_F(BackgroundTaskTest, ActorCodeActorIsPagedBySeventy)
     }
 }
 
-TEST_F(BackgroundTaskTest, NoActorsWritesAnEmptyFile)
+TEST_F(BackgroundTaskTest, NoActorsOrNoneLoadingWritesAnEmptyFile)
 {
-    open_catalogue();
-    cat->build_actor_cache(cache_file().string());
-    ASSERT_TRUE(fs::exists(cache_file()));
-    EXPECT_EQ(fs::file_size(cache_file()), 0u);
-    ASSERT_EQ(updates.size(), 1u);
-    EXPECT_EQ(updates[0].progress, 1.0f);
-    EXPECT_FALSE(updates[0].busy);
+    struct empty_case
+    {
+        const char* what;
+        int broken_files;
+    };
+    const empty_case cases[] = {
+        {"no actors", 0},
+        {"no actor loads", 2},
+    };
+    for (const empty_case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < c.broken_files; ++i)
+            write_bytes(data() / "actors" / ("broken" + std::to_string(i) + ".atr"), support::text("Xati"));
+        write_bytes(cache_file(), support::text("an earlier cache"));
+        forget_game_file_listings();
+        open_catalogue();
+        ASSERT_EQ(cat->actors().size(), static_cast<std::size_t>(c.broken_files));
+        updates.clear();
+        cat->build_actor_cache(cache_file().string());
+        ASSERT_TRUE(fs::exists(cache_file()));
+        EXPECT_EQ(fs::file_size(cache_file()), 0u);
+        ASSERT_EQ(updates.size(), 1u);  // failed loads publish nothing
+        EXPECT_EQ(updates[0].progress, 1.0f);
+        EXPECT_FALSE(updates[0].busy);
+    }
 }
 
 TEST_F(BackgroundTaskTest, BuildProgressRunsThroughLoadingAndAssembly)
@@ -453,6 +472,28 @@ TEST_F(BackgroundTaskTest, RestoreWithoutBackupsFinishesAtOnce)
     cat->wait_for_task();
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].progress, 1.0f);
+}
+
+TEST_F(BackgroundTaskTest, DataThatCannotBeListedRestoresNothingAndFinishes)
+{
+    write_bytes(data() / "levels" / "l.atr", support::text("edited"));
+    write_bytes(data() / "levels" / "l.atr.editorbak", support::text("original"));
+    open_catalogue();
+    fs::rename(data(), game.path() / "moved");
+
+    support::log_capture log;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(cat->start_task("backup restore", [this] { restore_backups_task(*cat); }));
+    float progress = 0.0f;
+    std::string status;
+    ASSERT_TRUE(poll_until_done(*cat, progress, status));
+    cat->wait_for_task();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to parse directory (data): Directory does not exist\n");
+    EXPECT_EQ(log.messages(), std::vector<std::string>({"Error reading directory 'data'\n"}));
+    EXPECT_EQ(progress, 1.0f);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_FALSE(updates[0].busy);
+    EXPECT_EQ(read_text(game.path() / "moved" / "levels" / "l.atr"), "edited");
 }
 
 // ---- claiming and polling ----

@@ -95,6 +95,52 @@ TEST(CameraTest, PlanesAgreeWithClipSpace)
     EXPECT_GT(inside_count, 0);  // the sample must reach inside the frustum to mean anything
 }
 
+TEST(CameraTest, EachPlaneIsItsOwnClipConditionWhenTurned)
+{
+    // The whole-frustum test above cannot see two planes trade places; each index must hold its own
+    // clip condition, with a unit normal, also for a turned and tilted camera.
+    camera view(1.1f, 1.6f, 1.0f, 200.0f);
+    view.set_rotation(-2.3f, 0.6f);
+    view.set_position({-7.0f, 20.0f, 5.0f});
+    const matrix4 view_projection = view.get_view_projection();
+    const vector3 eye = {7.0f, -20.0f, -5.0f};
+    struct condition
+    {
+        const char* what;
+        int plane;
+        int component;  // of the clip position
+        float sign;     // the plane's side is sign * clip[component] + w >= 0
+    };
+    const condition conditions[] = {
+        {"bottom: -w <= y", camera::bottom_plane, 1, 1.0f}, {"top: y <= w", camera::top_plane, 1, -1.0f},
+        {"right: x <= w", camera::right_plane, 0, -1.0f},   {"left: -w <= x", camera::left_plane, 0, 1.0f},
+        {"near: -w <= z", camera::near_plane, 2, 1.0f},     {"far: z <= w", camera::far_plane, 2, -1.0f},
+    };
+    std::mt19937 random(91u);
+    std::uniform_real_distribution<float> spread(-250.0f, 250.0f);
+    for (const condition& c : conditions)
+    {
+        SCOPED_TRACE(c.what);
+        const vector4& plane = view.planes[static_cast<std::size_t>(c.plane)];
+        EXPECT_NEAR(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2], 1.0f, 1e-5f);
+        int checked = 0;
+        for (int i = 0; i < 500; ++i)
+        {
+            const vector3 p = {eye[0] + spread(random), eye[1] + spread(random), eye[2] + spread(random)};
+            const float side = plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3];
+            if (std::fabs(side) < 1e-2f)
+            {
+                continue;  // within a rounding error of the plane
+            }
+            const vector4 clip = matrix_transform_vector(view_projection, {p[0], p[1], p[2], 1.0f});
+            const float clip_side = c.sign * clip[static_cast<std::size_t>(c.component)] + clip[3];
+            EXPECT_EQ(side >= 0.0f, clip_side >= 0.0f) << "point " << p[0] << ", " << p[1] << ", " << p[2];
+            ++checked;
+        }
+        EXPECT_GT(checked, 400);
+    }
+}
+
 TEST(CameraTest, ProjectionOfALongRange)
 {
     camera view(pi / 2, 1.0f, 1.0f, 1000.0f);

@@ -123,6 +123,22 @@ TEST_F(FramebufferTest, FirstBindClearsEveryAttachment)
     EXPECT_TRUE(filled_with(*second, 255, 0, 255));
 }
 
+TEST_F(FramebufferTest, NeverClearedFramebufferStartsBlackAndFar)
+{
+    auto colour = make_colour_texture(6, 6);
+    framebuffer fb(6, 6, true);
+    fb.attachments.push_back(colour.get());
+    EXPECT_EQ(fb.clear_colour(), (vector4{0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(fb.clear_depth(), 1.0f);
+    // Leave a different clear state behind in the context: the first bind must use its own values.
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClearDepth(0.0);
+    fb.bind();
+    EXPECT_TRUE(filled_with(*colour, 0, 0, 0));
+    EXPECT_FLOAT_EQ(fb.read_depth(2, 2, false), 1.0f);
+    glClearDepth(1.0);
+}
+
 TEST_F(FramebufferTest, AppendedTextureGrowsToTheFramebufferAtNextBind)
 {
     auto first = make_colour_texture(10, 6);

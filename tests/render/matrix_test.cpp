@@ -160,6 +160,10 @@ TEST(DecomposeTest, PartsOfSpecialMatrices)
     with_perspective[3] = 0.5f;  // [0][3]
     matrix4 sheared = identity_matrix;
     sheared[4] = 0.5f;  // [1][0]
+    // Perspective behind a translation: only transpose(inverse(P)) gives w 0.5 here; the plain
+    // inverse would give (-0.5, -2, -3, 1).
+    matrix4 translated_perspective = translation_matrix({1, 2, 3});
+    translated_perspective[3] = 0.5f;  // [0][3]
     const float almost_pi = pi - 0.005f;
     const vector3 axis = {0.26726124f, 0.53452248f, 0.80178373f};
 
@@ -179,6 +183,8 @@ TEST(DecomposeTest, PartsOfSpecialMatrices)
          {0, 0, 0, 1}},
         {"perspective row", with_perspective, {1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0},
          {0.5f, 0, 0, 1}},
+        {"perspective row behind a translation", translated_perspective, {1, 1, 1}, {0, 0, 0, 1},
+         {1, 2, 3}, {0, 0, 0}, {0.5f, 0, 0, 0.5f}},
         {"xy shear", sheared, {1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0.5f}, {0, 0, 0, 1}},
         {"mirrored on x", diagonal(-2, 1, 1, 1), {-2, -1, -1}, {1, 0, 0, 0}, {0, 0, 0}, {0, 0, 0},
          {0, 0, 0, 1}},

@@ -55,7 +55,10 @@ TEST_F(ShaderFilesTest, BothProgramsCompileAndLinkCleanly)
     EXPECT_EQ(glGetAttribLocation(preview.program(), "position"), 0);
     EXPECT_EQ(glGetAttribLocation(preview.program(), "normal"), 1);
     EXPECT_EQ(glGetAttribLocation(preview.program(), "texc"), 2);
-    EXPECT_EQ(glGetFragDataLocation(simple.program(), "picture") >= 0, true);
+    // The picture goes to attachment 0 of either framebuffer, the IDs to attachment 1 of the scene's.
+    EXPECT_EQ(glGetFragDataLocation(simple.program(), "picture"), 0);
+    EXPECT_EQ(glGetFragDataLocation(simple.program(), "id_colour"), 1);
+    EXPECT_EQ(glGetFragDataLocation(preview.program(), "picture"), 0);
 }
 
 TEST_F(ShaderFilesTest, ActorIdsReadBackExactly)
