@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the ATI loader as the content of an instances file in a game data
 // directory of its own, beside one actor file the placements can name, then edits the result as
 // the editor does (create, duplicate, delete, move) and writes every block back in memory.
-#include "core/log.h"
+#include "fuzz_game_data.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"
@@ -19,37 +19,12 @@ namespace
 {
 std::string ati_path;
 
-void quiet_log()
-{
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        std::abort();
-    logger* log = get_logger();
-    const std::lock_guard<std::mutex> lock(log->mutex);
-    if (log->file != nullptr)
-        std::fclose(log->file);
-    log->file = nullptr;
-}
-
-void write_file(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size)
-        std::abort();
-    std::fclose(f);
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    quiet_log();
-    char pattern[] = "/tmp/zv_fuzz_ati_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    const std::filesystem::path root = std::filesystem::path(pattern) / "GameData";
-    std::filesystem::create_directories(root / "Data" / "Actors");
-    set_game_data_path(root.string());
+    fuzz::quiet_log();
+    const std::filesystem::path root = fuzz::make_game_data("ati");
     ati_path = (root / "Data" / "Fuzz.ATI").string();
 
     // "Y:\Data\Actors\Crate.atr": a root ACTOR block with its post-header string and one ID child.
@@ -59,13 +34,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         'C', 'r', 'a', 't', 'e', '.', 'a', 't', 'r', 0x00,
         0x45, 0x01, 0x01, 0x02, 'I', 'D', 0x00, 0x01,
     };
-    write_file((root / "Data" / "Actors" / "Crate.ATR").string(), crate, sizeof crate);
+    fuzz::write_file((root / "Data" / "Actors" / "Crate.ATR").string(), crate, sizeof crate);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    write_file(ati_path, data, size);
+    fuzz::write_file(ati_path, data, size);
 
     actor_definition_cache cache;
     actor_instances_file file;
