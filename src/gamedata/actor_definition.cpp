@@ -13,18 +13,9 @@ namespace
 {
 constexpr std::uint8_t atr_magic[3] = {'a', 't', 'r'};
 
-// Up to four bytes from `offset`, little-endian; bytes the payload does not hold count as 0.
-std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t offset)
-{
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4 && offset + i < b.size(); ++i)
-        v |= static_cast<std::uint32_t>(b[offset + i]) << (8 * i);
-    return v;
-}
-
 std::array<std::uint32_t, 3> mesh_axis_of(const std::vector<std::uint8_t>& b)
 {
-    return {u32_at(b, 0), u32_at(b, 4), u32_at(b, 8)};
+    return {little_endian_at(b, 0, 4), little_endian_at(b, 4, 4), little_endian_at(b, 8, 4)};
 }
 
 // The text after the one leading byte of ACTOR_MESH, ACTORINSTANCES and PRECACHEFILE payloads.
@@ -122,7 +113,7 @@ void actor_definition::read_root(actor_definition_cache& cache)
             precache_path = path_after_leading_byte(payload);
             break;
         case block_types::version:
-            version = u32_at(payload.bytes, 0);
+            version = little_endian_at(payload.bytes, 0, 4);
             break;
         default:
             break;

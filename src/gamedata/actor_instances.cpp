@@ -49,12 +49,8 @@ bool write_vec3(byte_stream& payload, const std::array<float, 3>& v, const char*
 
 std::uint32_t stored_id(const block& id_block)
 {
-    const std::vector<std::uint8_t>& b = id_block.payload->bytes;
-    if (b.size() == 1)
-        return b[0];
-    if (b.size() == 2)
-        return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8;
-    return no_id;
+    const std::size_t size = id_block.payload->bytes.size();
+    return size == 1 || size == 2 ? little_endian_at(id_block.payload->bytes, 0, size) : no_id;
 }
 
 // Every child of the block with its payload's cursor at 0 before and after.

@@ -6,11 +6,8 @@ namespace
 {
 void take_spin(const block& variable, std::uint32_t& out_value)
 {
-    const std::vector<std::uint8_t>& b = variable.payload->bytes;
-    if (b.size() < 4)
-        return;
-    out_value = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    if (variable.payload->bytes.size() >= 4)
+        out_value = little_endian_at(variable.payload->bytes, 0, 4);
 }
 }  // namespace
 

@@ -112,6 +112,14 @@ bool byte_stream::put_string(const std::string& text)
     return put_bytes(text.size(), text.data()) && put_u8(0);
 }
 
+std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < width && i < 4 && offset + i < bytes.size(); ++i)
+        v |= static_cast<std::uint32_t>(bytes[offset + i]) << (8 * i);
+    return v;
+}
+
 std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
 {
     auto out = std::make_unique<byte_stream>();

@@ -45,3 +45,6 @@ public:
     // Reads an opened binary file from its position to its end and appends the end byte.
     static std::unique_ptr<byte_stream> from_file(std::FILE* file);
 };
+
+// The little-endian value of `width` (at most 4) bytes from `offset`; bytes past the end count as 0.
+std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width);

@@ -54,16 +54,9 @@ std::unique_ptr<block> vec3_block(std::int32_t type, float a, float b, float c)
 
 std::uint32_t id_value(const block& id_block)
 {
-    const std::vector<std::uint8_t>& b = id_block.payload->bytes;
-    switch (b.size())
-    {
-    case 1: return b[0];
-    case 2: return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8;
-    case 4:
-        return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-               static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-    default: return 0;
-    }
+    // The duplicate's search also takes 4-byte IDs, unlike loading; any other size counts as 0.
+    const std::size_t size = id_block.payload->bytes.size();
+    return size == 1 || size == 2 || size == 4 ? little_endian_at(id_block.payload->bytes, 0, size) : 0;
 }
 }  // namespace
 
