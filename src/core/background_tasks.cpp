@@ -2,7 +2,7 @@
 
 #include "core/application.h"
 #include "core/catalogue.h"
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/backup.h"
@@ -25,12 +25,6 @@ struct actor_record
     bool renderable = false;
     std::string path;
 };
-
-void put_u32(byte_stream& out, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.put_u8(static_cast<std::uint8_t>(value >> shift));
-}
 }  // namespace
 
 void catalogue::build_actor_cache(const std::string& path)
@@ -65,7 +59,7 @@ void catalogue::build_actor_cache(const std::string& path)
     {
         out.put_bytes(name.size(), name.data());
         out.put_u8(0);
-        put_u32(out, static_cast<std::uint32_t>(records.size()));
+        out.put_u32(static_cast<std::uint32_t>(records.size()));
         for (const actor_record& record : records)
         {
             out.put_bytes(record.path.size(), record.path.data());
@@ -104,7 +98,7 @@ void catalogue::restore_backups()
         }
         // All but the end byte that from_file appends.
         if (!saved || saved->bytes.empty() ||
-            replace_file_contents(target, saved->bytes.data(), saved->bytes.size() - 1) != replace_result::ok)
+            replace_file_contents(target, saved->bytes.data(), saved->file_size()) != replace_result::ok)
             log_message("WARNING: Failed to restore backup file %s!\n", backup.c_str());
         publish(static_cast<float>(i) / total, backup);
     }

@@ -1,6 +1,6 @@
 #include "scene/scene_pass.h"
 
-#include "core/log.h"
+#include "log/log.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"
 #include "render/shader.h"
