@@ -1,0 +1,297 @@
+#include "ui/editor_fixture.h"
+
+#include "core/window.h"
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_instances.h"
+#include "gamedata/block.h"
+#include "gamedata/byte_stream.h"
+#include "gamedata/game_path.h"
+#include "render/framebuffer.h"
+#include "render/texture.h"
+#include "sample_data.h"
+#include "scene/level.h"
+#include "scene/scene_context.h"
+#include "ui/level_view.h"
+#include "ui/panels.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace support
+{
+namespace
+{
+void write_text(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+GLFWwindow* handle_of(const zveditor::application* app)
+{
+    return app->window->handle;
+}
+}  // namespace
+
+void editor_test::SetUp()
+{
+    m_previous_cwd = std::filesystem::current_path();
+    std::filesystem::create_directories(program_dir());
+    sample_data_summary summary;
+    ASSERT_TRUE(write_sample_data(game_dir().string(), sample_data_options{}, summary));
+    std::size_t most = 0;
+    for (const sample_level& l : summary.levels)
+        if (l.instance_count > most && l.path.find("BootUp") == std::string::npos)
+        {
+            most = l.instance_count;
+            valley = l.path;
+        }
+    ASSERT_FALSE(valley.empty());
+
+    // The program's directory must read back exactly as given: use the canonical form.
+    const std::filesystem::path program = std::filesystem::canonical(program_dir());
+    write_text(program / "config.json", "{\"game_data_path\": \"" + std::filesystem::canonical(game_dir()).string() +
+                                            "\", \"editor_data_path\": \"" ZV_SOURCE_DIR "/editor_data\"}");
+    write_text(program / "vars.json", "{}");
+    m_executable = (program / "zveditor").string();
+    char* argv[] = {m_executable.data()};
+    app = new zveditor::application(1, argv, m_executable);
+    ASSERT_TRUE(app->init());
+    app->create_ui();
+    app->begin_frames();
+    frame(2);
+}
+
+void editor_test::shut_down()
+{
+    if (app == nullptr)
+        return;
+    app->end_frames();
+    zveditor::destroy_ui();
+    app->shutdown();
+    delete app;
+    app = nullptr;
+}
+
+void editor_test::TearDown()
+{
+    shut_down();
+    std::filesystem::current_path(m_previous_cwd);
+    set_game_data_path("");
+}
+
+void editor_test::frame(int count)
+{
+    for (int i = 0; i < count; ++i)
+        app->frame();
+}
+
+void editor_test::load_level(const std::string& relative_path)
+{
+    zveditor::load_level_event e(relative_path);
+    app->on_event(e);
+    frame(2);
+}
+
+void editor_test::move(float x, float y)
+{
+    glfwSetCursorPos(handle_of(app), x, y);
+    zveditor::window::on_cursor_pos(handle_of(app), x, y);
+    frame();
+}
+
+void editor_test::press(int button)
+{
+    zveditor::window::on_mouse_button(handle_of(app), button, GLFW_PRESS, 0);
+    frame();
+}
+
+void editor_test::release(int button)
+{
+    zveditor::window::on_mouse_button(handle_of(app), button, GLFW_RELEASE, 0);
+    frame();
+}
+
+void editor_test::click(float x, float y, int button)
+{
+    move(x, y);
+    press(button);
+    release(button);
+}
+
+void editor_test::key(int glfw_key)
+{
+    zveditor::window::on_key(handle_of(app), glfw_key, 0, GLFW_PRESS, 0);
+    frame();
+    zveditor::window::on_key(handle_of(app), glfw_key, 0, GLFW_RELEASE, 0);
+    frame();
+}
+
+void editor_test::type(const std::string& text)
+{
+    // Characters reach the GUI through the character callback the window installed.
+    const GLFWcharfun installed = glfwSetCharCallback(handle_of(app), nullptr);
+    glfwSetCharCallback(handle_of(app), installed);
+    for (const char c : text)
+    {
+        installed(handle_of(app), static_cast<unsigned int>(static_cast<unsigned char>(c)));
+        frame();
+    }
+}
+
+namespace
+{
+// The actor-ID attachment of the scene framebuffer, bottom row first, three bytes a pixel.
+std::vector<unsigned char> read_ids(const zveditor::application* app)
+{
+    framebuffer& fb = *app->scene_framebuffer;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height) * 3);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fb.fbo());
+    glReadBuffer(GL_COLOR_ATTACHMENT1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, fb.width, fb.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return pixels;
+}
+
+// A framebuffer pixel to the window pixel that shows it (the inverse of pixel_under_mouse).
+std::array<float, 2> to_window(const zveditor::level_view& v, const framebuffer& fb, int x, int y)
+{
+    const float w = v.content_max[0] - v.content_min[0];
+    const float h = v.content_max[1] - v.content_min[1];
+    return {v.content_min[0] + (static_cast<float>(x) + 0.5f) * w / static_cast<float>(fb.width),
+            v.content_min[1] + (static_cast<float>(fb.height - 1 - y) + 0.5f) * h / static_cast<float>(fb.height)};
+}
+
+// Whether the 5 x 5 pixels around (x, y) all decode to `id`, so that a click there cannot miss.
+bool solid_around(const std::vector<unsigned char>& ids, int width, int height, int x, int y, std::int32_t id)
+{
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+        {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= width || py >= height)
+                return false;
+            if (decode_id_colour(&ids[(static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                                       static_cast<std::size_t>(px)) * 3]) != id)
+                return false;
+        }
+    return true;
+}
+
+bool find_id(const zveditor::application* app, const zveditor::level_view& v, std::int32_t id,
+             std::array<float, 2>& out)
+{
+    const framebuffer& fb = *app->scene_framebuffer;
+    const std::vector<unsigned char> ids = read_ids(app);
+    // Search from the middle outwards, in steps, for a pixel well inside the object.
+    for (int y = 4; y < fb.height - 4; y += 3)
+        for (int x = 4; x < fb.width - 4; x += 3)
+            if (solid_around(ids, fb.width, fb.height, x, y, id))
+            {
+                out = to_window(v, fb, x, y);
+                if (v.content_min[0] + 3.0f < out[0] && out[0] < v.content_max[0] - 3.0f &&
+                    v.content_min[1] + 3.0f < out[1] && out[1] < v.content_max[1] - 3.0f)
+                    return true;
+            }
+    return false;
+}
+}  // namespace
+
+bool editor_test::find_actor_on_screen(std::int32_t index, std::array<float, 2>& out_window_pixel)
+{
+    app->redraw = true;
+    frame();
+    return find_id(app, view(), index, out_window_pixel);
+}
+
+bool editor_test::find_background_on_screen(std::array<float, 2>& out_window_pixel)
+{
+    app->redraw = true;
+    frame();
+    return find_id(app, view(), 8421504, out_window_pixel);
+}
+
+bool editor_test::hover_widget(const std::string& window_title, const std::string& label, float x_offset,
+                               std::array<float, 2>& out_point)
+{
+    ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());
+    if (w == nullptr)
+        return false;
+    const ImGuiID id = w->GetID(label.c_str());
+    const float x = w->Pos.x + x_offset;
+    for (float y = w->Pos.y + 2.0f; y < w->Pos.y + w->Size.y; y += 3.0f)
+    {
+        move(x, y);
+        if (ImGui::GetCurrentContext()->HoveredId == id)
+        {
+            out_point = {x, y};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool editor_test::click_widget(const std::string& window_title, const std::string& label, float x_offset)
+{
+    std::array<float, 2> at{};
+    if (!hover_widget(window_title, label, x_offset, at))
+        return false;
+    click(at[0], at[1]);
+    return true;
+}
+
+zveditor::level_view& editor_test::view() const
+{
+    return *zveditor::ui_panels().level_view;
+}
+
+zveditor::sidebar& editor_test::side() const
+{
+    return *zveditor::ui_panels().sidebar;
+}
+
+zveditor::memory_editor& editor_test::memory() const
+{
+    return *zveditor::ui_panels().memory_editor;
+}
+
+std::vector<std::uint8_t> editor_test::file_bytes(const std::filesystem::path& path) const
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+std::string editor_test::instances_file_path() const
+{
+    if (app->level == nullptr || app->level->definition == nullptr || app->level->definition->nested_instances.empty())
+        return {};
+    return find_game_file(app->level->definition->nested_instances.front()->path);
+}
+
+std::vector<std::unique_ptr<block>> editor_test::saved_instance_blocks() const
+{
+    std::vector<std::unique_ptr<block>> blocks;
+    byte_stream stream;
+    stream.bytes = file_bytes(instances_file_path());
+    stream.pos = 4;
+    while (stream.remaining() > 1)
+    {
+        auto b = std::make_unique<block>();
+        if (!b->read(stream))
+            break;
+        blocks.push_back(std::move(b));
+    }
+    return blocks;
+}
+
+void editor_test::save_level()
+{
+    zveditor::send_event(app, "save_level");
+    frame();
+}
+}  // namespace support
