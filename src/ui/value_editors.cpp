@@ -39,6 +39,14 @@ void check_box(const std::string& label, std::uint8_t* bytes, float width)
     ImGui::Unindent(indent);
 }
 
+// Speed 1 per pixel, no range; one component is a plain field (its identity is its label).
+bool drag_scalars(const std::string& label, ImGuiDataType type, void* values, int components, const char* format)
+{
+    if (components == 1)
+        return ImGui::DragScalar(label.c_str(), type, values, 1.0f, nullptr, nullptr, format);
+    return ImGui::DragScalarN(label.c_str(), type, values, components, 1.0f, nullptr, nullptr, format);
+}
+
 // Integer and float fields copy the components out and write them back only when the user changed
 // one, so drawing never alters a byte (a float NaN or an int past 2^24 stays exactly as stored).
 void drag_ints(const std::string& label, std::uint8_t* bytes, int components)
@@ -46,7 +54,7 @@ void drag_ints(const std::string& label, std::uint8_t* bytes, int components)
     std::array<int, 4> values{};
     for (int i = 0; i < components; ++i)
         values[static_cast<std::size_t>(i)] = read_i32(bytes, static_cast<std::size_t>(i));
-    if (ImGui::DragScalarN(label.c_str(), ImGuiDataType_S32, values.data(), components, 1.0f, nullptr, nullptr, "%d"))
+    if (drag_scalars(label, ImGuiDataType_S32, values.data(), components, "%d"))
         for (int i = 0; i < components; ++i)
             write_i32(bytes, static_cast<std::size_t>(i), values[static_cast<std::size_t>(i)]);
 }
@@ -56,8 +64,7 @@ void drag_floats(const std::string& label, std::uint8_t* bytes, int components)
     std::array<float, 4> values{};
     for (int i = 0; i < components; ++i)
         values[static_cast<std::size_t>(i)] = read_f32(bytes, static_cast<std::size_t>(i));
-    if (ImGui::DragScalarN(label.c_str(), ImGuiDataType_Float, values.data(), components, 1.0f, nullptr, nullptr,
-                           "%.3f"))
+    if (drag_scalars(label, ImGuiDataType_Float, values.data(), components, "%.3f"))
         for (int i = 0; i < components; ++i)
             write_f32(bytes, static_cast<std::size_t>(i), values[static_cast<std::size_t>(i)]);
 }

@@ -217,15 +217,14 @@ bool editor_test::find_background_on_screen(std::array<float, 2>& out_window_pix
     return find_id(app, view(), 8421504, out_window_pixel);
 }
 
-bool editor_test::hover_widget(const std::string& window_title, const std::string& label, float x_offset,
-                               std::array<float, 2>& out_point)
+bool editor_test::hover_id(const std::string& window_title, unsigned int id, float x_offset,
+                           std::array<float, 2>& out_point)
 {
     ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());
     if (w == nullptr)
         return false;
-    const ImGuiID id = w->GetID(label.c_str());
     const float x = w->Pos.x + x_offset;
-    for (float y = w->Pos.y + 2.0f; y < w->Pos.y + w->Size.y; y += 3.0f)
+    for (float y = w->Pos.y + 3.0f; y < w->Pos.y + w->Size.y; y += 6.0f)
     {
         move(x, y);
         if (ImGui::GetCurrentContext()->HoveredId == id)
@@ -237,6 +236,22 @@ bool editor_test::hover_widget(const std::string& window_title, const std::strin
     return false;
 }
 
+bool editor_test::hover_widget(const std::string& window_title, const std::string& label, float x_offset,
+                               std::array<float, 2>& out_point)
+{
+    ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());
+    return w != nullptr && hover_id(window_title, w->GetID(label.c_str()), x_offset, out_point);
+}
+
+bool editor_test::click_id(const std::string& window_title, unsigned int id, float x_offset)
+{
+    std::array<float, 2> at{};
+    if (!hover_id(window_title, id, x_offset, at))
+        return false;
+    click(at[0], at[1]);
+    return true;
+}
+
 bool editor_test::click_widget(const std::string& window_title, const std::string& label, float x_offset)
 {
     std::array<float, 2> at{};
@@ -244,6 +259,32 @@ bool editor_test::click_widget(const std::string& window_title, const std::strin
         return false;
     click(at[0], at[1]);
     return true;
+}
+
+unsigned int editor_test::id_at_position(const std::string& window_title, int position, const std::string& label) const
+{
+    ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());
+    w->IDStack.push_back(w->GetID(position));
+    const ImGuiID id = w->GetID(label.c_str());
+    w->IDStack.pop_back();
+    return id;
+}
+
+unsigned int editor_test::component_id(const std::string& window_title, const std::string& label, int component) const
+{
+    ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());
+    w->IDStack.push_back(w->GetID(label.c_str()));
+    w->IDStack.push_back(w->GetID(component));
+    const ImGuiID id = w->GetID("");
+    w->IDStack.pop_back();
+    w->IDStack.pop_back();
+    return id;
+}
+
+void editor_test::hold_key(int glfw_key, bool down)
+{
+    zveditor::window::on_key(handle_of(app), glfw_key, 0, down ? GLFW_PRESS : GLFW_RELEASE, 0);
+    frame();
 }
 
 zveditor::level_view& editor_test::view() const

@@ -63,6 +63,15 @@ protected:
                       std::array<float, 2>& out_point);
     // hover_widget, then a click there; false when the widget was not found.
     bool click_widget(const std::string& window_title, const std::string& label, float x_offset = 30.0f);
+    // The same for a widget whose identity the caller computed (see the id helpers below).
+    bool hover_id(const std::string& window_title, unsigned int id, float x_offset, std::array<float, 2>& out_point);
+    bool click_id(const std::string& window_title, unsigned int id, float x_offset = 30.0f);
+    // Identities within a window: a label inside an ID scope of a sibling's position; component i of
+    // a multi-component drag field.
+    unsigned int id_at_position(const std::string& window_title, int position, const std::string& label) const;
+    unsigned int component_id(const std::string& window_title, const std::string& label, int component) const;
+    // Holds a key down (true) or lets it go.
+    void hold_key(int glfw_key, bool down);
 
     zveditor::level_view& view() const;
     zveditor::sidebar& side() const;
