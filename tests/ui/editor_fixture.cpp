@@ -53,10 +53,15 @@ void editor_test::SetUp()
         }
     ASSERT_FALSE(valley.empty());
 
+    // The editor data of each test is a copy, since the editor writes "actor_cache.bin" into it.
+    const std::filesystem::path editor_data = m_tmp.path() / "editor_data";
+    std::filesystem::copy(ZV_SOURCE_DIR "/editor_data", editor_data, std::filesystem::copy_options::recursive);
+
     // The program's directory must read back exactly as given: use the canonical form.
     const std::filesystem::path program = std::filesystem::canonical(program_dir());
     write_text(program / "config.json", "{\"game_data_path\": \"" + std::filesystem::canonical(game_dir()).string() +
-                                            "\", \"editor_data_path\": \"" ZV_SOURCE_DIR "/editor_data\"}");
+                                            "\", \"editor_data_path\": \"" +
+                                            std::filesystem::canonical(editor_data).string() + "\"}");
     write_text(program / "vars.json", "{}");
     m_executable = (program / "zveditor").string();
     char* argv[] = {m_executable.data()};
