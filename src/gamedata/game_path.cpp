@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-std::string game_data_root;
-
 namespace
 {
+std::string root_directory;  // see game_data_root()
+
 char fold_ascii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -46,7 +46,7 @@ std::vector<std::string> split_components(const std::string& path)
 // is judged, the way the path will be walked: "." stays, ".." leaves the directory it is in.
 bool climbs_out_of_game_data(const std::string& resolved_path)
 {
-    std::string root = fold_ascii(game_data_root);
+    std::string root = fold_ascii(root_directory);
     std::replace(root.begin(), root.end(), '\\', '/');
 
     std::string below = resolved_path;
@@ -207,12 +207,33 @@ walk_result walk(const std::string& path, const std::string& working_dir, bool r
 }
 }  // namespace
 
+const std::string& game_data_root()
+{
+    return root_directory;
+}
+
 std::string set_game_data_path(const std::string& path)
 {
-    game_data_root = path;
-    while (!game_data_root.empty() && game_data_root.back() == '/')
-        game_data_root.pop_back();
-    return game_data_root;
+    root_directory = path;
+    while (!root_directory.empty() && root_directory.back() == '/')
+        root_directory.pop_back();
+    return root_directory;
+}
+
+scoped_game_data_root::scoped_game_data_root() : m_previous(root_directory)
+{
+    forget_game_file_listings();
+}
+
+scoped_game_data_root::scoped_game_data_root(const std::string& path) : scoped_game_data_root()
+{
+    set_game_data_path(path);
+}
+
+scoped_game_data_root::~scoped_game_data_root()
+{
+    root_directory = m_previous;
+    forget_game_file_listings();
 }
 
 std::string resolve_game_path(const std::string& stored)
@@ -225,7 +246,7 @@ std::string resolve_game_path(const std::string& stored)
     else
         below = stored;
 
-    std::string resolved = game_data_root + below;
+    std::string resolved = root_directory + below;
     for (char& c : resolved)
         c = c == '\\' ? '/' : fold_ascii(c);
 

@@ -166,7 +166,7 @@ bool poll_until_done(catalogue& cat, float& out_progress, std::string& out_statu
 class BackgroundTaskTest : public testing::Test
 {
 protected:
-    BackgroundTaskTest() : m_back(fs::current_path()), m_root(game_data_root)
+    BackgroundTaskTest() : m_back(fs::current_path())
     {
         set_game_data_path(game.str());
         fs::create_directories(data() / "levels");
@@ -175,7 +175,6 @@ protected:
     ~BackgroundTaskTest() override
     {
         cat.reset();
-        set_game_data_path(m_root);
     }
 
     fs::path data() const { return game.path() / "data"; }
@@ -206,7 +205,7 @@ protected:
 
 private:
     support::scoped_cwd m_back;
-    std::string m_root;
+    scoped_game_data_root m_root;
 };
 
 // ---- the actor cache file ----
