@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
+#include "gamedata/paths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,20 +21,6 @@ const mode_t process_umask = [] {
     umask(mask);
     return mask;
 }();
-
-std::string parent_of(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string last_component(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool exists(const std::string& path)
 {

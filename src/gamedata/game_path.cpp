@@ -1,5 +1,6 @@
 #include "gamedata/game_path.h"
 
+#include "gamedata/paths.h"
 #include "log/log.h"
 
 #include <algorithm>
@@ -144,27 +145,12 @@ std::optional<std::string> match_in_directory(const std::string& dir, const std:
     return pick_entry(stored->second, name);
 }
 
-std::string join(const std::string& dir, const std::string& name)
-{
-    if (dir.empty())
-        return name;
-    if (dir.back() == '/')
-        return dir + name;
-    return dir + "/" + name;
-}
-
 // ".." takes back the last name walked, so the path opened is the one the climb check judged.
-std::string parent_of(const std::string& path)
+std::string walked_parent(const std::string& path)
 {
-    if (path == "/")
-        return path;
-    const std::size_t slash = path.rfind('/');
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (path.empty() || last == "..")
-        return join(path, "..");
-    if (slash == std::string::npos)
-        return "";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    if (path.empty() || last_component(path) == "..")
+        return join_path(path, "..");
+    return parent_of(path);
 }
 
 enum class walk_result
@@ -186,16 +172,16 @@ walk_result walk(const std::string& path, const std::string& working_dir, bool r
             continue;
         if (part == "..")
         {
-            real = parent_of(real);
+            real = walked_parent(real);
             continue;
         }
         const std::string dir = real.empty() ? "." : real;
-        const std::string key = absolute ? dir : join(working_dir, dir);
+        const std::string key = absolute ? dir : join_path(working_dir, dir);
         bool unreadable = false;
         std::optional<std::string> entry = match_in_directory(dir, key, part, reread, unreadable);
         if (!entry)
             return unreadable ? walk_result::stale : walk_result::missing;
-        real = join(real, *entry);
+        real = join_path(real, *entry);
     }
     if (real.empty())
         real = ".";
