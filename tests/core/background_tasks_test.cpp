@@ -623,17 +623,17 @@ TEST_F(BackgroundTaskTest, StartersUseTheApplicationsCatalogueAndEditorDataPath)
     zveditor::application app(1, argv);
     app.editor_data_path = editor.str();
 
-    EXPECT_FALSE(start_actor_cache_update(app));  // no catalogue yet
-    EXPECT_FALSE(start_restore_backups(app));
+    EXPECT_FALSE(start_actor_cache_update(app.catalogue, app.editor_data_path));  // no catalogue yet
+    EXPECT_FALSE(start_restore_backups(app.catalogue));
 
     app.catalogue = &open_catalogue();
-    ASSERT_TRUE(start_actor_cache_update(app));
+    ASSERT_TRUE(start_actor_cache_update(app.catalogue, app.editor_data_path));
     cat->wait_for_task();
     std::map<std::string, std::vector<item>> categories;
     ASSERT_TRUE(parse_cache(read_bytes(cache_file()), categories));
     EXPECT_EQ(categories["Weapon"], std::vector<item>({{"data/actors/a.atr", false}}));
 
-    ASSERT_TRUE(start_restore_backups(app));
+    ASSERT_TRUE(start_restore_backups(app.catalogue));
     cat->wait_for_task();
     EXPECT_EQ(read_text(data() / "levels" / "l.atr"), "original");
     bool done = false;
