@@ -133,7 +133,9 @@ TEST_F(MemoryEditorTest, RangeIsLetGoWheneverItsBytesMayGo)
              ASSERT_TRUE(find_actor_on_screen(index, at));
              click(at[0], at[1], 1);
              ImGuiContext& g = *ImGui::GetCurrentContext();
-             ASSERT_FALSE(g.OpenPopupStack.empty());
+             ASSERT_FALSE(g.OpenPopupStack.empty())
+                 << "hovered window " << (g.HoveredWindow ? g.HoveredWindow->Name : "none") << " at " << at[0] << ", "
+                 << at[1] << "; context actor " << view().context_actor << " for " << index;
              ASSERT_TRUE(click_widget(g.OpenPopupStack.back().Window->Name, "Delete", 20.0f));
          }},
         {"the level is saved", [this](std::int32_t) { save_level(); }},
