@@ -19,6 +19,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <dlfcn.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -40,6 +42,12 @@ GLFWwindow* handle_of(const zveditor::application* app)
 
 void editor_test::SetUp()
 {
+    // Each test ends GLFW, which unloads the GL driver; whatever the driver still held from its
+    // globals would then look leaked to the sanitizer. Keeping the driver mapped for the whole
+    // process leaves those blocks reachable, as in a program that ends with its window open.
+    for (const char* driver : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        (void)dlopen(driver, RTLD_NOW | RTLD_NODELETE);
+
     m_previous_cwd = std::filesystem::current_path();
     std::filesystem::create_directories(program_dir());
     sample_data_summary summary;
