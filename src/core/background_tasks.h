@@ -4,31 +4,24 @@
 // the thread exists; the task publishes progress and status in the catalogue and clears busy as its
 // last step, and the main loop sees that through catalogue::poll_progress. At most one task runs.
 //
-// actor_cache.bin (in the editor data directory): category records up to the end of the file; no
-// header, no count of records. Integers little-endian.
-//   category:  name bytes, 0x00 | u32 item count | items
-//   item:      actor path bytes, 0x00 | 1 byte: 1 when the definition has a mesh, else 0
-// The category is the actor code; the code "Actor" is paged by 70 as "Actor [page: N]", N from 1.
-// Categories come in no promised order; items keep the catalogue's actor order.
+// The actor-cache build writes actor_cache.bin (its layout: actor_cache_file.h) into the editor data
+// directory. The category is the actor code; the code "Actor" is paged by 70 as "Actor [page: N]",
+// N from 1. Categories follow in name order; items keep the catalogue's actor order.
 #include <string>
 
 class catalogue;
 
-namespace zveditor
-{
-class application;
-}
+// Main thread. Starts the actor-cache build on `owner` (the application's catalogue) into
+// editor_data_path + "/actor_cache.bin". True when a task was started; false when there is no
+// catalogue, a task is already claimed, or no thread could be created (logged). Only on true should
+// the application mark the task running.
+[[nodiscard]] bool start_actor_cache_update(catalogue* owner, const std::string& editor_data_path);
 
-// Main thread. Starts the actor-cache build into editor_data_path + "/actor_cache.bin". True when a
-// task was started; false when the application has no catalogue, a task is already claimed, or no
-// thread could be created (logged). Only on true should the application mark the task running.
-[[nodiscard]] bool start_actor_cache_update(zveditor::application& app);
-
-// Worker thread: the build itself, on the catalogue the starter claimed.
+// Worker thread: the build itself (catalogue::build_actor_cache), on the catalogue the starter claimed.
 void actor_cache_task(catalogue& owner, const std::string& path);
 
 // Main thread. Starts the restore of every backup; results as for start_actor_cache_update.
-[[nodiscard]] bool start_restore_backups(zveditor::application& app);
+[[nodiscard]] bool start_restore_backups(catalogue* owner);
 
-// Worker thread: the restore itself.
+// Worker thread: the restore itself (catalogue::restore_backups).
 void restore_backups_task(catalogue& owner);
