@@ -93,18 +93,10 @@ void catalogue::restore_backups()
     {
         const std::string& backup = backups[i];
         const std::string target = backup.substr(0, backup.size() - backup_suffix_length);
-        std::unique_ptr<byte_stream> saved;
-        if (std::FILE* file = std::fopen(backup.c_str(), "rb"))
-        {
-            saved = byte_stream::from_file(file);
-            // A read that broke off must not cut the target down to what was read.
-            if (std::ferror(file) != 0)
-                saved.reset();
-            std::fclose(file);
-        }
-        // All but the end byte that from_file appends.
-        if (!saved || saved->bytes.empty() ||
-            replace_file_contents(target, saved->bytes.data(), saved->bytes.size() - 1) != replace_result::ok)
+        // A read that broke off gives nothing, so the target is never cut down to what was read.
+        const std::unique_ptr<byte_stream> saved = read_whole_file(backup);
+        // All but the end byte that the read appends.
+        if (!saved || replace_file_contents(target, saved->bytes.data(), saved->bytes.size() - 1) != replace_result::ok)
             log_message("WARNING: Failed to restore backup file %s!\n", backup.c_str());
         publish(static_cast<float>(i) / total, backup);
     }

@@ -42,6 +42,11 @@ bool actor_definition::load(const std::string& path, actor_definition_cache& cac
     }
     file = byte_stream::from_file(f);
     std::fclose(f);
+    if (!file)
+    {
+        log_message("Unable to read file %s\n", path.c_str());
+        return false;
+    }
 
     if (file->size() < 4)
     {

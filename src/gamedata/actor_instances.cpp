@@ -103,6 +103,11 @@ bool actor_instances_file::load(const std::string& load_path)
     }
     std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
     std::fclose(f);
+    if (!stream)
+    {
+        log_message("Unable to read file %s\n", load_path.c_str());
+        return false;
+    }
 
     if (stream->size() < 4)
     {

@@ -35,13 +35,27 @@ std::string last_component(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool exists(const std::string& path)
+enum class backup_state
+{
+    missing,  // nothing at all at the name, not even a dangling link
+    file,     // a regular file, or a link that leads to one
+    other,    // a directory, a dangling link, a device...: no backup, and none can be written there
+};
+
+backup_state backup_state_of(const std::string& path)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? backup_state::file : backup_state::other;
+    return lstat(path.c_str(), &st) == 0 ? backup_state::other : backup_state::missing;
 }
 
-// Reads a whole file as byte_stream::from_file does; null when it cannot be opened.
+std::size_t file_bytes(const byte_stream& stream)
+{
+    return stream.bytes.empty() ? 0 : stream.bytes.size() - 1;  // all but the end byte
+}
+}  // namespace
+
 std::unique_ptr<byte_stream> read_whole_file(const std::string& path)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -51,12 +65,6 @@ std::unique_ptr<byte_stream> read_whole_file(const std::string& path)
     std::fclose(f);
     return stream;
 }
-
-std::size_t file_bytes(const byte_stream& stream)
-{
-    return stream.bytes.empty() ? 0 : stream.bytes.size() - 1;  // all but the end byte
-}
-}  // namespace
 
 std::string game_file_target(const std::string& path)
 {
@@ -143,7 +151,7 @@ bool back_up_once(const std::string& path)
     // re-reads the directory when it misses). A refused path is not looked up again: the refusal
     // is logged once.
     std::string backup = target.empty() ? path + backup_suffix : target + backup_suffix;
-    if (!target.empty() && !exists(backup))
+    if (!target.empty() && backup_state_of(backup) == backup_state::missing)
     {
         const std::string found = find_game_file(path + backup_suffix);
         if (!found.empty())
@@ -152,9 +160,21 @@ bool back_up_once(const std::string& path)
     log_message("Saving backup file %s\n", backup.c_str());
     if (target.empty())
         return false;  // refused, and logged as such
-    if (exists(backup))
+    switch (backup_state_of(backup))
+    {
+    case backup_state::file:
         return true;
+    case backup_state::other:
+        // Counting it as a backup would let every save overwrite the file with no copy kept.
+        log_message("Failed to back up file %s! %s is not a regular file. Not saving changes to this file.\n",
+                    path.c_str(), backup.c_str());
+        return false;
+    case backup_state::missing:
+        break;
+    }
 
+    // Only a complete read is copied: a backup cut short (or empty, from a directory standing where
+    // the file was) would be kept for ever, and a restore would later cut the real file down to it.
     std::unique_ptr<byte_stream> original = read_whole_file(target);
     if (!original)
     {

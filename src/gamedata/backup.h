@@ -8,6 +8,7 @@
 // crash or a full disk never leaves a half-written file.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 constexpr const char* backup_suffix = ".editorbak";
@@ -16,6 +17,12 @@ constexpr const char* backup_suffix = ".editorbak";
 // the matching existing directory followed by the path's last component. Empty when the path is
 // refused (it climbs out of the game data directory).
 std::string game_file_target(const std::string& path);
+
+class byte_stream;
+
+// The whole file at the on-disk `path` (taken as it stands) with the end byte, as
+// byte_stream::from_file reads it. Null when it cannot be opened or the read breaks off.
+std::unique_ptr<byte_stream> read_whole_file(const std::string& path);
 
 enum class replace_result
 {
@@ -30,7 +37,6 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
 
 // The last step of both savers: replaces the file the path names (found ignoring letter case) with
 // the stream's bytes. Logs "Failed to modify" or "Failed to write ... bytes" and gives false.
-class byte_stream;
 [[nodiscard]] bool write_saved_file(const std::string& path, const byte_stream& out);
 
 // The backup step of every save: true when a backup exists afterwards (already there, or written

@@ -185,3 +185,81 @@ TEST_F(BackupTest, RestoreOfARefusedOrMissingTargetFails)
     EXPECT_EQ(lines_starting(log.messages(), "WARNING: Refusing path outside the game data directory: "), 1u);
     EXPECT_FALSE(fs::exists(tmp() / "gone.atr"));
 }
+
+TEST_F(BackupTest, OnlyACompleteReadOfARegularFileMakesABackup)
+{
+    const std::string crate = real("Data/Actors/Crate.Atr");
+    const std::string backup = crate + ".editorbak";
+    struct
+    {
+        const char* what;
+        void (*arrange)(const std::string& crate, const std::string& backup);
+        const char* failure;  // the line after "Failed to back up file <path>! "; null: the save succeeds
+    } const cases[] = {
+        {"the target replaced by a directory",
+         [](const std::string& target, const std::string&) {
+             fs::remove(target);
+             fs::create_directory(target);
+         },
+         ""},
+        {"a directory at the backup name",
+         [](const std::string&, const std::string& bak) { fs::create_directory(bak); }, "is not a regular file. "},
+        {"a dangling link at the backup name",
+         [](const std::string&, const std::string& bak) { fs::create_symlink("gone.bin", bak); },
+         "is not a regular file. "},
+        {"a link to a regular file counts as the backup",
+         [](const std::string& target, const std::string& bak) {
+             std::ofstream(target + ".kept", std::ios::binary) << "kept";
+             fs::create_symlink(fs::path(target).filename().string() + ".kept", bak);
+         },
+         nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        forget_game_file_listings();
+        actor_definition* d = m_cache.get(crate_key(), true);
+        if (d == nullptr)
+            d = load_crate(1);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(get("Data/Actors/Crate.Atr"), crate_file(1));
+        c.arrange(crate, backup);
+
+        support::log_capture log;
+        const bool saved = save_version(*d, 2);
+        if (c.failure == nullptr)
+        {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(get("Data/Actors/Crate.Atr"), crate_file(2));
+            EXPECT_EQ(get("Data/Actors/Crate.Atr.kept"), (bytes{'k', 'e', 'p', 't'}));
+            EXPECT_TRUE(fs::is_symlink(backup));
+        }
+        else
+        {
+            EXPECT_FALSE(saved);
+            const std::string reason = *c.failure == '\0' ? std::string() : backup + " " + c.failure;
+            EXPECT_TRUE(log.contains("Failed to back up file " + crate_key() + "! " + reason +
+                                     "Not saving changes to this file.\n"));
+            EXPECT_FALSE(log.contains("Saving " + crate_key() + "\n"));
+            if (fs::is_directory(crate))
+                EXPECT_FALSE(fs::exists(fs::symlink_status(backup)));  // nothing was written from the failed read
+            else
+                EXPECT_EQ(get("Data/Actors/Crate.Atr"), crate_file(1));
+        }
+        std::error_code ignored;
+        fs::remove_all(crate, ignored);
+        fs::remove_all(backup, ignored);
+        fs::remove(crate + ".kept", ignored);
+    }
+}
+
+TEST_F(BackupTest, RestoreFromABackupThatCannotBeReadChangesNothing)
+{
+    put("Data/Keep.bin", {1, 2, 3});
+    fs::create_directory(root() / "Data" / "Keep.bin.editorbak");
+    const std::string path = resolve_game_path("Y:\\Data\\Keep.bin");
+    support::log_capture log;
+    EXPECT_FALSE(restore_file_from_backup(path));
+    EXPECT_TRUE(log.contains("WARNING: Failed to restore backup file " + path + ".editorbak!\n"));
+    EXPECT_EQ(get("Data/Keep.bin"), (bytes{1, 2, 3}));
+}
