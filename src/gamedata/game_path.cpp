@@ -42,31 +42,37 @@ std::vector<std::string> split_components(const std::string& path)
     return parts;
 }
 
-// Whether the part of `resolved_path` below the game data directory climbs above it. Only the text
-// is judged, the way the path will be walked: "." stays, ".." leaves the directory it is in.
+// Whether `resolved_path` leads outside the game data directory. Only the text is judged, the way
+// the path will be walked: "." stays, ".." leaves the directory it is in. A path that begins with the
+// root's text (letter case aside) lies inside only when the root is followed by '/': a stored path
+// glued onto the root ("d:/gamedata" + "old/x", + "../x", + ".../x") names a sibling such as
+// "gamedataold". Below the root, and below the working directory for a relative path that does not
+// begin with the root (the catalogue's paths, taken from the game data directory), the path must not
+// climb above where it starts. Any other absolute path is outside.
 bool climbs_out_of_game_data(const std::string& resolved_path)
 {
     std::string root = fold_ascii(game_data_root);
     std::replace(root.begin(), root.end(), '\\', '/');
 
     std::string below = resolved_path;
-    bool glued_to_root = false;
-    if (!root.empty() && resolved_path.compare(0, root.size(), root) == 0)
+    if (!root.empty())
     {
-        below = resolved_path.substr(root.size());
-        // A stored path without its leading backslash continues the root's last name
-        // ("d:/gamedata" + "data/x" names "d:/gamedatadata/x"): that first piece is a name beside the
-        // root, even when it reads "..", and climbing from it leaves the root's level.
-        glued_to_root = !below.empty() && below.front() != '/' && root.back() != '/';
+        if (fold_ascii(resolved_path.substr(0, root.size())) == root)
+        {
+            below = resolved_path.substr(root.size());
+            if (!below.empty() && below.front() != '/' && root.back() != '/')
+                return true;
+        }
+        else if (!resolved_path.empty() && resolved_path.front() == '/')
+        {
+            return true;
+        }
     }
 
     long depth = 0;
-    bool first = true;
     for (const std::string& part : split_components(below))
     {
-        const bool skip_glued = first && glued_to_root;
-        first = false;
-        if (skip_glued || part == ".")
+        if (part == ".")
             continue;
         if (part == "..")
         {

@@ -263,3 +263,45 @@ TEST_F(BackupTest, RestoreFromABackupThatCannotBeReadChangesNothing)
     EXPECT_TRUE(log.contains("WARNING: Failed to restore backup file " + path + ".editorbak!\n"));
     EXPECT_EQ(get("Data/Keep.bin"), (bytes{1, 2, 3}));
 }
+
+TEST_F(BackupTest, StoredPathsBesideTheGameDataAreNeitherReadNorWritten)
+{
+    // A sibling directory whose name continues the root's: "Y:Old\..." resolves into it.
+    const fs::path sibling = tmp() / "GameDataOld";
+    fs::create_directories(sibling);
+    const bytes secret = support::atr_file(support::named_container("ACTOR", "Y:Old\\Secret.atr", {leaf("VERSION", u32le(7))}));
+    std::ofstream(sibling / "Secret.atr", std::ios::binary).write(reinterpret_cast<const char*>(secret.data()),
+                                                                  static_cast<std::streamsize>(secret.size()));
+    std::ofstream(sibling / "Secret.ati", std::ios::binary) << "\0ati";
+    put("Data/Actors/Crate.Atr", crate_file(1));
+    put("Data/Levels/L.ATI", support::ati_file({support::placement("Y:Old\\Secret.atr", 1, "secret"),
+                                                support::placement("Y:\\Data\\Actors\\Crate.atr", 2, "crate")}));
+    put("Data/Levels/L.ATR",
+        support::atr_file(support::named_container(
+            "ACTOR", "Y:\\Data\\Levels\\L.atr",
+            {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\L.ati")),
+             leaf("ACTORINSTANCES", support::path_payload("Y:Old\\Secret.ati")),
+             leaf("ACTOR_MESH", support::path_payload("Y:...\\Secret.msh"))})));
+
+    support::log_capture log;
+    actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->mesh, nullptr);
+    ASSERT_EQ(level->nested_instances.size(), 1u);
+    ASSERT_EQ(level->nested_instances[0]->instances.size(), 1u);
+    EXPECT_STREQ(level->nested_instances[0]->instances[0]->name, "crate");
+    for (const char* stored : {"Y:Old\\Secret.atr", "Y:Old\\Secret.ati", "Y:...\\Secret.msh"})
+        EXPECT_TRUE(log.contains("WARNING: Refusing path outside the game data directory: " +
+                                 resolve_game_path(stored) + "\n"))
+            << stored;
+
+    EXPECT_TRUE(level->save(level->file_path, true));
+    EXPECT_EQ(get("Data/Actors/Crate.Atr.editorbak"), crate_file(1));
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(sibling))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"Secret.ati", "Secret.atr"}));
+    std::ifstream in(sibling / "Secret.atr", std::ios::binary);
+    EXPECT_EQ(bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), secret);
+}

@@ -222,7 +222,14 @@ TEST_F(GameFileLookupTest, RefusesPathsThatClimbOutOfTheGameData)
         {"trailing climb", resolved_root() + "/.."},
         {"climb from a name glued to the root", resolve_game_path("Data\\..\\..\\secret.txt")},
         {"outside the root, absolute", "/../" + resolved_root()},
+        {"absolute path elsewhere", (tmp() / "secret.txt").string()},
+        // Stored paths glued onto the root name a sibling of the game data directory.
+        {"glued name", resolve_game_path("Y:Old\\secret.txt")},
+        {"glued climb", resolve_game_path("..\\secret.txt")},
+        {"glued dots", resolve_game_path("Y:...\\secret.txt")},
     };
+    write_file(tmp() / "GameDataOld" / "secret.txt");
+    write_file(tmp() / "GameData..." / "secret.txt");
     for (const auto& c : refused)
     {
         SCOPED_TRACE(c.what);
@@ -244,8 +251,6 @@ TEST_F(GameFileLookupTest, DotsThatStayInsideAreFollowed)
     EXPECT_EQ(find_game_file(resolved_root() + "/./data/./actors/crate.atr"), crate);
     EXPECT_EQ(find_game_file(resolved_root() + "/data/actors/.."), (root() / "Data").string());
     EXPECT_EQ(find_game_file(resolved_root() + "/data/.."), root().string());
-    // "gamedata.." is a name beside the root, not a climb; it does not exist here.
-    EXPECT_EQ(find_game_file(resolve_game_path("..\\secret.txt")), "");
     EXPECT_TRUE(log.messages().empty());
 }
 
