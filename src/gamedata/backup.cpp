@@ -82,8 +82,21 @@ std::string game_file_target(const std::string& path)
     return real_parent == "/" ? "/" + name : real_parent + "/" + name;
 }
 
-replace_result replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size)
+replace_result replace_file_contents(const std::string& link_or_path, const std::uint8_t* data, std::size_t size)
 {
+    // A rename over a symbolic link would replace the link by a regular file and leave the file it
+    // points to stale; the file it leads to is replaced instead, and the link stays.
+    std::string path = link_or_path;
+    struct stat link_st;
+    if (lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode))
+    {
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (resolved == nullptr)
+            return replace_result::open_failed;  // a dangling link or a loop: nothing to write through
+        path = resolved;
+        std::free(resolved);
+    }
+
     std::string temp = path + ".zvtmp-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0)

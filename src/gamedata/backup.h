@@ -32,7 +32,9 @@ enum class replace_result
 };
 
 // Replaces the file at `path` with `size` bytes, through a temporary file renamed over it. An
-// existing target keeps its permission bits.
+// existing target keeps its permission bits. When `path` is a symbolic link, the file it leads to
+// is replaced (the temporary file beside that one) and the link stays; a dangling link gives
+// open_failed.
 replace_result replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 // The last step of both savers: replaces the file the path names (found ignoring letter case) with

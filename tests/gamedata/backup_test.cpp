@@ -305,3 +305,31 @@ TEST_F(BackupTest, StoredPathsBesideTheGameDataAreNeitherReadNorWritten)
     std::ifstream in(sibling / "Secret.atr", std::ios::binary);
     EXPECT_EQ(bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), secret);
 }
+
+TEST_F(BackupTest, SavingThroughALinkReplacesTheFileItLeadsTo)
+{
+    put("Data/Shared/Crate.atr", crate_file(1));
+    fs::create_directories(root() / "Data" / "Actors");
+    fs::create_symlink("../Shared/Crate.atr", root() / "Data" / "Actors" / "Crate.Atr");
+    actor_definition* d = m_cache.get(crate_key(), false);
+    ASSERT_NE(d, nullptr);
+
+    ASSERT_TRUE(save_version(*d, 2));
+    EXPECT_TRUE(fs::is_symlink(root() / "Data" / "Actors" / "Crate.Atr"));
+    EXPECT_EQ(fs::read_symlink(root() / "Data" / "Actors" / "Crate.Atr"), "../Shared/Crate.atr");
+    EXPECT_EQ(get("Data/Shared/Crate.atr"), crate_file(2));
+    EXPECT_EQ(get("Data/Actors/Crate.Atr.editorbak"), crate_file(1));
+    EXPECT_FALSE(fs::is_symlink(root() / "Data" / "Actors" / "Crate.Atr.editorbak"));
+    EXPECT_EQ(names_in("Data/Shared"), std::vector<std::string>{"Crate.atr"});
+
+    // The restore writes through the link as well.
+    EXPECT_TRUE(d->restore_backup());
+    EXPECT_TRUE(fs::is_symlink(root() / "Data" / "Actors" / "Crate.Atr"));
+    EXPECT_EQ(get("Data/Shared/Crate.atr"), crate_file(1));
+
+    fs::create_symlink("Missing.bin", root() / "Data" / "Dangling.bin");
+    const std::uint8_t data[] = {1};
+    EXPECT_EQ(replace_file_contents(real("Data/Dangling.bin"), data, sizeof data), replace_result::open_failed);
+    EXPECT_TRUE(fs::is_symlink(root() / "Data" / "Dangling.bin"));
+    EXPECT_FALSE(has("Data/Missing.bin"));
+}
