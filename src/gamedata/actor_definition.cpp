@@ -5,6 +5,7 @@
 #include "gamedata/actor_instances.h"
 #include "gamedata/backup.h"
 #include "gamedata/game_path.h"
+#include "gamedata/save_session.h"
 
 #include <cstdio>
 #include <cstring>
@@ -171,27 +172,26 @@ bool actor_definition::store_globals()
 
 bool actor_definition::save(const std::string& path, bool save_nested)
 {
+    save_session session;
     if (!back_up_once(path))
-        return false;
+        return session.finish(false, path);
     log_message("Saving %s\n", path.c_str());
     (void)store_globals();
 
     byte_stream out;
     out.put_bytes(4, header.data());
     root->payload->pos = 0;
-    if (!root->write(&out))
-        return false;
-
-    if (!write_saved_file(path, out))
-        return false;
+    if (!root->write(&out) || !write_saved_file(path, out))
+        return session.finish(false, path);
 
     if (save_nested)
     {
+        // Each nested save counts its own files in the session; the result below sums them up.
         for (std::unique_ptr<actor_instances_file>& nested : nested_instances)
             (void)nested->save(nested->path);
     }
     log_message("Successfully saved %s!\n", path.c_str());
-    return true;
+    return session.finish(true, path);
 }
 
 bool actor_definition::restore_backup() const

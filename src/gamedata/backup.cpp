@@ -103,7 +103,8 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
         return replace_result::open_failed;
 
     struct stat st;
-    if (stat(path.c_str(), &st) == 0)
+    const bool existed = stat(path.c_str(), &st) == 0;
+    if (existed)
         (void)fchmod(fd, st.st_mode & 07777);
     else
         (void)fchmod(fd, 0666 & ~process_umask);
@@ -131,6 +132,8 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
         std::remove(temp.c_str());
         return replace_result::write_failed;
     }
+    if (!existed)
+        note_game_file_created(path);
     return replace_result::ok;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -128,8 +129,17 @@ std::optional<std::string> pick_entry(const directory_listing& listing, const st
     return names.front();
 }
 
+// The lookup scopes open on this thread, and the directories (keys) read again within them.
+struct lookup_scope_state
+{
+    std::size_t depth = 0;
+    std::unordered_set<std::string> reread;
+};
+thread_local lookup_scope_state scope_state;
+
 // The entry of directory `dir` (whose absolute text is `key`) matching `name`. A cached listing that
-// lacks the name is read again once, since files may have been created after it was cached.
+// lacks the name is read again once, since files may have been created after it was cached; within
+// a lookup scope only the first such miss in a directory reads it again.
 std::optional<std::string> match_in_directory(const std::string& dir, const std::string& key,
                                               const std::string& name, bool reread, bool& out_unreadable)
 {
@@ -138,6 +148,8 @@ std::optional<std::string> match_in_directory(const std::string& dir, const std:
     {
         if (std::optional<std::string> hit = pick_entry(cached->second, name))
             return hit;
+        if (scope_state.depth > 0 && !scope_state.reread.insert(key).second)
+            return std::nullopt;
     }
     std::optional<directory_listing> fresh = read_listing(dir);
     if (!fresh)
@@ -273,6 +285,43 @@ void forget_game_file_listings()
 {
     const std::lock_guard<std::mutex> lock(listings_mutex);
     listings.clear();
+}
+
+game_file_lookup_scope::game_file_lookup_scope()
+{
+    if (scope_state.depth++ == 0)
+        scope_state.reread.clear();
+}
+
+game_file_lookup_scope::~game_file_lookup_scope()
+{
+    if (--scope_state.depth == 0)
+        scope_state.reread.clear();
+}
+
+void note_game_file_created(const std::string& real_path)
+{
+    const std::size_t slash = real_path.rfind('/');
+    const std::string name = slash == std::string::npos ? real_path : real_path.substr(slash + 1);
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : real_path.substr(0, slash);
+    if (name.empty())
+        return;
+    if (dir.front() != '/')
+    {
+        std::error_code error;
+        dir = join(std::filesystem::current_path(error).string(), dir);
+    }
+
+    const std::lock_guard<std::mutex> lock(listings_mutex);
+    const auto cached = listings.find(dir);
+    if (cached == listings.end())
+        return;  // read in full when it is first needed
+    std::vector<std::string>& names = cached->second.by_folded_name[fold_ascii(name)];
+    if (std::find(names.begin(), names.end(), name) == names.end())
+    {
+        names.push_back(name);
+        std::sort(names.begin(), names.end());
+    }
 }
 
 std::FILE* open_game_file(const std::string& resolved_path, const char* mode)

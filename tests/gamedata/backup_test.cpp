@@ -333,3 +333,50 @@ TEST_F(BackupTest, SavingThroughALinkReplacesTheFileItLeadsTo)
     EXPECT_TRUE(fs::is_symlink(root() / "Data" / "Dangling.bin"));
     EXPECT_FALSE(has("Data/Missing.bin"));
 }
+
+TEST_F(BackupTest, LevelSaveFailsWhenAnyFileOfTheChainIsNotSaved)
+{
+    const auto actor = [](const std::string& game_path, std::uint32_t version) {
+        return support::atr_file(support::named_container("ACTOR", game_path, {leaf("VERSION", u32le(version))}));
+    };
+    put("Data/Actors/Crate.Atr", actor("Y:\\Data\\Actors\\Crate.atr", 1));
+    put("Data/Actors/Barrel.Atr", actor("Y:\\Data\\Actors\\Barrel.atr", 1));
+    put("Data/Levels/L.ATI", support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "crate"),
+                                                support::placement("Y:\\Data\\Actors\\Barrel.atr", 2, "barrel")}));
+    put("Data/Levels/L.ATR", support::atr_file(support::named_container(
+                                 "ACTOR", "Y:\\Data\\Levels\\L.atr",
+                                 {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\L.ati"))})));
+    // The crate's backup cannot be made: something that is not a file stands at its name.
+    fs::create_directories(root() / "Data" / "Actors" / "Crate.Atr.editorbak");
+
+    actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->nested_instances.size(), 1u);
+    actor_instances_file& ati = *level->nested_instances[0];
+    ASSERT_EQ(ati.instances.size(), 2u);
+    ati.instances[0]->position = {1, 2, 3};
+    for (actor_definition* used : ati.used_definitions)
+        used->root->children[0]->payload->bytes = u32le(2);
+    const bytes level_before = get("Data/Levels/L.ATR");
+
+    support::log_capture log;
+    EXPECT_FALSE(level->save(level->file_path, true));
+    EXPECT_TRUE(log.contains("WARNING: 1 of 4 files were not saved with " + level->file_path + "\n"));
+    EXPECT_EQ(lines_starting(log.messages(), "WARNING: 1 of 4 files"), 1u);
+    // Every other file of the chain was saved, each after its backup.
+    EXPECT_EQ(get("Data/Actors/Crate.Atr"), actor("Y:\\Data\\Actors\\Crate.atr", 1));
+    EXPECT_EQ(get("Data/Actors/Barrel.Atr"), actor("Y:\\Data\\Actors\\Barrel.atr", 2));
+    EXPECT_EQ(get("Data/Actors/Barrel.Atr.editorbak"), actor("Y:\\Data\\Actors\\Barrel.atr", 1));
+    EXPECT_EQ(get("Data/Levels/L.ATR"), level_before);
+    EXPECT_TRUE(has("Data/Levels/L.ATR.editorbak"));
+    EXPECT_NE(get("Data/Levels/L.ATI"), get("Data/Levels/L.ATI.editorbak"));
+    // The nested saves report the part of the chain below them.
+    EXPECT_FALSE(ati.save(ati.path));
+    EXPECT_TRUE(ati.used_definitions[1]->save(ati.used_paths[1], true));
+
+    fs::remove(root() / "Data" / "Actors" / "Crate.Atr.editorbak");
+    log.clear();
+    EXPECT_TRUE(level->save(level->file_path, true));
+    EXPECT_EQ(lines_starting(log.messages(), "WARNING: "), 0u);
+    EXPECT_EQ(get("Data/Actors/Crate.Atr"), actor("Y:\\Data\\Actors\\Crate.atr", 2));
+}

@@ -194,6 +194,27 @@ TEST_F(GameFileLookupTest, FindsFilesCreatedAfterTheListingWasCached)
     EXPECT_EQ(find_game_file(late), (root() / "Data" / "Actors" / "LATE.atr").string());
 }
 
+TEST_F(GameFileLookupTest, WithinAScopeAMissReadsADirectoryAgainOnlyOnce)
+{
+    const fs::path actors = root() / "Data" / "Actors";
+    const std::string crate = resolve_game_path("Y:\\Data\\Actors\\Crate.atr");
+    ASSERT_NE(find_game_file(crate), "");  // caches the listing of Actors
+    {
+        const game_file_lookup_scope scope;
+        EXPECT_EQ(find_game_file(crate + ".editorbak"), "");  // the one read again
+        write_file(actors / "Crate.ATR.editorbak");
+        write_file(actors / "Late.atr");
+        EXPECT_EQ(find_game_file(crate + ".editorbak"), "");
+        EXPECT_EQ(find_game_file(resolve_game_path("Y:\\Data\\Actors\\Late.atr")), "");
+        // What the scope's own work creates is added to the listing.
+        note_game_file_created((actors / "Crate.ATR.editorbak").string());
+        EXPECT_EQ(find_game_file(crate + ".editorbak"), (actors / "Crate.ATR.editorbak").string());
+        // A listing that is not cached is read in full when first needed.
+        note_game_file_created((root() / "Other" / "x").string());
+    }
+    EXPECT_EQ(find_game_file(resolve_game_path("Y:\\Data\\Actors\\Late.atr")), (actors / "Late.atr").string());
+}
+
 TEST_F(GameFileLookupTest, DropsCachedEntriesThatHaveGone)
 {
     const std::string crate = resolve_game_path("Y:\\Data\\Actors\\Crate.atr");
