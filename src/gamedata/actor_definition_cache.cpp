@@ -43,6 +43,16 @@ actor_definition* actor_definition_cache::get(const std::string& path, bool relo
         return nullptr;
     }
 
+    // Each level of nesting (a definition, its instance file, the definitions that one places) takes
+    // stack on this thread; a chain of files thousands deep would overflow it.
+    if (m_loading.size() >= max_nesting)
+    {
+        log_message("WARNING: %s is nested more than %zu definitions deep through instance files (placed from %s); "
+                    "that reference is left out.\n",
+                    path.c_str(), max_nesting, m_loading.back().c_str());
+        return nullptr;
+    }
+
     auto definition = std::make_unique<actor_definition>();
     m_loading.push_back(path);
     const bool loaded = definition->load(path, *this);

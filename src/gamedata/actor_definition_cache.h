@@ -14,6 +14,10 @@ class actor_definition;
 class actor_definition_cache
 {
 public:
+    // How many definitions may load inside one another through their instance files (the level
+    // counts as the first); a reference deeper than that gets no definition.
+    static constexpr std::size_t max_nesting = 64;
+
     actor_definition_cache();
     ~actor_definition_cache();
     actor_definition_cache(const actor_definition_cache&) = delete;

@@ -199,3 +199,44 @@ TEST_F(ActorDefinitionCacheTest, ChainBackToADefinitionStillLoadingIsRefused)
         EXPECT_EQ(self->nested_instances[0]->instances[0]->link->definition, cache.get(self_key, false));
     }
 }
+
+TEST_F(ActorDefinitionCacheTest, NestingStopsAtTheLimitAndTheChainSavesUnchanged)
+{
+    // Chain/A<i>.atr places Chain/A<i+1>.atr through Chain/A<i>.ati, 100 deep.
+    constexpr std::size_t depth = 100;
+    const auto game_path = [](std::size_t i, const char* extension) {
+        return "Y:\\Data\\Chain\\A" + std::to_string(i) + extension;
+    };
+    const auto disk_path = [](std::size_t i, const char* extension) {
+        return "Data/Chain/A" + std::to_string(i) + extension;
+    };
+    for (std::size_t i = 0; i < depth; ++i)
+    {
+        put(disk_path(i, ".atr"), actor_file(game_path(i, ".atr"), "Link", game_path(i, ".ati")));
+        put(disk_path(i, ".ati"), support::ati_file({support::placement(game_path(i + 1, ".atr"), 1, "next")}));
+    }
+
+    support::log_capture log;
+    actor_definition* level = m_cache.get(resolve_game_path(game_path(0, ".atr")), true);
+    ASSERT_NE(level, nullptr);
+    const std::size_t limit = actor_definition_cache::max_nesting;
+    EXPECT_EQ(m_cache.size(), limit);
+    EXPECT_TRUE(log.contains("WARNING: " + resolve_game_path(game_path(limit, ".atr")) + " is nested more than " +
+                             std::to_string(limit) + " definitions deep through instance files (placed from " +
+                             resolve_game_path(game_path(limit - 1, ".atr")) + "); that reference is left out.\n"));
+    EXPECT_EQ(lines_starting(log.messages(), "WARNING: "), 1u);
+    const actor_definition* last = m_cache.get(resolve_game_path(game_path(limit - 1, ".atr")), false);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->nested_instances.size(), 1u);
+    EXPECT_TRUE(last->nested_instances[0]->instances.empty());
+
+    // A save writes every loaded file back as it was and leaves the files past the limit alone.
+    ASSERT_TRUE(level->save(level->file_path, true));
+    for (std::size_t i = 0; i < depth; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(get(disk_path(i, ".atr")), actor_file(game_path(i, ".atr"), "Link", game_path(i, ".ati")));
+        EXPECT_EQ(get(disk_path(i, ".ati")), support::ati_file({support::placement(game_path(i + 1, ".atr"), 1, "next")}));
+        EXPECT_EQ(has(disk_path(i, ".atr.editorbak")), i < limit);
+    }
+}
