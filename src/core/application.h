@@ -53,7 +53,9 @@ public:
     [[nodiscard]] bool load_config();
 
     // Writes "config.json" and "vars.json" into the program's directory. The size and position are the
-    // window's as read back just before it is deleted; the res_/pos_ fields are not used. Each file is
+    // window's as read back just before it is deleted; the res_/pos_ fields are not used. Each value
+    // is truncated and held to the 32-bit range; a negative one, or one that is not a number, is
+    // written as 1200 (width), 800 (height) or 0 (position). Each file is
     // replaced whole or left as it was; a file that cannot be written is logged and the other one is
     // still written.
     void write_config_files(float width, float height, float window_x, float window_y) const;
