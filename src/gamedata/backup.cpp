@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
+#include "gamedata/paths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,20 +22,6 @@ const mode_t process_umask = [] {
     return mask;
 }();
 
-std::string parent_of(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string last_component(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 enum class backup_state
 {
     missing,  // nothing at all at the name, not even a dangling link
@@ -49,7 +36,6 @@ backup_state backup_state_of(const std::string& path)
         return S_ISREG(st.st_mode) ? backup_state::file : backup_state::other;
     return lstat(path.c_str(), &st) == 0 ? backup_state::other : backup_state::missing;
 }
-
 }  // namespace
 
 std::unique_ptr<byte_stream> read_whole_file(const std::string& path)
@@ -109,27 +95,31 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
     else
         (void)fchmod(fd, 0666 & ~process_umask);
 
-    bool ok = true;
+    // The first failure's errno is what the caller sees, not what the clean-up leaves.
+    int error = 0;
     std::size_t done = 0;
-    while (ok && done < size)
+    while (error == 0 && done < size)
     {
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            ok = false;
+        if (n < 0)
+            error = errno;
+        else if (n == 0)
+            error = EIO;
         else
             done += static_cast<std::size_t>(n);
     }
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
     {
         std::remove(temp.c_str());
+        errno = error;
         return replace_result::write_failed;
     }
     if (!existed)

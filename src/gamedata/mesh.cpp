@@ -1,6 +1,7 @@
 #include "gamedata/mesh.h"
 
 #include "log/log.h"
+#include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
 
 #include <algorithm>
@@ -35,8 +36,7 @@ constexpr std::uint64_t max_chunk_bytes_per_file_byte = 8;
 
 std::uint32_t u32_at(const std::uint8_t* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return little_endian(p, 4);
 }
 
 std::int32_t i32_at(const std::uint8_t* p)
@@ -46,7 +46,7 @@ std::int32_t i32_at(const std::uint8_t* p)
 
 std::uint16_t u16_at(const std::uint8_t* p)
 {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+    return static_cast<std::uint16_t>(little_endian(p, 2));
 }
 
 bool read_u32(std::FILE* file, std::uint32_t& out_value)

@@ -23,16 +23,9 @@ class game_data_test : public testing::Test
 protected:
     void SetUp() override
     {
-        m_saved_root = game_data_root;
-        forget_game_file_listings();
         m_root = m_tmp.path() / "GameData";
         std::filesystem::create_directories(m_root);
         set_game_data_path(m_root.string() + "/");
-    }
-    void TearDown() override
-    {
-        game_data_root = m_saved_root;
-        forget_game_file_listings();
     }
 
     const std::filesystem::path& root() const { return m_root; }
@@ -70,7 +63,7 @@ protected:
     std::string real(const std::string& relative) const { return (m_root / relative).string(); }
 
 private:
-    std::string m_saved_root;
+    scoped_game_data_root m_scoped_root;
     support::temp_dir m_tmp;
     std::filesystem::path m_root;
 };

@@ -137,7 +137,7 @@ TEST_F(LevelRoundTripTest, UneditedLevelSavesByteForByteWithABackupOfEveryFile)
     ASSERT_EQ(barrel->nested_instances.size(), 1u);
     EXPECT_EQ(barrel->nested_instances[0]->instances[0]->link->definition, ati.instances[0]->link->definition);
 
-    ASSERT_TRUE(level->save(game_data_root + "/" + level->file_path, true));
+    ASSERT_TRUE(level->save(game_data_root() + "/" + level->file_path, true));
 
     const std::vector<std::string> saved = {"Data/Levels/Level1/Level1.ATR", "Data/Levels/Level1/Level1.Ati",
                                             "Data/Actors/Crate.ATR", "Data/Actors/Barrel.atr", "Data/Actors/BARREL.ATI"};
@@ -165,9 +165,9 @@ TEST_F(LevelRoundTripTest, EditedLevelSavesTwiceThenRestoresToTheOriginals)
     ati.instances[0]->position = {10, 20, 30};
     ati.instances[2]->local_variables()->variables[0]->payload->bytes = u32le(6);
     ati.instances[0]->link->definition->global_variables->variables[1]->payload->bytes = u32le(250);
-    ASSERT_TRUE(level->save(game_data_root + "/" + level->file_path, true));
+    ASSERT_TRUE(level->save(game_data_root() + "/" + level->file_path, true));
     ati.instances[1]->id = 400;
-    ASSERT_TRUE(level->save(game_data_root + "/" + level->file_path, true));
+    ASSERT_TRUE(level->save(game_data_root() + "/" + level->file_path, true));
 
     {
         // The edits reached the files.
