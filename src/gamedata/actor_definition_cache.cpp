@@ -69,6 +69,16 @@ actor_definition* actor_definition_cache::get(const std::string& path, bool relo
     return m_definitions.back().get();
 }
 
+bool actor_definition_cache::read(const std::string& path, const std::function<void(const actor_definition&)>& reader)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const actor_definition* definition = get(path, false);
+    if (definition == nullptr)
+        return false;
+    reader(*definition);
+    return true;
+}
+
 std::size_t actor_definition_cache::size() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

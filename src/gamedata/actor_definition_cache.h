@@ -4,6 +4,7 @@
 // Every get holds the re-entrant mutex from its first comparison to its return, loading included,
 // because a load fetches the definitions of its nested instance files through the same cache.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,12 @@ public:
     // thread. The level loader reloads the level's own definition only after the old level is
     // destroyed and the interface has been told "level_unloaded".
     actor_definition* get(const std::string& path, bool reload);
+
+    // For threads other than the main one, which may reload any key at any time: gets the definition
+    // as get(path, false) does and calls `reader` with it while the cache's lock is held, so that no
+    // reload can free it meanwhile. False, without calling `reader`, when the file cannot be loaded.
+    // The reader must only read, and must not wait for the main thread.
+    bool read(const std::string& path, const std::function<void(const actor_definition&)>& reader);
 
     // Snapshots for inspection; the lists are parallel.
     std::size_t size() const;

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -239,4 +242,33 @@ TEST_F(ActorDefinitionCacheTest, NestingStopsAtTheLimitAndTheChainSavesUnchanged
         EXPECT_EQ(get(disk_path(i, ".ati")), support::ati_file({support::placement(game_path(i + 1, ".atr"), 1, "next")}));
         EXPECT_EQ(has(disk_path(i, ".atr.editorbak")), i < limit);
     }
+}
+
+TEST_F(ActorDefinitionCacheTest, ReadKeepsTheDefinitionFromAReloadUntilTheReaderReturns)
+{
+    ASSERT_NE(m_cache.get(crate_key(), false), nullptr);
+    std::atomic<bool> reload_started{false};
+    std::atomic<bool> reload_done{false};
+    std::thread reloader;
+    const bool found = m_cache.read(crate_key(), [&](const actor_definition& definition) {
+        reloader = std::thread([&] {
+            reload_started = true;
+            (void)m_cache.get(crate_key(), true);
+            reload_done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!reload_started && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        for (int i = 0; i < 10000 && !reload_done; ++i)
+            std::this_thread::yield();
+        EXPECT_FALSE(reload_done);
+        // Still the definition the reader was given, not freed memory.
+        EXPECT_EQ(definition.actor_code, "Crate");
+        EXPECT_EQ(definition.file_path, crate_key());
+    });
+    reloader.join();
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(reload_done);
+    EXPECT_FALSE(m_cache.read(resolve_game_path("Y:\\Data\\Actors\\Missing.atr"),
+                              [](const actor_definition&) { ADD_FAILURE() << "no definition to read"; }));
 }
