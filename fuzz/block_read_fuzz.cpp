@@ -1,17 +1,16 @@
 // Reads arbitrary bytes as a sequence of blocks, as the instance-file loader does. Every block that
 // reads and writes must then be stable: its written bytes read back into a block that writes exactly
 // those bytes again, and a deep copy writes the same bytes as the original.
+#include "fuzz_game_data.h"
 #include "gamedata/block.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The block writer logs a line per block; keep the fuzzer fast and its console readable.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        std::abort();
+    // The block writer logs a line per block; keep the fuzzer fast, its console readable and its
+    // disk free of a log file.
+    fuzz::quiet_log();
     return 0;
 }
 
