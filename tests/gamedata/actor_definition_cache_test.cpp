@@ -272,3 +272,21 @@ TEST_F(ActorDefinitionCacheTest, ReadKeepsTheDefinitionFromAReloadUntilTheReader
     EXPECT_FALSE(m_cache.read(resolve_game_path("Y:\\Data\\Actors\\Missing.atr"),
                               [](const actor_definition&) { ADD_FAILURE() << "no definition to read"; }));
 }
+
+TEST_F(ActorDefinitionCacheTest, FilesThatOpenButCannotBeReadDoNotLoad)
+{
+    // Directories where the files should be: they open like files on Linux, but every read fails.
+    std::filesystem::create_directories(root() / "Data" / "Actors" / "Dir.atr");
+    std::filesystem::create_directories(root() / "Data" / "Levels" / "L.ati");
+    put("Data/Levels/L.atr",
+        actor_file("Y:\\Data\\Levels\\L.atr", "Level", "Y:\\Data\\Levels\\L.ati"));
+    support::log_capture log;
+    const std::string dir_key = resolve_game_path("Y:\\Data\\Actors\\Dir.atr");
+    EXPECT_EQ(m_cache.get(dir_key, false), nullptr);
+    EXPECT_TRUE(log.contains("Unable to read file " + dir_key + "\n"));
+
+    const actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), false);
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(level->nested_instances.empty());
+    EXPECT_TRUE(log.contains("Unable to read file " + resolve_game_path("Y:\\Data\\Levels\\L.ati") + "\n"));
+}
