@@ -642,6 +642,38 @@ TEST_F(BackgroundTaskTest, DestroyingTheCatalogueWaitsForARestore)
         EXPECT_EQ(read_bytes(data() / "levels" / ("l" + std::to_string(i) + ".atr")), bytes{static_cast<std::uint8_t>(i)});
 }
 
+TEST_F(BackgroundTaskTest, MainThreadReloadingActorsWhileTheCacheIsBuilt)
+{
+    // The main thread may reload any key while the task works through the same ones; the task must
+    // never read a definition that a reload has freed (the sanitizer builds see it when it does).
+    constexpr int actors = 60;
+    for (int i = 0; i < actors; ++i)
+        write_bytes(data() / "actors" / ("a" + std::to_string(i) + ".atr"), atr_file("Weapon"));
+    open_catalogue();
+    const std::vector<std::string> paths = actor_paths();
+    catalogue* owner = cat.get();
+    const std::string path = cache_file().string();
+    ASSERT_TRUE(cat->start_task("actor cache", [owner, path] { actor_cache_task(*owner, path); }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < deadline)
+    {
+        for (const std::string& actor : paths)
+            (void)cat->definitions().get(actor, true);
+        (void)cat->poll_progress(done);
+    }
+    ASSERT_TRUE(done);
+    cat->wait_for_task();
+
+    std::map<std::string, std::vector<item>> parsed;
+    ASSERT_TRUE(parse_cache(read_bytes(cache_file()), parsed));
+    ASSERT_EQ(parsed.size(), 1u);
+    std::vector<item> expected;
+    for (const std::string& actor : paths)
+        expected.push_back({actor, false});
+    EXPECT_EQ(parsed["Weapon"], expected);
+}
+
 TEST_F(BackgroundTaskTest, WaitWithoutATaskReturnsAtOnce)
 {
     open_catalogue().wait_for_task();
