@@ -5,11 +5,13 @@
 #include "gamedata/block.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The block writer logs a line per block; keep the fuzzer fast, its console readable and its
-    // disk free of a log file.
+    // The block writer logs a line per block; keep the fuzzer fast, its console readable and
+    // "./log.txt" from growing without end.
     fuzz::quiet_log();
     return 0;
 }

@@ -41,6 +41,10 @@ public:
     // The reader must only read, and must not wait for the main thread.
     bool read(const std::string& path, const std::function<void(const actor_definition&)>& reader);
 
+    // Destroys every cached definition, so that the next get of any path reads its file again. Every
+    // pointer get returned before becomes invalid: the callers drop what holds them first.
+    void clear();
+
     // Snapshots for inspection; the lists are parallel.
     std::size_t size() const;
     std::int32_t use_count(const std::string& path) const;

@@ -8,7 +8,7 @@
 #include "gamedata/game_path.h"
 #include "support/game_file_writer.h"
 #include "support/mesh_writer.h"
-#include "gamedata/game_data_fixture.h"
+#include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +23,11 @@ using support::c_string;
 using support::cat;
 using support::f32s;
 using support::u32le;
+using support::leaf;
+using support::variables;
 
 namespace
 {
-bytes leaf(const std::string& name, const bytes& payload, std::uint8_t type = 0x4B)
-{
-    return support::block(type, name, payload);
-}
-
-bytes variables(const std::vector<bytes>& vars, const bytes& stray = {})
-{
-    bytes payload;
-    for (const bytes& v : vars)
-        payload = cat({payload, v});
-    return support::block(0x61, "ACTOR_VARIABLES", cat({payload, stray}));
-}
-
 class LevelRoundTripTest : public support::game_data_test
 {
 protected:
