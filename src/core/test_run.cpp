@@ -1,6 +1,6 @@
 #include "core/test_run.h"
 
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/backup.h"
 #include "gamedata/game_path.h"
