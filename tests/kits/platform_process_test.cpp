@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,7 +65,15 @@ TEST(PlatformProcessTest, StartsInTheGivenDirectoryWithTheEditorsEnvironment)
     support::temp_dir dir;
     fs::create_directories(dir.path() / "game");
     ASSERT_EQ(::setenv("ZV_PROCESS_PROBE", "inherited", 1), 0);
-    write_script(dir.path() / "probe", "pwd > seen.tmp; echo \"$ZV_PROCESS_PROBE\" >> seen.tmp; mv seen.tmp seen\n");
+    // A descriptor of ours, well above those a shell opens for itself, must not reach the program.
+    const int raw = ::open((dir.path() / "held").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    const int held = ::fcntl(raw, F_DUPFD, 50);
+    ::close(raw);
+    ASSERT_GE(held, 50);
+    ASSERT_EQ(::setenv("ZV_HELD_FD", std::to_string(held).c_str(), 1), 0);
+    write_script(dir.path() / "probe", "pwd > seen.tmp; echo \"$ZV_PROCESS_PROBE\" >> seen.tmp\n"
+                                       "if [ -e /proc/$$/fd/$ZV_HELD_FD ]; then echo held >> seen.tmp; else echo closed >> seen.tmp; fi\n"
+                                       "mv seen.tmp seen\n");
 
     int pid = 0;
     std::string why;
@@ -72,8 +81,9 @@ TEST(PlatformProcessTest, StartsInTheGivenDirectoryWithTheEditorsEnvironment)
         << why;
     EXPECT_GT(pid, 0);
     ASSERT_TRUE(poll_until([&] { return fs::exists(dir.path() / "game" / "seen"); }));
+    ::close(held);
     EXPECT_EQ(read_text(dir.path() / "game" / "seen"),
-              fs::canonical(dir.path() / "game").string() + "\ninherited\n");
+              fs::canonical(dir.path() / "game").string() + "\ninherited\nclosed\n");
     EXPECT_TRUE(poll_until([&] { return platform::reap_process(pid); }));
 }
 

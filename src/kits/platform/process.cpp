@@ -67,6 +67,10 @@ bool start_process(const std::string& executable, const std::string& working_dir
     int error = posix_spawn_file_actions_init(&actions);
     if (error == 0 && !working_directory.empty())
         error = posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
+    // The program gets none of our open files (the log, sockets of the window system): only the
+    // standard three.
+    if (error == 0)
+        error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
     if (error == 0)
     {

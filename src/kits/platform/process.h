@@ -22,7 +22,8 @@
 namespace platform
 {
 // Starts `executable` (argv[0] = the path itself) with the calling process's environment and
-// `working_directory` as its working directory, and does not wait for it. False, with the system's
+// `working_directory` as its working directory, and does not wait for it. It inherits standard
+// input, output and error and no other open file. False, with the system's
 // reason in out_error, when the program cannot be started (missing, not executable, bad directory).
 [[nodiscard]] bool start_process(const std::string& executable, const std::string& working_directory, int& out_pid,
                                  std::string& out_error);
