@@ -196,7 +196,7 @@ protected:
     void install_game(bool executable = true) const
     {
         std::ofstream(root() / "Zelvane.exe") << "#!/bin/sh\n"
-                                              << "cp '" << boot_up << "' seen_by_game\n"
+                                              << "cp '" << boot_up << "' seen.tmp && mv seen.tmp seen_by_game\n"
                                               << "while [ ! -e stop_game ]; do sleep 0.02; done\n"
                                               << "exit 0\n";
         fs::permissions(root() / "Zelvane.exe",
@@ -446,6 +446,23 @@ TEST_F(TestRunTest, TheUsersSaveDuringARunIsKept)
     std::map<std::string, bytes> expected = saved;
     expected[boot_up] = boot_up_before;
     EXPECT_EQ(game_files(), expected);
+}
+
+TEST_F(TestRunTest, TheLevelMayGoAwayWhileTheGameRuns)
+{
+    // The restore needs nothing of the level: reloading it destroys the definitions the run saved.
+    const std::map<std::string, bytes> before = game_files();
+    edit(3, 30);
+    stand_in_processes processes;
+    processes.set_running({"Zelvane.exe"});
+    test_run run(processes);
+    run.start(m_level, game_data_path());
+    ASSERT_TRUE(run.under_way());
+    m_level = m_cache.get(level_file, true);
+    ASSERT_NE(m_level, nullptr);
+    edit(4, 40);
+    ASSERT_TRUE(game_ends(processes, run));
+    EXPECT_EQ(game_files(), before);
 }
 
 TEST_F(TestRunTest, AFailedSaveStartsNoGame)
