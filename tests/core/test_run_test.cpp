@@ -192,12 +192,12 @@ protected:
     }
 
     // A stand-in game: notes what the boot-up level held when it started, then runs until the test
-    // creates "stop_game" beside it.
+    // creates "stop_game" beside it, or its directory is gone (a test that failed half-way).
     void install_game(bool executable = true) const
     {
         std::ofstream(root() / "Zelvane.exe") << "#!/bin/sh\n"
                                               << "cp '" << boot_up << "' seen.tmp && mv seen.tmp seen_by_game\n"
-                                              << "while [ ! -e stop_game ]; do sleep 0.02; done\n"
+                                              << "while [ ! -e stop_game ] && [ -e Zelvane.exe ]; do sleep 0.02; done\n"
                                               << "exit 0\n";
         fs::permissions(root() / "Zelvane.exe",
                         executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);

@@ -119,7 +119,7 @@ TEST(PlatformProcessTest, ListsAProgramByItsFileNameUntilItEnds)
 {
     support::temp_dir dir;
     const std::string name = unique_name("zvP.");
-    write_script(dir.path() / name, "while [ ! -e stop ]; do sleep 0.02; done\nexit 0\n");
+    write_script(dir.path() / name, "while [ ! -e stop ] && [ -e \"$0\" ]; do sleep 0.02; done\nexit 0\n");
 
     int pid = 0;
     std::string why;
@@ -139,7 +139,7 @@ TEST(PlatformProcessTest, NamesKeepTheirLetterCase)
     support::temp_dir dir;
     std::string name = unique_name("zvC.");
     name[0] = 'Z';
-    write_script(dir.path() / name, "while [ ! -e stop ]; do sleep 0.02; done\nexit 0\n");
+    write_script(dir.path() / name, "while [ ! -e stop ] && [ -e \"$0\" ]; do sleep 0.02; done\nexit 0\n");
 
     int pid = 0;
     std::string why;
