@@ -8,8 +8,10 @@
 #include "gamedata/game_path.h"
 #include "gamedata/save_session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -182,4 +184,38 @@ bool actor_definition::restore_backup() const
     for (const std::unique_ptr<actor_instances_file>& nested : nested_instances)
         (void)nested->restore_backup();
     return true;
+}
+
+namespace
+{
+// Follows the save's own descent. A definition that several instance files use is saved once for
+// each of them at the same path, so each (definition, path) pair is walked once.
+void collect_saved_files(const actor_definition& definition, const std::string& path,
+                         std::vector<std::pair<const actor_definition*, std::string>>& walked,
+                         std::vector<std::string>& out)
+{
+    const std::pair<const actor_definition*, std::string> key(&definition, path);
+    if (std::find(walked.begin(), walked.end(), key) != walked.end())
+        return;
+    walked.push_back(key);
+    auto add = [&out](const std::string& p) {
+        if (std::find(out.begin(), out.end(), p) == out.end())
+            out.push_back(p);
+    };
+    add(path);
+    for (const std::unique_ptr<actor_instances_file>& nested : definition.nested_instances)
+    {
+        add(nested->path);
+        for (std::size_t i = 0; i < nested->used_definitions.size(); ++i)
+            collect_saved_files(*nested->used_definitions[i], nested->used_paths[i], walked, out);
+    }
+}
+}  // namespace
+
+std::vector<std::string> actor_definition::files_saved_with(const std::string& path) const
+{
+    std::vector<std::pair<const actor_definition*, std::string>> walked;
+    std::vector<std::string> out;
+    collect_saved_files(*this, path, walked, out);
+    return out;
 }
