@@ -1,14 +1,13 @@
 #pragma once
 // What the game-file fuzzers share: a quiet log (the loaders log a line per file and the writer one
 // per block) and a game data directory of their own under /tmp.
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/game_path.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 namespace fuzz
@@ -17,11 +16,7 @@ inline void quiet_log()
 {
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         std::abort();
-    logger* log = get_logger();
-    const std::lock_guard<std::mutex> lock(log->mutex);
-    if (log->file != nullptr)
-        std::fclose(log->file);
-    log->file = nullptr;
+    get_logger()->close_file();
 }
 
 inline void write_file(const std::string& path, const std::uint8_t* data, std::size_t size)

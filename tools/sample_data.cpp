@@ -1,6 +1,6 @@
 #include "sample_data.h"
 
-#include "core/log.h"
+#include "log/log.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "core/application.h"
 
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/game_path.h"
 
 #include <nlohmann/json.hpp>

@@ -1,8 +1,9 @@
 #include "core/background_tasks.h"
 
+#include "core/actor_cache_file.h"
 #include "core/application.h"
 #include "core/catalogue.h"
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/backup.h"
@@ -20,22 +21,11 @@ constexpr const char* paged_actor_code = "Actor";
 constexpr std::size_t actors_per_page = 70;
 constexpr std::size_t backup_suffix_length = 10;  // ".editorbak", in whatever letter case it has
 
-struct actor_record
-{
-    bool renderable = false;
-    std::string path;
-};
-
-void put_u32(byte_stream& out, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.put_u8(static_cast<std::uint8_t>(value >> shift));
-}
 }  // namespace
 
 void catalogue::build_actor_cache(const std::string& path)
 {
-    std::map<std::string, std::vector<actor_record>> categories;
+    std::map<std::string, std::vector<actor_cache_item>> by_name;
     std::size_t page = 1;
     std::size_t paged = 0;
     const std::size_t count = m_actors.size();
@@ -55,26 +45,20 @@ void catalogue::build_actor_cache(const std::string& path)
             if (++paged % actors_per_page == 0)
                 ++page;
         }
-        categories[category].push_back({definition->mesh != nullptr, entry_path});
+        by_name[category].push_back({entry_path, definition->mesh != nullptr});
         publish(static_cast<float>(i) / total * 0.95f, definition->file_path);
     }
 
+    std::vector<actor_cache_category> categories;
+    categories.reserve(by_name.size());
+    for (auto& [name, items] : by_name)
+        categories.push_back({name, std::move(items)});
     byte_stream out;
     std::size_t written = 0;
-    for (const auto& [name, records] : categories)
-    {
-        out.put_bytes(name.size(), name.data());
-        out.put_u8(0);
-        put_u32(out, static_cast<std::uint32_t>(records.size()));
-        for (const actor_record& record : records)
-        {
-            out.put_bytes(record.path.size(), record.path.data());
-            out.put_u8(0);
-            out.put_u8(record.renderable ? 1 : 0);
-            publish(0.95f + static_cast<float>(written) / total * 0.04f, record.path);
-            ++written;
-        }
-    }
+    encode_actor_cache(categories, out, [&](const actor_cache_item& item) {
+        publish(0.95f + static_cast<float>(written) / total * 0.04f, item.path);
+        ++written;
+    });
 
     log_message("Saving actor cache to file: %s\n", path.c_str());
     // Through a temporary file: a build that cannot write leaves any earlier cache file whole.
@@ -104,7 +88,7 @@ void catalogue::restore_backups()
         }
         // All but the end byte that from_file appends.
         if (!saved || saved->bytes.empty() ||
-            replace_file_contents(target, saved->bytes.data(), saved->bytes.size() - 1) != replace_result::ok)
+            replace_file_contents(target, saved->bytes.data(), saved->file_size()) != replace_result::ok)
             log_message("WARNING: Failed to restore backup file %s!\n", backup.c_str());
         publish(static_cast<float>(i) / total, backup);
     }

@@ -4,12 +4,9 @@
 // the thread exists; the task publishes progress and status in the catalogue and clears busy as its
 // last step, and the main loop sees that through catalogue::poll_progress. At most one task runs.
 //
-// actor_cache.bin (in the editor data directory): category records up to the end of the file; no
-// header, no count of records. Integers little-endian.
-//   category:  name bytes, 0x00 | u32 item count | items
-//   item:      actor path bytes, 0x00 | 1 byte: 1 when the definition has a mesh, else 0
-// The category is the actor code; the code "Actor" is paged by 70 as "Actor [page: N]", N from 1.
-// Categories come in no promised order; items keep the catalogue's actor order.
+// The actor-cache build writes actor_cache.bin (its layout: actor_cache_file.h) into the editor data
+// directory. The category is the actor code; the code "Actor" is paged by 70 as "Actor [page: N]",
+// N from 1. Categories follow in name order; items keep the catalogue's actor order.
 #include <string>
 
 class catalogue;

@@ -1,6 +1,6 @@
 #include "core/catalogue.h"
 
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/actor_definition_cache.h"
 
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "gamedata/actor_definition.h"
 
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/backup.h"
@@ -148,7 +148,7 @@ bool actor_definition::store_globals()
             // A stray byte after the last variable survives; with children the block writer
             // appends it itself.
             if (child->children.empty() && !child->trailing.empty())
-                (void)payload.put_bytes(child->trailing.size(), child->trailing.data());
+                payload.put_bytes(child->trailing.size(), child->trailing.data());
         }
         else if (child->block_type == block_types::actor_mesh_axis)
         {
@@ -156,12 +156,7 @@ bool actor_definition::store_globals()
             if (payload.bytes.size() >= 12 || mesh_axis_of(payload.bytes) != mesh_axis)
             {
                 for (std::uint32_t v : mesh_axis)
-                {
-                    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
-                                               static_cast<std::uint8_t>((v >> 16) & 0xFF),
-                                               static_cast<std::uint8_t>(v >> 24)};
-                    (void)payload.put_bytes(4, b);
-                }
+                    payload.put_u32(v);
             }
         }
         payload.pos = 0;
@@ -177,7 +172,7 @@ bool actor_definition::save(const std::string& path, bool save_nested)
     (void)store_globals();
 
     byte_stream out;
-    (void)out.put_bytes(4, header.data());
+    out.put_bytes(4, header.data());
     root->payload->pos = 0;
     if (!root->write(&out))
         return false;

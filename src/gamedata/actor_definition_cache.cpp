@@ -1,6 +1,6 @@
 #include "gamedata/actor_definition_cache.h"
 
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/actor_definition.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "gamedata/actor_instances.h"
 
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/backup.h"
@@ -31,20 +31,12 @@ bool same_bits(const std::array<float, 3>& a, const std::array<float, 3>& b)
 
 // Writes a vector over a POS, ROT or SCALE payload from offset 0. A payload too short for three
 // floats keeps its bytes unless the value was changed.
-bool write_vec3(byte_stream& payload, const std::array<float, 3>& v, const char* what)
+void write_vec3(byte_stream& payload, const std::array<float, 3>& v)
 {
     if (payload.bytes.size() < 12 && same_bits(vec3_of(payload.bytes), v))
-        return true;
-    static const char axis[3] = {'x', 'y', 'z'};
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        if (!payload.put_f32(v[i]))
-        {
-            log_message("Failed to write actor %s.%c\n", what, axis[i]);
-            return false;
-        }
-    }
-    return true;
+        return;
+    for (float f : v)
+        payload.put_f32(f);
 }
 
 std::uint32_t stored_id(const block& id_block)
@@ -229,11 +221,7 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
         case block_types::id:
             if (payload.bytes.size() == 2)
             {
-                if (!payload.put_u16(static_cast<std::uint16_t>(instance->id)))
-                {
-                    log_message("Failed to write actor ID (%d)\n", static_cast<int>(instance->id));
-                    return false;
-                }
+                payload.put_u16(static_cast<std::uint16_t>(instance->id));
             }
             else if (payload.bytes.size() == 1)
             {
@@ -241,24 +229,23 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
                     payload.bytes[0] = static_cast<std::uint8_t>(instance->id);
                 else
                 {
-                    (void)payload.put_u16(static_cast<std::uint16_t>(instance->id));
+                    payload.put_u16(static_cast<std::uint16_t>(instance->id));
                     if (instance->id >= 384)
                         child.header_type = 0x46;
                 }
             }
             return true;
         case block_types::pos:
-            return write_vec3(payload, instance->position, "position");
+            write_vec3(payload, instance->position);
+            return true;
         case block_types::rot:
-            return write_vec3(payload, instance->rotation, "rotation");
+            write_vec3(payload, instance->rotation);
+            return true;
         case block_types::scale:
-            return write_vec3(payload, instance->scale, "scale");
+            write_vec3(payload, instance->scale);
+            return true;
         case block_types::name:
-            if (!payload.put_string(instance->name))
-            {
-                log_message("Failed to write actor name (%s)\n", instance->name);
-                return false;
-            }
+            payload.put_string(instance->name);
             return true;
         case block_types::actor_variables:
         {
@@ -273,11 +260,12 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
             if (!locals->write(payload))
                 return false;
             if (child.children.empty() && !child.trailing.empty())
-                (void)payload.put_bytes(child.trailing.size(), child.trailing.data());
+                payload.put_bytes(child.trailing.size(), child.trailing.data());
             return true;
         }
         case block_types::pathid:
-            return payload.put_u8(static_cast<std::uint8_t>(instance->path_id & 0xFF));
+            payload.put_u8(static_cast<std::uint8_t>(instance->path_id & 0xFF));
+            return true;
         default:
             return true;
         }
@@ -299,7 +287,7 @@ bool actor_instances_file::save(const std::string& save_path)
         by_block[static_cast<std::size_t>(i->block_index)] = i.get();
 
     byte_stream out;
-    (void)out.put_bytes(4, header.data());
+    out.put_bytes(4, header.data());
     for (std::size_t k = 0; k < blocks.size(); ++k)
     {
         const auto index = static_cast<std::int32_t>(k);

@@ -1,6 +1,6 @@
 #include "gamedata/backup.h"
 
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
 
@@ -50,11 +50,6 @@ std::unique_ptr<byte_stream> read_whole_file(const std::string& path)
     std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
     std::fclose(f);
     return stream;
-}
-
-std::size_t file_bytes(const byte_stream& stream)
-{
-    return stream.bytes.empty() ? 0 : stream.bytes.size() - 1;  // all but the end byte
 }
 }  // namespace
 
@@ -161,7 +156,7 @@ bool back_up_once(const std::string& path)
         log_message("Failed to back up file %s! Not saving changes to this file.\n", path.c_str());
         return false;
     }
-    switch (replace_file_contents(backup, original->bytes.data(), file_bytes(*original)))
+    switch (replace_file_contents(backup, original->bytes.data(), original->file_size()))
     {
     case replace_result::ok:
         return true;
@@ -182,7 +177,7 @@ bool restore_file_from_backup(const std::string& path)
     const std::string target = game_file_target(path);
     const std::string backup = target.empty() ? std::string() : find_game_file(path + backup_suffix);
     std::unique_ptr<byte_stream> saved = backup.empty() ? nullptr : read_whole_file(backup);
-    if (!saved || replace_file_contents(target, saved->bytes.data(), file_bytes(*saved)) != replace_result::ok)
+    if (!saved || replace_file_contents(target, saved->bytes.data(), saved->file_size()) != replace_result::ok)
     {
         log_message("WARNING: Failed to restore backup file %s.editorbak!\n", path.c_str());
         return false;

@@ -1,6 +1,6 @@
 #include "gamedata/block.h"
 
-#include "core/log.h"
+#include "log/log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -208,17 +208,8 @@ bool block::write_at_depth(byte_stream* out, int depth)
         if (!post_header_string.empty() || carries_post_header_string())
         {
             const std::size_t length = post_header_string.size();
-            if (!rebuilt->put_u8(static_cast<std::uint8_t>(length % 256)))
-            {
-                log_message("Failed to write post-header string length (%llu)\n",
-                            static_cast<unsigned long long>(length));
-                return false;
-            }
-            if (!rebuilt->put_string(post_header_string))
-            {
-                log_message("Failed to write post-header string (%s)\n", post_header_string.c_str());
-                return false;
-            }
+            rebuilt->put_u8(static_cast<std::uint8_t>(length % 256));
+            rebuilt->put_string(post_header_string);
             has_string = true;
         }
         for (std::unique_ptr<block>& child : children)
@@ -226,21 +217,12 @@ bool block::write_at_depth(byte_stream* out, int depth)
             if (!child->write_at_depth(rebuilt.get(), depth + 1))
                 return false;
         }
-        if (!trailing.empty() && !rebuilt->put_bytes(trailing.size(), trailing.data()))
-        {
-            log_message("Failed to write block data (%llu bytes)\n", static_cast<unsigned long long>(trailing.size()));
-            return false;
-        }
+        rebuilt->put_bytes(trailing.size(), trailing.data());
         payload = std::move(rebuilt);
     }
     else if (ui_text_active)
     {
-        const std::string edited(ui_text());
-        if (!payload->put_string(edited))
-        {
-            log_message("Failed to write 'ui text' (%s)\n", edited.c_str());
-            return false;
-        }
+        payload->put_string(std::string(ui_text()));
     }
 
     payload->pos = 0;
@@ -280,29 +262,14 @@ bool block::write_at_depth(byte_stream* out, int depth)
     if (out == nullptr)
         return true;
 
-    if (!out->put_u8(header_type))
-    {
-        log_message("Failed to write pre-block flag (0x%X)\n", header_type);
-        return false;
-    }
+    out->put_u8(header_type);
     log_message("Writing block header (0x%X)...\n", header_type);
 
     store_size_field(header_type, header, static_cast<std::uint32_t>(size));
-    if (!out->put_bytes(static_cast<std::size_t>(header_length(header_type)), header.data()))
-    {
-        log_message("Failed to write block header\n");
-        return false;
-    }
-    if (!out->put_string(name))
-    {
-        log_message("Failed to write block ID (%s)\n", name.c_str());
-        return false;
-    }
-    if (size > 0 && !out->put_bytes(static_cast<std::size_t>(size), payload->bytes.data()))
-    {
-        log_message("Failed to write block data (%llu bytes)\n", static_cast<unsigned long long>(size));
-        return false;
-    }
+    out->put_bytes(static_cast<std::size_t>(header_length(header_type)), header.data());
+    out->put_string(name);
+    if (size > 0)
+        out->put_bytes(static_cast<std::size_t>(size), payload->bytes.data());
     return true;
 }
 

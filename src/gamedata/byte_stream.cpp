@@ -73,10 +73,10 @@ const std::uint8_t* byte_stream::data() const
     return bytes.empty() ? nullptr : bytes.data() + pos;
 }
 
-bool byte_stream::put_bytes(std::size_t n, const void* source)
+void byte_stream::put_bytes(std::size_t n, const void* source)
 {
     if (n == 0)
-        return true;
+        return;
     const auto* src = static_cast<const std::uint8_t*>(source);
     const std::size_t at = static_cast<std::size_t>(pos);
     const std::size_t overlap = std::min(n, bytes.size() - at);
@@ -84,32 +84,37 @@ bool byte_stream::put_bytes(std::size_t n, const void* source)
         std::memcpy(bytes.data() + at, src, overlap);
     bytes.insert(bytes.end(), src + overlap, src + n);
     pos += static_cast<std::int32_t>(n);
-    return true;
 }
 
-bool byte_stream::put_u8(std::uint8_t value)
+void byte_stream::put_u8(std::uint8_t value)
 {
-    return put_bytes(1, &value);
+    put_bytes(1, &value);
 }
 
-bool byte_stream::put_u16(std::uint16_t value)
+void byte_stream::put_u16(std::uint16_t value)
 {
     const std::uint8_t b[2] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
-    return put_bytes(2, b);
+    put_bytes(2, b);
 }
 
-bool byte_stream::put_f32(float value)
+void byte_stream::put_u32(std::uint32_t value)
+{
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF),
+                               static_cast<std::uint8_t>((value >> 16) & 0xFF), static_cast<std::uint8_t>(value >> 24)};
+    put_bytes(4, b);
+}
+
+void byte_stream::put_f32(float value)
 {
     std::uint32_t u = 0;
     std::memcpy(&u, &value, sizeof u);
-    const std::uint8_t b[4] = {static_cast<std::uint8_t>(u & 0xFF), static_cast<std::uint8_t>((u >> 8) & 0xFF),
-                               static_cast<std::uint8_t>((u >> 16) & 0xFF), static_cast<std::uint8_t>(u >> 24)};
-    return put_bytes(4, b);
+    put_u32(u);
 }
 
-bool byte_stream::put_string(const std::string& text)
+void byte_stream::put_string(const std::string& text)
 {
-    return put_bytes(text.size(), text.data()) && put_u8(0);
+    put_bytes(text.size(), text.data());
+    put_u8(0);
 }
 
 std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width)

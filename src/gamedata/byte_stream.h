@@ -22,6 +22,8 @@ public:
 
     std::int32_t size() const { return static_cast<std::int32_t>(bytes.size()); }
     std::size_t remaining() const { return bytes.size() - static_cast<std::size_t>(pos); }
+    // The length of the file a stream filled from a file holds: every byte but the end byte.
+    std::size_t file_size() const { return bytes.empty() ? 0 : bytes.size() - 1; }
 
     // Reading. get_u8 and read_string never fail: positions past the end give 0xFF.
     std::uint8_t get_u8();
@@ -35,12 +37,14 @@ public:
     std::uint8_t* data();
     const std::uint8_t* data() const;
 
-    // Writing, byte by byte at the cursor. A stream in memory always accepts the bytes.
-    bool put_u8(std::uint8_t value);
-    bool put_u16(std::uint16_t value);
-    bool put_f32(float value);
-    bool put_string(const std::string& text);  // every character, then a NUL
-    bool put_bytes(std::size_t n, const void* source);
+    // Writing, byte by byte at the cursor: over the byte there, or appended at the end. A stream in
+    // memory always accepts the bytes, so writes have no result. Integers are little-endian.
+    void put_u8(std::uint8_t value);
+    void put_u16(std::uint16_t value);
+    void put_u32(std::uint32_t value);
+    void put_f32(float value);
+    void put_string(const std::string& text);  // every character, then a NUL
+    void put_bytes(std::size_t n, const void* source);
 
     // Reads an opened binary file from its position to its end and appends the end byte.
     static std::unique_ptr<byte_stream> from_file(std::FILE* file);

@@ -1,6 +1,6 @@
 #include "gamedata/game_path.h"
 
-#include "core/log.h"
+#include "log/log.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "gamedata/instance_editing.h"
 
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
@@ -45,9 +45,9 @@ std::string instance_name_for(const std::string& file_path)
 std::unique_ptr<block> vec3_block(std::int32_t type, float a, float b, float c)
 {
     std::unique_ptr<block> out = block::create(type);
-    (void)out->payload->put_f32(a);
-    (void)out->payload->put_f32(b);
-    (void)out->payload->put_f32(c);
+    out->payload->put_f32(a);
+    out->payload->put_f32(b);
+    out->payload->put_f32(c);
     out->payload->pos = 0;
     return out;
 }
@@ -75,10 +75,10 @@ actor_instance* create_actor_instance(actor_instances_file* file, actor_definiti
     log_message("Creating actor instance ID block with ID: %d\n", id);
     std::unique_ptr<block> id_block = block::create(block_types::id);
     if (id <= 254)
-        (void)id_block->payload->put_u8(static_cast<std::uint8_t>(id));
+        id_block->payload->put_u8(static_cast<std::uint8_t>(id));
     else
     {
-        (void)id_block->payload->put_u16(id);
+        id_block->payload->put_u16(id);
         if (id >= 384)
             id_block->header_type = 0x46;
     }
@@ -88,7 +88,7 @@ actor_instance* create_actor_instance(actor_instances_file* file, actor_definiti
     const std::string name = instance_name_for(definition->file_path);
     log_message("Creating actor instance NAME block with name: %s\n", name.c_str());
     std::unique_ptr<block> name_block = block::create(block_types::name);
-    (void)name_block->payload->put_string(name);
+    name_block->payload->put_string(name);
     name_block->payload->pos = 0;
     actor->children.push_back(std::move(name_block));
 
@@ -154,10 +154,10 @@ actor_instance* duplicate_actor_instance(actor_instances_file* file, actor_insta
         byte_stream& payload = *child->payload;
         payload.pos = 0;
         if (id <= 255)
-            (void)payload.put_u8(static_cast<std::uint8_t>(id));
+            payload.put_u8(static_cast<std::uint8_t>(id));
         else
         {
-            (void)payload.put_u16(id);
+            payload.put_u16(id);
             if (id >= 384)
                 child->header_type = 0x46;
         }

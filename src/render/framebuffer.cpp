@@ -1,6 +1,6 @@
 #include "render/framebuffer.h"
 
-#include "core/log.h"
+#include "log/log.h"
 #include "render/texture.h"
 
 #include <GL/glew.h>

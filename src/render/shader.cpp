@@ -1,6 +1,6 @@
 #include "render/shader.h"
 
-#include "core/log.h"
+#include "log/log.h"
 
 #include <GL/glew.h>
 

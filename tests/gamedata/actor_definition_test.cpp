@@ -93,7 +93,7 @@ TEST_F(ActorDefinitionTest, HandWrittenFileReadsAndWritesBackIdentical)
     ASSERT_EQ(d->root->children.size(), 2u);
 
     byte_stream out;
-    ASSERT_TRUE(out.put_bytes(4, d->header.data()));
+    out.put_bytes(4, d->header.data());
     ASSERT_TRUE(d->root->write(&out));
     EXPECT_EQ(out.bytes, file);
 }

@@ -35,8 +35,11 @@ TEST(ByteStreamTest, FromFileAppendsTheEndByte)
     auto abc = from_file_holding({0x61, 0x62, 0x63});
     EXPECT_EQ(abc->bytes, (bytes{0x61, 0x62, 0x63, 0xFF}));
     EXPECT_EQ(abc->pos, 0);
+    EXPECT_EQ(abc->file_size(), 3u);
     auto empty = from_file_holding({});
     EXPECT_EQ(empty->bytes, (bytes{0xFF}));
+    EXPECT_EQ(empty->file_size(), 0u);
+    EXPECT_EQ(byte_stream().file_size(), 0u);
 }
 
 TEST(ByteStreamTest, GetU8AtTheEndGivesFFAndStays)
@@ -106,24 +109,27 @@ TEST(ByteStreamTest, ReadBytesAndSubStreamFailWithoutMovingWhenTooFewRemain)
 TEST(ByteStreamTest, WritesOverwriteAtTheCursorAndAppendAtTheEnd)
 {
     byte_stream a;
-    EXPECT_TRUE(a.put_u16(0x1234));
+    a.put_u16(0x1234);
     EXPECT_EQ(a.bytes, (bytes{0x34, 0x12}));
     byte_stream f;
-    EXPECT_TRUE(f.put_f32(1.0f));
+    f.put_f32(1.0f);
     EXPECT_EQ(f.bytes, (bytes{0x00, 0x00, 0x80, 0x3F}));
+    byte_stream u = make({0xAA, 0xBB, 0xCC}, 1);
+    u.put_u32(0x12345678);
+    EXPECT_EQ(u.bytes, (bytes{0xAA, 0x78, 0x56, 0x34, 0x12}));
 
     byte_stream over = make({0x77, 0x78, 0x79, 0x7A, 0x31, 0x32});
-    EXPECT_TRUE(over.put_string("ab"));
+    over.put_string("ab");
     EXPECT_EQ(over.bytes, (bytes{0x61, 0x62, 0x00, 0x7A, 0x31, 0x32}));
     EXPECT_EQ(over.pos, 3);
 
     byte_stream tail = make({0x77, 0x78, 0x79, 0x7A, 0x31, 0x32}, 5);
-    EXPECT_TRUE(tail.put_string("ab"));
+    tail.put_string("ab");
     EXPECT_EQ(tail.bytes, (bytes{0x77, 0x78, 0x79, 0x7A, 0x31, 0x61, 0x62, 0x00}));
     EXPECT_EQ(tail.pos, 8);
 
     byte_stream nul;
-    EXPECT_TRUE(nul.put_string(std::string("a\0b", 3)));
+    nul.put_string(std::string("a\0b", 3));
     EXPECT_EQ(nul.bytes, (bytes{0x61, 0x00, 0x62, 0x00}));
 }
 

@@ -1,6 +1,10 @@
 #pragma once
-// Empties the log's list of recent messages so that a test sees exactly the messages logged after
-// the capture began (at most 99 of them).
+// Sees every message logged while it lives, from any thread, however many there are (the log itself
+// keeps only the 99 most recent). Captures nest: the newest passes every message on to the one it
+// replaced. Captures end in reverse order of their start.
+#include "log/log.h"
+
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,8 +14,18 @@ class log_capture
 {
 public:
     log_capture();
+    ~log_capture();
+    log_capture(const log_capture&) = delete;
+    log_capture& operator=(const log_capture&) = delete;
+
     std::vector<std::string> messages() const;
     bool contains(const std::string& message) const;
+    // Forgets what was captured so far.
     void clear();
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_messages;
+    logger::observer m_previous;
 };
 }  // namespace support

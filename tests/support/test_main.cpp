@@ -2,7 +2,7 @@
 // "./log.txt" and anything else written relative to the working directory stay out of the tree.
 #include "support/temp_dir.h"
 
-#include "core/log.h"
+#include "log/log.h"
 
 #include <gtest/gtest.h>
 

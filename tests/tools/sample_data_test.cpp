@@ -2,7 +2,7 @@
 // unchanged save must give back every file byte for byte.
 #include "sample_data.h"
 
-#include "core/log.h"
+#include "log/log.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"

@@ -1,4 +1,4 @@
-#include "core/log.h"
+#include "log/log.h"
 
 #include "support/log_capture.h"
 
@@ -23,11 +23,18 @@ std::string nth(int i)
     return "message " + std::to_string(i) + "\n";
 }
 
-// The log is process-wide and `closed` never reverts, so the test that closes it runs last in
-// this binary (gtest runs tests in declaration order) and reopens by hand afterwards.
+std::vector<std::string> kept()
+{
+    return get_logger()->recent_messages();
+}
+
+// The log is process-wide: each test starts from an empty list of kept messages, and the test that
+// stops the keeping restarts it afterwards.
 class LogTest : public testing::Test
 {
 protected:
+    LogTest() { get_logger()->restart_keeping(); }
+    ~LogTest() override { get_logger()->restart_keeping(); }
     support::log_capture capture;
 };
 }  // namespace
@@ -42,10 +49,10 @@ TEST_F(LogTest, KeepsTheNinetyNineMostRecentMessages)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.sent);
-        capture.clear();
+        get_logger()->restart_keeping();
         for (int i = 1; i <= c.sent; ++i)
             log_message("message %d\n", i);
-        const auto lines = capture.messages();
+        const auto lines = kept();
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.sent - c.first_kept + 1));
         EXPECT_EQ(lines.front(), nth(c.first_kept));
         EXPECT_EQ(lines.back(), nth(c.sent));
@@ -57,7 +64,7 @@ TEST_F(LogTest, FormatsOnceAndWritesVerbatimToTheFile)
     log_message("Loading %s\n", "a%sb");
     log_message("no newline");
     log_message("next\n");
-    const auto lines = capture.messages();
+    const auto lines = kept();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Loading a%sb\n");
     EXPECT_EQ(lines[1], "no newline");
@@ -69,7 +76,7 @@ TEST_F(LogTest, LongMessageIsCutToFiveHundredElevenCharacters)
 {
     const std::string long_text(2000, 'x');
     log_message("%s", long_text.c_str());
-    const auto lines = capture.messages();
+    const auto lines = kept();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], std::string(511, 'x'));
 }
@@ -77,13 +84,38 @@ TEST_F(LogTest, LongMessageIsCutToFiveHundredElevenCharacters)
 TEST_F(LogTest, AfterClosingMessagesStillReachTheFileButNotTheList)
 {
     log_message("before close\n");
-    close_logger(get_logger());
+    get_logger()->stop_keeping();
     log_message("after close\n");
-    const auto lines = capture.messages();
+    const auto lines = kept();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "before close\n");
     EXPECT_NE(log_file_text().find("before close\nafter close\n"), std::string::npos);
+}
 
-    std::lock_guard<std::mutex> lock(get_logger()->mutex);
-    get_logger()->closed = false;
+// The tests' capture must see every message, so that a check for an absent message after a long
+// run (a save logs two lines per block) looks at all of them, not only the last 99.
+TEST_F(LogTest, CaptureSeesEveryMessageAlsoAfterTheKeepingStops)
+{
+    for (int i = 1; i <= 150; ++i)
+        log_message("message %d\n", i);
+    get_logger()->stop_keeping();
+    log_message("after close\n");
+    const auto lines = capture.messages();
+    ASSERT_EQ(lines.size(), 151u);
+    EXPECT_EQ(lines.front(), nth(1));
+    EXPECT_EQ(lines[149], nth(150));
+    EXPECT_EQ(lines.back(), "after close\n");
+    EXPECT_EQ(kept().size(), 99u);
+}
+
+TEST_F(LogTest, NestedCapturesBothSeeEveryMessage)
+{
+    log_message("outer only\n");
+    {
+        support::log_capture inner;
+        log_message("both\n");
+        EXPECT_EQ(inner.messages(), std::vector<std::string>{"both\n"});
+    }
+    log_message("outer again\n");
+    EXPECT_EQ(capture.messages(), (std::vector<std::string>{"outer only\n", "both\n", "outer again\n"}));
 }

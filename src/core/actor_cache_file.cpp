@@ -1,0 +1,80 @@
+#include "core/actor_cache_file.h"
+
+#include "log/log.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr std::size_t count_size = 4;
+
+// The bytes from `at` up to the next 0x00, which is consumed; false when the data holds no 0x00.
+bool take_string(const std::uint8_t* data, std::size_t size, std::size_t& at, std::string& out)
+{
+    const void* nul = std::memchr(data + at, 0, size - at);
+    if (nul == nullptr)
+        return false;
+    const std::size_t end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data);
+    out.assign(reinterpret_cast<const char*>(data + at), end - at);
+    at = end + 1;
+    return true;
+}
+}  // namespace
+
+void encode_actor_cache(const std::vector<actor_cache_category>& categories, byte_stream& out,
+                        const std::function<void(const actor_cache_item&)>& after_item)
+{
+    out.pos = out.size();
+    for (const actor_cache_category& category : categories)
+    {
+        out.put_string(category.name);
+        out.put_u32(static_cast<std::uint32_t>(category.items.size()));
+        for (const actor_cache_item& item : category.items)
+        {
+            out.put_string(item.path);
+            out.put_u8(item.renderable ? 1 : 0);
+            if (after_item)
+                after_item(item);
+        }
+    }
+}
+
+bool decode_actor_cache(const std::uint8_t* data, std::size_t size, const std::string& source,
+                        std::vector<actor_cache_category>& out)
+{
+    out.clear();
+    std::size_t at = 0;
+    while (at < size)
+    {
+        const std::size_t record_start = at;
+        actor_cache_category category;
+        if (!take_string(data, size, at, category.name) || size - at < count_size)
+        {
+            log_message("WARNING: Actor cache %s ends inside the category record at offset %zu\n", source.c_str(),
+                        record_start);
+            return false;
+        }
+        std::uint32_t count = 0;
+        for (std::size_t i = 0; i < count_size; ++i)
+            count |= static_cast<std::uint32_t>(data[at + i]) << (8 * i);
+        at += count_size;
+
+        // Items are taken one by one as the data holds them, never reserved from the count, which
+        // may be anything in a damaged file.
+        out.push_back(std::move(category));
+        std::vector<actor_cache_item>& items = out.back().items;
+        for (std::uint32_t k = 0; k < count; ++k)
+        {
+            actor_cache_item item;
+            if (!take_string(data, size, at, item.path) || at == size)
+            {
+                log_message("WARNING: Actor cache %s: category \"%s\" lists %u actors, the file holds %zu\n",
+                            source.c_str(), out.back().name.c_str(), count, items.size());
+                return false;
+            }
+            item.renderable = data[at++] != 0;
+            items.push_back(std::move(item));
+        }
+    }
+    return true;
+}

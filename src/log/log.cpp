@@ -1,0 +1,106 @@
+#include "log/log.h"
+
+#include <cstring>
+#include <utility>
+
+namespace
+{
+constexpr std::size_t kept_lines = 99;
+}  // namespace
+
+logger::logger() : m_file(std::fopen("./log.txt", "w"))
+{
+}
+
+bool logger::has_file() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_file != nullptr;
+}
+
+void logger::write(const char* format, std::va_list args)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::memset(m_buffer, 0, sizeof(m_buffer));
+    std::vsnprintf(m_buffer, sizeof(m_buffer), format, args);
+    const std::size_t length = std::strlen(m_buffer);
+
+    std::fwrite(m_buffer, 1, length, stdout);
+    if (m_file != nullptr)
+    {
+        std::fwrite(m_buffer, 1, length, m_file);
+        std::fflush(m_file);
+    }
+    if (m_observer)
+        m_observer(std::string(m_buffer, length));
+    if (m_closed)
+        return;
+
+    m_lines.emplace_back(m_buffer, length);
+    // Trimmed once the list reaches 100, so 99 remain between calls.
+    if (m_lines.size() > kept_lines)
+        m_lines.pop_front();
+}
+
+std::vector<std::string> logger::recent_messages() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::vector<std::string>(m_lines.begin(), m_lines.end());
+}
+
+void logger::stop_keeping()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
+}
+
+void logger::close_file()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_file != nullptr)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
+
+logger::observer logger::set_observer(observer watch)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_observer, std::move(watch));
+}
+
+void logger::restart_keeping()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lines.clear();
+    m_closed = false;
+}
+
+logger* get_logger()
+{
+    // The first message normally comes from the main thread before any other exists; the static
+    // initialisers make a racing first call safe all the same.
+    static logger* const instance = new logger();
+    static const bool reported = [] {
+        if (!instance->has_file())
+            log_message(instance, "Failed to open log file...\n");
+        return true;
+    }();
+    (void)reported;  // only its initialiser matters: it runs once
+    return instance;
+}
+
+void log_message(logger* log, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    log->write(format, args);
+    va_end(args);
+}
+
+void log_message(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    get_logger()->write(format, args);
+    va_end(args);
+}
