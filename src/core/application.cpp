@@ -1,6 +1,8 @@
 #include "core/application.h"
 
 #include "log/log.h"
+#include "kits/debug_draw/debug_draw.h"
+#include "render/camera.h"
 #include "gamedata/game_path.h"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 namespace zveditor
 {
@@ -64,6 +67,27 @@ bool read_number(const json& value, std::int32_t& out_value, std::string& out_er
     return fits;
 }
 
+// The running executable's path as the system names it (absolute, links resolved), so that the
+// working-directory check compares like with like. Without /proc, the path the program was started by.
+std::string running_executable(const std::string& started_as)
+{
+    std::vector<char> path(4096);
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return started_as;
+    return std::string(path.data(), static_cast<std::size_t>(length));
+}
+
+// The directory part of a program's path: up to its last '/' ("/" for a program in the root), the
+// whole text without one.
+std::string program_directory(const std::string& program)
+{
+    const std::size_t separator = program.rfind('/');
+    if (separator == std::string::npos)
+        return program;
+    return separator == 0 ? std::string("/") : program.substr(0, separator);
+}
+
 // Writes a temporary file beside `path` and renames it over `path`, so the file is either replaced
 // whole or left as it was, whatever happens meanwhile.
 bool replace_file(const std::string& path, const std::string& text)
@@ -93,24 +117,16 @@ bool replace_file(const std::string& path, const std::string& text)
 }
 }  // namespace
 
-application::application(int argc, char** argv)
+application::application(int argc, char** argv, const std::string& executable)
 {
     for (int i = 0; i < argc; ++i)
         args.emplace_back(argv[i]);
 
-    // The program's directory: args[0] up to its last '/' ("/" for a program in the root), or the
-    // whole element when it holds none. A relative directory ("." for "./zveditor") or one reached
-    // through a link reads back as a different text, so the change is confirmed by its own result
-    // and by the read-back succeeding, not by comparing the texts.
-    const std::string program = args.empty() ? std::string() : args[0];
-    const std::size_t separator = program.rfind('/');
-    const std::string dir = separator == std::string::npos ? program
-                            : separator == 0              ? std::string("/")
-                                                          : program.substr(0, separator);
-
+    const std::string dir =
+        program_directory(executable.empty() ? running_executable(args.empty() ? std::string() : args[0]) : executable);
     char read_back[512] = {};
     const bool changed = ::chdir(dir.c_str()) == 0;
-    if (!changed || ::getcwd(read_back, sizeof(read_back)) == nullptr)
+    if (!changed || ::getcwd(read_back, sizeof(read_back)) == nullptr || dir != read_back)
     {
         log_message("Failed to set current directory to %s\n", dir.c_str());
         std::exit(-1);
@@ -118,22 +134,20 @@ application::application(int argc, char** argv)
     m_program_directory = read_back;
     // The first message: it creates the log and "./log.txt" in the program's directory.
     log_message("Working Directory: %s\n", read_back);
+
+    // The aspect is the integer quotient of the requested size, as a float.
+    camera = new ::camera(90.0f, static_cast<float>(res_x / res_y), 1.0f, 1000.0f);
+    scene.selected_ids = &selected_ids;
+    scene.hovered_ids = &hovered_ids;
+    scene.gizmo_operation = &gizmo_operation;
+    scene.camera = camera;
 }
 
-application::~application() = default;
-
-void application::on_event(event& e)
+application::~application()
 {
-    if (e.name == "define_av_type")
-    {
-        if (const auto* definition = dynamic_cast<set_actor_var_type_event*>(&e))
-            set_actor_var_type(definition->name, definition->type);
-    }
-    else if (e.name == "define_ab_type")
-    {
-        if (const auto* definition = dynamic_cast<set_actor_block_type_event*>(&e))
-            set_actor_block_type(definition->name, definition->type);
-    }
+    // The camera is plain memory, unlike the GL objects that shutdown() releases.
+    delete camera;
+    camera = nullptr;
 }
 
 bool application::load_config()

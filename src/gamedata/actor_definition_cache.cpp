@@ -15,6 +15,14 @@ actor_definition_cache::~actor_definition_cache()
     m_use_counts.clear();
 }
 
+void actor_definition_cache::clear()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_definitions.clear();
+    m_paths.clear();
+    m_use_counts.clear();
+}
+
 actor_definition* actor_definition_cache::get(const std::string& path, bool reload)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -23,6 +23,10 @@ public:
     // definition is destroyed). Null when the file cannot be loaded. The cache keeps ownership.
     actor_definition* get(const std::string& path, bool reload);
 
+    // Destroys every cached definition, so that the next get of any path reads its file again. Every
+    // pointer get returned before becomes invalid: the callers drop what holds them first.
+    void clear();
+
     // Snapshots for inspection; the lists are parallel.
     std::size_t size() const;
     std::int32_t use_count(const std::string& path) const;

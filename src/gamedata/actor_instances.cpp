@@ -245,7 +245,13 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
             write_vec3(payload, instance->scale);
             return true;
         case block_types::name:
-            payload.put_string(instance->name);
+            // The instance holds at most 254 characters; a longer stored name that the user did not
+            // change is kept whole rather than cut.
+            if (payload.read_string(0).substr(0, max_name_length) != instance->name)
+            {
+                payload.pos = 0;
+                payload.put_string(instance->name);
+            }
             return true;
         case block_types::actor_variables:
         {

@@ -621,7 +621,7 @@ TEST_F(BackgroundTaskTest, StartersUseTheApplicationsCatalogueAndEditorDataPath)
     support::temp_dir program;
     std::string program_path = program.str() + "/zveditor";
     char* argv[] = {program_path.data()};
-    zveditor::application app(1, argv);
+    zveditor::application app(1, argv, program_path);
     app.editor_data_path = editor.str();
 
     EXPECT_FALSE(start_actor_cache_update(app));  // no catalogue yet
