@@ -4,6 +4,7 @@
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/backup.h"
+#include "gamedata/file_header.h"
 #include "gamedata/game_path.h"
 
 #include <cstdio>
@@ -11,8 +12,6 @@
 
 namespace
 {
-constexpr std::uint8_t atr_magic[3] = {'a', 't', 'r'};
-
 std::array<std::uint32_t, 3> mesh_axis_of(const std::vector<std::uint8_t>& b)
 {
     return {little_endian_at(b, 0, 4), little_endian_at(b, 4, 4), little_endian_at(b, 8, 4)};
@@ -43,19 +42,10 @@ bool actor_definition::load(const std::string& path, actor_definition_cache& cac
     file = byte_stream::from_file(f);
     std::fclose(f);
 
-    if (file->size() < 4)
-    {
-        log_message("Unable to read header. (Empty file?)\n");
+    if (!read_file_header(*file, "atr", {"Unable to read header. (Empty file?)\n", "Invalid ATR header.\n"}, header))
         return false;
-    }
-    std::memcpy(header.data(), file->bytes.data(), 4);
-    if (std::memcmp(header.data() + 1, atr_magic, 3) != 0)
-    {
-        log_message("Invalid ATR header.\n");
-        return false;
-    }
 
-    file->pos = 4;
+    file->pos = file_header_size;
     root = std::make_unique<block>();
     if (!root->read(*file))
         return false;
@@ -138,17 +128,8 @@ bool actor_definition::store_globals()
         payload.pos = 0;
         if (child.get() == globals_block && global_variables)
         {
-            child->clear_children();
-            payload.bytes.clear();
-            payload.pos = 0;
-            for (const std::unique_ptr<block>& variable : global_variables->variables)
-                child->children.push_back(block::clone(*variable));
-            if (!global_variables->write(payload))
+            if (!global_variables->write_into(*child))
                 return false;
-            // A stray byte after the last variable survives; with children the block writer
-            // appends it itself.
-            if (child->children.empty() && !child->trailing.empty())
-                payload.put_bytes(child->trailing.size(), child->trailing.data());
         }
         else if (child->block_type == block_types::actor_mesh_axis)
         {

@@ -4,6 +4,7 @@
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/backup.h"
+#include "gamedata/file_header.h"
 #include "gamedata/game_path.h"
 
 #include <algorithm>
@@ -12,8 +13,9 @@
 
 namespace
 {
-constexpr std::uint8_t ati_magic[3] = {'a', 't', 'i'};
 constexpr std::size_t max_name_length = instance_name_size - 1;
+constexpr std::uint32_t first_wide_header_id = 384;
+constexpr std::uint8_t wide_id_header_type = 0x46;
 
 // The floats a POS, ROT or SCALE payload holds in full; components it lacks stay 0.
 std::array<float, 3> vec3_of(const std::vector<std::uint8_t>& b)
@@ -62,6 +64,21 @@ template <typename F> bool for_each_child(block& parent, F&& f)
 }
 }  // namespace
 
+void put_actor_id(block& id_block, std::uint32_t id, std::uint32_t largest_one_byte)
+{
+    byte_stream& payload = *id_block.payload;
+    payload.pos = 0;
+    if (id <= largest_one_byte)
+        payload.put_u8(static_cast<std::uint8_t>(id));
+    else
+    {
+        payload.put_u16(static_cast<std::uint16_t>(id));
+        if (id >= first_wide_header_id)
+            id_block.header_type = wide_id_header_type;
+    }
+    payload.pos = 0;
+}
+
 actor_variables* actor_instance::local_variables() const
 {
     return link ? link->local_variables.get() : nullptr;
@@ -96,19 +113,11 @@ bool actor_instances_file::load(const std::string& load_path)
     std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
     std::fclose(f);
 
-    if (stream->size() < 4)
-    {
-        log_message("Unable to read header.\n");
+    if (!read_file_header(*stream, "ati", {"Unable to read header.\n", "Incorrect header, not actor instances file.\n"},
+                          header))
         return false;
-    }
-    std::memcpy(header.data(), stream->bytes.data(), 4);
-    if (std::memcmp(header.data() + 1, ati_magic, 3) != 0)
-    {
-        log_message("Incorrect header, not actor instances file.\n");
-        return false;
-    }
 
-    stream->pos = 4;
+    stream->pos = file_header_size;
     while (stream->pos + 1 < stream->size())
     {
         // A block that fails to read is kept without payload: the file loads but cannot be saved.
@@ -224,16 +233,7 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
                 payload.put_u16(static_cast<std::uint16_t>(instance->id));
             }
             else if (payload.bytes.size() == 1)
-            {
-                if (instance->id <= 255)
-                    payload.bytes[0] = static_cast<std::uint8_t>(instance->id);
-                else
-                {
-                    payload.put_u16(static_cast<std::uint16_t>(instance->id));
-                    if (instance->id >= 384)
-                        child.header_type = 0x46;
-                }
-            }
+                put_actor_id(child, instance->id, largest_one_byte_id);
             return true;
         case block_types::pos:
             write_vec3(payload, instance->position);
@@ -258,16 +258,7 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
             actor_variables* locals = instance->local_variables();
             if (locals == nullptr || instance->local_variables_incomplete)
                 return true;  // written back as it was read
-            child.clear_children();
-            payload.bytes.clear();
-            payload.pos = 0;
-            for (const std::unique_ptr<block>& variable : locals->variables)
-                child.children.push_back(block::clone(*variable));
-            if (!locals->write(payload))
-                return false;
-            if (child.children.empty() && !child.trailing.empty())
-                payload.put_bytes(child.trailing.size(), child.trailing.data());
-            return true;
+            return locals->write_into(child);
         }
         case block_types::pathid:
             payload.put_u8(static_cast<std::uint8_t>(instance->path_id & 0xFF));
