@@ -130,7 +130,7 @@ void BM_SaveLevel(benchmark::State& state)
         state.SkipWithError("the level did not load");
         return;
     }
-    const std::string save_path = game_data_root + "/" + level->file_path;
+    const std::string save_path = game_data_root() + "/" + level->file_path;
     for (auto _ : state)
     {
         if (!level->save(save_path, true))

@@ -1,6 +1,7 @@
 #include "core/application.h"
 
 #include "log/log.h"
+#include "gamedata/backup.h"
 #include "kits/debug_draw/debug_draw.h"
 #include "render/camera.h"
 #include "gamedata/game_path.h"
@@ -88,32 +89,12 @@ std::string program_directory(const std::string& program)
     return separator == 0 ? std::string("/") : program.substr(0, separator);
 }
 
-// Writes a temporary file beside `path` and renames it over `path`, so the file is either replaced
-// whole or left as it was, whatever happens meanwhile.
-bool replace_file(const std::string& path, const std::string& text)
+// Replaces the file whole or leaves it as it was, whatever happens meanwhile.
+void write_config_file(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-    {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (replace_file_contents(path, data, text.size()) != replace_result::ok)
         log_message("Failed to write %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    int error = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0 ||
-        ::fsync(::fileno(file)) != 0)
-        error = errno;
-    if (std::fclose(file) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-    {
-        std::remove(temporary.c_str());
-        log_message("Failed to write %s: %s\n", path.c_str(), std::strerror(error));
-        return false;
-    }
-    return true;
 }
 }  // namespace
 
@@ -239,8 +220,8 @@ void application::write_config_files(float width, float height, float window_x, 
     // The working directory is the game data directory by now; the files live beside the program.
     const std::string& dir = m_program_directory;
     log_message("Writing json data: %s\n", to_text(config, -1).c_str());
-    replace_file(dir + "/config.json", to_text(config, 4));
-    replace_file(dir + "/vars.json", to_text(vars, 4));
+    write_config_file(dir + "/config.json", to_text(config, 4));
+    write_config_file(dir + "/vars.json", to_text(vars, 4));
 }
 
 void application::set_actor_var_type(const std::string& name, const std::string& type)

@@ -109,7 +109,7 @@ void application::on_event(event& e)
     }
     else if (name == "update_actor_cache")
     {
-        if (!cache_task_running && !restore_task_running && start_actor_cache_update(*this))
+        if (!cache_task_running && !restore_task_running && start_actor_cache_update(catalogue, editor_data_path))
         {
             cache_task_running = true;
             cache_task_progress = 0.0f;
@@ -117,7 +117,7 @@ void application::on_event(event& e)
     }
     else if (name == "restore_backups")
     {
-        if (!cache_task_running && !restore_task_running && start_restore_backups(*this))
+        if (!cache_task_running && !restore_task_running && start_restore_backups(catalogue))
         {
             restore_task_running = true;
             restore_task_progress = 0.0f;

@@ -19,8 +19,15 @@ public:
     actor_definition_cache(const actor_definition_cache&) = delete;
     actor_definition_cache& operator=(const actor_definition_cache&) = delete;
 
-    // The definition for `path`, loaded on first use; with `reload` read afresh from disk (the old
-    // definition is destroyed). Null when the file cannot be loaded. The cache keeps ownership.
+    // The definition for `path`, loaded on first use. Null when the file cannot be loaded. The cache
+    // keeps ownership; a pointer stays valid until a reload of the same path or the cache's end.
+    //
+    // With `reload` the file is read afresh and the old definition is destroyed at once, with all it
+    // owns (its tree, its nested instance files and their instances), also when the new read fails.
+    // So whoever reloads must first make sure nothing uses the old pointer any more: no instance
+    // file's used_definitions or instance links, no render object or import preview, and no other
+    // thread. The level loader reloads the level's own definition only after the old level is
+    // destroyed and the interface has been told "level_unloaded".
     actor_definition* get(const std::string& path, bool reload);
 
     // Destroys every cached definition, so that the next get of any path reads its file again. Every

@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
+#include "gamedata/paths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,20 +21,6 @@ const mode_t process_umask = [] {
     umask(mask);
     return mask;
 }();
-
-std::string parent_of(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string last_component(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool exists(const std::string& path)
 {
@@ -86,27 +73,31 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
     else
         (void)fchmod(fd, 0666 & ~process_umask);
 
-    bool ok = true;
+    // The first failure's errno is what the caller sees, not what the clean-up leaves.
+    int error = 0;
     std::size_t done = 0;
-    while (ok && done < size)
+    while (error == 0 && done < size)
     {
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            ok = false;
+        if (n < 0)
+            error = errno;
+        else if (n == 0)
+            error = EIO;
         else
             done += static_cast<std::size_t>(n);
     }
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
     {
         std::remove(temp.c_str());
+        errno = error;
         return replace_result::write_failed;
     }
     return replace_result::ok;

@@ -24,8 +24,9 @@ enum class replace_result
     write_failed,  // not every byte reached the disk, or the rename failed; the target is unchanged
 };
 
-// Replaces the file at `path` with `size` bytes, through a temporary file renamed over it. An
-// existing target keeps its permission bits.
+// Replaces the file at `path` with `size` bytes, through a uniquely named temporary file beside it,
+// flushed to the disk and renamed over it, so the file is either replaced whole or left as it was.
+// An existing target keeps its permission bits. On failure errno tells why.
 replace_result replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 // The last step of both savers: replaces the file the path names (found ignoring letter case) with

@@ -57,10 +57,7 @@ const header_layout* layout_of(std::uint8_t t)
 
 std::uint32_t read_size_field(const header_layout& layout, const std::array<std::uint8_t, 8>& h)
 {
-    std::uint32_t size = 0;
-    for (int i = 0; i < layout.size_width; ++i)
-        size |= static_cast<std::uint32_t>(h[static_cast<std::size_t>(layout.size_at + i)]) << (8 * i);
-    return size;
+    return little_endian(h.data() + layout.size_at, static_cast<std::size_t>(layout.size_width));
 }
 
 void store_size_field(const header_layout& layout, std::array<std::uint8_t, 8>& h, std::uint32_t size)

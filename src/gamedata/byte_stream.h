@@ -50,5 +50,8 @@ public:
     static std::unique_ptr<byte_stream> from_file(std::FILE* file);
 };
 
+// The little-endian value of the `width` (at most 4) bytes at `p`, all of which the caller has.
+std::uint32_t little_endian(const std::uint8_t* p, std::size_t width);
+
 // The little-endian value of `width` (at most 4) bytes from `offset`; bytes past the end count as 0.
 std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width);

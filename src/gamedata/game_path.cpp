@@ -1,5 +1,6 @@
 #include "gamedata/game_path.h"
 
+#include "gamedata/paths.h"
 #include "log/log.h"
 
 #include <algorithm>
@@ -11,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-std::string game_data_root;
-
 namespace
 {
+std::string root_directory;  // see game_data_root()
+
 char fold_ascii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -46,7 +47,7 @@ std::vector<std::string> split_components(const std::string& path)
 // is judged, the way the path will be walked: "." stays, ".." leaves the directory it is in.
 bool climbs_out_of_game_data(const std::string& resolved_path)
 {
-    std::string root = fold_ascii(game_data_root);
+    std::string root = fold_ascii(root_directory);
     std::replace(root.begin(), root.end(), '\\', '/');
 
     std::string below = resolved_path;
@@ -144,27 +145,12 @@ std::optional<std::string> match_in_directory(const std::string& dir, const std:
     return pick_entry(stored->second, name);
 }
 
-std::string join(const std::string& dir, const std::string& name)
-{
-    if (dir.empty())
-        return name;
-    if (dir.back() == '/')
-        return dir + name;
-    return dir + "/" + name;
-}
-
 // ".." takes back the last name walked, so the path opened is the one the climb check judged.
-std::string parent_of(const std::string& path)
+std::string walked_parent(const std::string& path)
 {
-    if (path == "/")
-        return path;
-    const std::size_t slash = path.rfind('/');
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (path.empty() || last == "..")
-        return join(path, "..");
-    if (slash == std::string::npos)
-        return "";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    if (path.empty() || last_component(path) == "..")
+        return join_path(path, "..");
+    return parent_of(path);
 }
 
 enum class walk_result
@@ -186,16 +172,16 @@ walk_result walk(const std::string& path, const std::string& working_dir, bool r
             continue;
         if (part == "..")
         {
-            real = parent_of(real);
+            real = walked_parent(real);
             continue;
         }
         const std::string dir = real.empty() ? "." : real;
-        const std::string key = absolute ? dir : join(working_dir, dir);
+        const std::string key = absolute ? dir : join_path(working_dir, dir);
         bool unreadable = false;
         std::optional<std::string> entry = match_in_directory(dir, key, part, reread, unreadable);
         if (!entry)
             return unreadable ? walk_result::stale : walk_result::missing;
-        real = join(real, *entry);
+        real = join_path(real, *entry);
     }
     if (real.empty())
         real = ".";
@@ -207,12 +193,33 @@ walk_result walk(const std::string& path, const std::string& working_dir, bool r
 }
 }  // namespace
 
+const std::string& game_data_root()
+{
+    return root_directory;
+}
+
 std::string set_game_data_path(const std::string& path)
 {
-    game_data_root = path;
-    while (!game_data_root.empty() && game_data_root.back() == '/')
-        game_data_root.pop_back();
-    return game_data_root;
+    root_directory = path;
+    while (!root_directory.empty() && root_directory.back() == '/')
+        root_directory.pop_back();
+    return root_directory;
+}
+
+scoped_game_data_root::scoped_game_data_root() : m_previous(root_directory)
+{
+    forget_game_file_listings();
+}
+
+scoped_game_data_root::scoped_game_data_root(const std::string& path) : scoped_game_data_root()
+{
+    set_game_data_path(path);
+}
+
+scoped_game_data_root::~scoped_game_data_root()
+{
+    root_directory = m_previous;
+    forget_game_file_listings();
 }
 
 std::string resolve_game_path(const std::string& stored)
@@ -225,7 +232,7 @@ std::string resolve_game_path(const std::string& stored)
     else
         below = stored;
 
-    std::string resolved = game_data_root + below;
+    std::string resolved = root_directory + below;
     for (char& c : resolved)
         c = c == '\\' ? '/' : fold_ascii(c);
 

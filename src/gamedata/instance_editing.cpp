@@ -4,6 +4,7 @@
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
+#include "gamedata/paths.h"
 
 #include <algorithm>
 #include <string>
@@ -34,8 +35,7 @@ void insert_block(actor_instances_file& file, std::int32_t at, std::unique_ptr<b
 // The file name of a definition's path without its extension; only '/' separates.
 std::string instance_name_for(const std::string& file_path)
 {
-    const std::size_t slash = file_path.find_last_of('/');
-    std::string name = slash == std::string::npos ? file_path : file_path.substr(slash + 1);
+    std::string name = last_component(file_path);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos)
         name.erase(dot);

@@ -1,5 +1,6 @@
 #include "gamedata/mesh.h"
 
+#include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
 
 #include <algorithm>
@@ -29,8 +30,7 @@ constexpr std::int32_t no_data_size = -1;
 
 std::uint32_t u32_at(const std::uint8_t* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return little_endian(p, 4);
 }
 
 std::int32_t i32_at(const std::uint8_t* p)
@@ -40,7 +40,7 @@ std::int32_t i32_at(const std::uint8_t* p)
 
 std::uint16_t u16_at(const std::uint8_t* p)
 {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+    return static_cast<std::uint16_t>(little_endian(p, 2));
 }
 
 bool read_u32(std::FILE* file, std::uint32_t& out_value)

@@ -285,7 +285,7 @@ TEST_F(ApplicationConfigTest, PathsAreAnnouncedInKeyOrderAndGameDataRootIsSet)
                                                         "Using 'E:/editor' as editor data directory\n",
                                                         "Using 'D:/GameData//' as game data directory\n"}));
     EXPECT_EQ(app->game_data_path, "D:/GameData//");
-    EXPECT_EQ(game_data_root, "D:/GameData");
+    EXPECT_EQ(game_data_root(), "D:/GameData");
 }
 
 struct failure_case
@@ -561,6 +561,20 @@ TEST_F(ApplicationConfigTest, ExistingFilesAreReplacedWhole)
     app->write_config_files(800.0f, 600.0f, 1.0f, 2.0f);
     EXPECT_EQ(read_text("vars.json"), "{\n    \"av__new\": \"Real\"\n}");
     EXPECT_EQ(read_text("config.json").substr(0, 2), "{\n");
+}
+
+TEST_F(ApplicationConfigTest, ReplacedFilesKeepTheirPermissionsAndLeaveNoTemporaryFile)
+{
+    write_text("config.json", "{}");
+    write_text("vars.json", "{}");
+    fs::permissions("config.json", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions("vars.json", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    app = make_application(program_dir);
+    app->write_config_files(800.0f, 600.0f, 1.0f, 2.0f);
+    EXPECT_EQ(fs::status("config.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status("vars.json").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(program_dir), fs::directory_iterator()), 2);
 }
 
 TEST_F(ApplicationConfigTest, FileThatCannotBeWrittenIsLoggedAndTheOtherIsStillWritten)

@@ -166,7 +166,7 @@ bool poll_until_done(catalogue& cat, float& out_progress, std::string& out_statu
 class BackgroundTaskTest : public testing::Test
 {
 protected:
-    BackgroundTaskTest() : m_back(fs::current_path()), m_root(game_data_root)
+    BackgroundTaskTest() : m_back(fs::current_path())
     {
         set_game_data_path(game.str());
         fs::create_directories(data() / "levels");
@@ -175,7 +175,6 @@ protected:
     ~BackgroundTaskTest() override
     {
         cat.reset();
-        set_game_data_path(m_root);
     }
 
     fs::path data() const { return game.path() / "data"; }
@@ -206,7 +205,7 @@ protected:
 
 private:
     support::scoped_cwd m_back;
-    std::string m_root;
+    scoped_game_data_root m_root;
 };
 
 // ---- the actor cache file ----
@@ -624,17 +623,17 @@ TEST_F(BackgroundTaskTest, StartersUseTheApplicationsCatalogueAndEditorDataPath)
     zveditor::application app(1, argv, program_path);
     app.editor_data_path = editor.str();
 
-    EXPECT_FALSE(start_actor_cache_update(app));  // no catalogue yet
-    EXPECT_FALSE(start_restore_backups(app));
+    EXPECT_FALSE(start_actor_cache_update(app.catalogue, app.editor_data_path));  // no catalogue yet
+    EXPECT_FALSE(start_restore_backups(app.catalogue));
 
     app.catalogue = &open_catalogue();
-    ASSERT_TRUE(start_actor_cache_update(app));
+    ASSERT_TRUE(start_actor_cache_update(app.catalogue, app.editor_data_path));
     cat->wait_for_task();
     std::map<std::string, std::vector<item>> categories;
     ASSERT_TRUE(parse_cache(read_bytes(cache_file()), categories));
     EXPECT_EQ(categories["Weapon"], std::vector<item>({{"data/actors/a.atr", false}}));
 
-    ASSERT_TRUE(start_restore_backups(app));
+    ASSERT_TRUE(start_restore_backups(app.catalogue));
     cat->wait_for_task();
     EXPECT_EQ(read_text(data() / "levels" / "l.atr"), "original");
     bool done = false;

@@ -5,7 +5,7 @@
 #include "gamedata/game_path.h"
 #include "support/game_file_writer.h"
 #include "support/log_capture.h"
-#include "gamedata/game_data_fixture.h"
+#include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,11 @@
 
 using support::bytes;
 using support::c_string;
+using support::leaf;
+using support::lines_starting;
 
 namespace
 {
-bytes leaf(const std::string& name, const bytes& payload)
-{
-    return support::block(0x4B, name, payload);
-}
-
 // An ATR file whose root names its own game path and carries an actor code and, optionally, one
 // nested instances file.
 bytes actor_file(const std::string& game_path, const std::string& code, const std::string& instances = "")
@@ -31,12 +28,6 @@ bytes actor_file(const std::string& game_path, const std::string& code, const st
     if (!instances.empty())
         children.push_back(leaf("ACTORINSTANCES", support::path_payload(instances)));
     return support::atr_file(support::named_container("ACTOR", game_path, children));
-}
-
-std::size_t lines_starting(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 class ActorDefinitionCacheTest : public support::game_data_test

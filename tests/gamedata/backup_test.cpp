@@ -6,7 +6,7 @@
 #include "gamedata/game_path.h"
 #include "support/game_file_writer.h"
 #include "support/log_capture.h"
-#include "gamedata/game_data_fixture.h"
+#include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +20,14 @@ namespace fs = std::filesystem;
 using support::bytes;
 using support::c_string;
 using support::u32le;
+using support::leaf;
+using support::lines_starting;
 
 namespace
 {
-bytes leaf(const std::string& name, const bytes& payload)
-{
-    return support::block(0x4B, name, payload);
-}
-
 bytes crate_file(std::uint32_t version)
 {
     return support::atr_file(support::named_container("ACTOR", "Y:\\Data\\Actors\\Crate.atr", {leaf("VERSION", u32le(version))}));
-}
-
-std::size_t lines_starting(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 class BackupTest : public support::game_data_test

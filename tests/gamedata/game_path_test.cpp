@@ -19,20 +19,8 @@ namespace
 // Keeps the process-wide root and listing cache from leaking between tests.
 class GamePathTest : public testing::Test
 {
-protected:
-    void SetUp() override
-    {
-        m_saved_root = game_data_root;
-        forget_game_file_listings();
-    }
-    void TearDown() override
-    {
-        game_data_root = m_saved_root;
-        forget_game_file_listings();
-    }
-
 private:
-    std::string m_saved_root;
+    scoped_game_data_root m_scoped_root;
 };
 
 void write_file(const fs::path& path, const std::string& content = "x")
@@ -84,7 +72,7 @@ TEST_F(GamePathTest, SetGameDataPathDropsTrailingSlashesOnly)
     {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(set_game_data_path(c.input), c.expected);
-        EXPECT_EQ(game_data_root, c.expected);
+        EXPECT_EQ(game_data_root(), c.expected);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "gamedata/game_path.h"
 #include "support/game_file_writer.h"
 #include "support/log_capture.h"
-#include "gamedata/game_data_fixture.h"
+#include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ const std::string crate_game_path = "Y:\\Data\\Actors\\Crate.atr";
 
 bytes actor(const std::vector<bytes>& children)
 {
-    return support::named_container("ACTOR", crate_game_path, children);
+    return support::actor(crate_game_path, children);
 }
 
 bytes path_block()

@@ -8,7 +8,7 @@
 #include "gamedata/game_path.h"
 #include "support/game_file_writer.h"
 #include "support/mesh_writer.h"
-#include "gamedata/game_data_fixture.h"
+#include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +23,11 @@ using support::c_string;
 using support::cat;
 using support::f32s;
 using support::u32le;
+using support::leaf;
+using support::variables;
 
 namespace
 {
-bytes leaf(const std::string& name, const bytes& payload, std::uint8_t type = 0x4B)
-{
-    return support::block(type, name, payload);
-}
-
-bytes variables(const std::vector<bytes>& vars, const bytes& stray = {})
-{
-    bytes payload;
-    for (const bytes& v : vars)
-        payload = cat({payload, v});
-    return support::block(0x61, "ACTOR_VARIABLES", cat({payload, stray}));
-}
-
 class LevelRoundTripTest : public support::game_data_test
 {
 protected:
@@ -137,7 +126,7 @@ TEST_F(LevelRoundTripTest, UneditedLevelSavesByteForByteWithABackupOfEveryFile)
     ASSERT_EQ(barrel->nested_instances.size(), 1u);
     EXPECT_EQ(barrel->nested_instances[0]->instances[0]->link->definition, ati.instances[0]->link->definition);
 
-    ASSERT_TRUE(level->save(game_data_root + "/" + level->file_path, true));
+    ASSERT_TRUE(level->save(game_data_root() + "/" + level->file_path, true));
 
     const std::vector<std::string> saved = {"Data/Levels/Level1/Level1.ATR", "Data/Levels/Level1/Level1.Ati",
                                             "Data/Actors/Crate.ATR", "Data/Actors/Barrel.atr", "Data/Actors/BARREL.ATI"};
@@ -165,9 +154,9 @@ TEST_F(LevelRoundTripTest, EditedLevelSavesTwiceThenRestoresToTheOriginals)
     ati.instances[0]->position = {10, 20, 30};
     ati.instances[2]->local_variables()->variables[0]->payload->bytes = u32le(6);
     ati.instances[0]->link->definition->global_variables->variables[1]->payload->bytes = u32le(250);
-    ASSERT_TRUE(level->save(game_data_root + "/" + level->file_path, true));
+    ASSERT_TRUE(level->save(game_data_root() + "/" + level->file_path, true));
     ati.instances[1]->id = 400;
-    ASSERT_TRUE(level->save(game_data_root + "/" + level->file_path, true));
+    ASSERT_TRUE(level->save(game_data_root() + "/" + level->file_path, true));
 
     {
         // The edits reached the files.

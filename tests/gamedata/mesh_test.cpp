@@ -39,15 +39,8 @@ class MeshTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_saved_root = game_data_root;
-        forget_game_file_listings();
         set_game_data_path((m_tmp.path() / "GameData").string());
         fs::create_directories(m_tmp.path() / "GameData" / "Meshes");
-    }
-    void TearDown() override
-    {
-        game_data_root = m_saved_root;
-        forget_game_file_listings();
     }
 
     // Writes Meshes/<name> and returns the resolved path to load it by.
@@ -66,8 +59,8 @@ protected:
     }
 
 private:
+    scoped_game_data_root m_scoped_root;
     support::temp_dir m_tmp;
-    std::string m_saved_root;
 };
 
 support::mesh_chunk_entry info_format(std::uint32_t format)
@@ -130,7 +123,7 @@ TEST_F(MeshTest, EmptyMeshAndSkinnedExtension)
         // The extension is judged on the path as given; a resolved path is always lower-case.
         write_mesh(u32le(0), c.name);
         mesh m;
-        EXPECT_TRUE(m.load(game_data_root + "/Meshes/" + c.name));
+        EXPECT_TRUE(m.load(game_data_root() + "/Meshes/" + c.name));
         EXPECT_TRUE(m.chunks.empty());
         EXPECT_TRUE(m.sub_meshes.empty());
         EXPECT_EQ(m.skinned, c.skinned);

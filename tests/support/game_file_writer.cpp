@@ -104,6 +104,11 @@ bytes post_header(const std::string& s)
 {
     return cat({{static_cast<std::uint8_t>(s.size())}, c_string(s)});
 }
+
+bytes leaf(const std::string& name, const bytes& payload, std::uint8_t header_type)
+{
+    return block(header_type, name, payload);
+}
 }  // namespace support
 
 // ---- actor files ----
@@ -128,6 +133,20 @@ bytes named_container(const std::string& name, const std::string& post_header_te
     for (const bytes& c : children)
         payload.insert(payload.end(), c.begin(), c.end());
     return block(0x82, name, payload, 0);
+}
+
+bytes actor(const std::string& game_path, const std::vector<bytes>& children)
+{
+    return named_container("ACTOR", game_path, children);
+}
+
+bytes variables(const std::vector<bytes>& vars, const bytes& stray)
+{
+    bytes payload;
+    for (const bytes& v : vars)
+        payload.insert(payload.end(), v.begin(), v.end());
+    payload.insert(payload.end(), stray.begin(), stray.end());
+    return block(0x61, "ACTOR_VARIABLES", payload);
 }
 
 bytes path_payload(const std::string& game_path)

@@ -32,6 +32,9 @@ bytes block(std::uint8_t header_type, const std::string& name, const bytes& payl
 
 // The payload of a container that carries a post-header string: length byte, characters, NUL.
 bytes post_header(const std::string& s);
+
+// A leaf block: 0x4B, the header type the editor gives most of its leaves, unless another is given.
+bytes leaf(const std::string& name, const bytes& payload, std::uint8_t header_type = 0x4B);
 }  // namespace support
 
 // ---- actor files ----
@@ -44,6 +47,11 @@ bytes ati_file(const std::vector<bytes>& blocks, std::uint8_t first_byte = 0);
 // A 0x82 container (flag byte 0, as the editor creates them) whose payload is the post-header string
 // and the children: the root of an ATR file, a top-level ACTOR block, a PATH block.
 bytes named_container(const std::string& name, const std::string& post_header_text, const std::vector<bytes>& children);
+// A top-level ACTOR block, or the root of an actor's ATR file, naming `game_path`.
+bytes actor(const std::string& game_path, const std::vector<bytes>& children);
+// An ACTOR_VARIABLES block (0x61) holding the variable blocks in order, then `stray` bytes that are
+// no block.
+bytes variables(const std::vector<bytes>& vars, const bytes& stray = {});
 // The payload of ACTOR_MESH, ACTORINSTANCES and PRECACHEFILE: one leading byte, the path, NUL.
 bytes path_payload(const std::string& game_path);
 // The ID, POS, ROT, SCALE and NAME children an actor placement carries, with the header types the
