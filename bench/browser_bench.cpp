@@ -8,6 +8,7 @@
 // "Actor [page: 1]" exactly. The editor logs to the console; keep it out of the figures:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" browser_bench --benchmark_out=/dev/stderr
 //       --benchmark_out_format=console > /dev/null        (one line)
+#include "bench_support.h"
 #include "core/application.h"
 #include "core/catalogue.h"
 #include "sample_data.h"
@@ -42,16 +43,16 @@ void fail(const char* what)
     std::abort();
 }
 
-// Started once for the whole run and never taken down: the process ends with the benchmarks.
+// Started once for the whole run and never taken down: the process ends with the benchmarks, and
+// the temporary directory with the editor's files goes after them.
 editor& running_editor()
 {
     static editor e = [] {
-        const fs::path base = fs::temp_directory_path() / "zv_browser_bench";
+        // The benchmark's own temporary directory (the working directory at the first call).
+        const fs::path base = fs::current_path();
         const fs::path game = base / "game";
         const fs::path program = base / "program";
         const fs::path editor_data = base / "editor_data";
-        fs::remove_all(program);
-        fs::remove_all(editor_data);
         fs::create_directories(program);
         fs::create_directories(editor_data);
         fs::copy(fs::path(ZV_SOURCE_DIR) / "editor_data", editor_data, fs::copy_options::recursive);
@@ -153,4 +154,7 @@ void BM_FirstFrameOfCategory(benchmark::State& state)
 BENCHMARK(BM_FirstFrameOfCategory)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::run_in_temporary_directory(argc, argv);
+}
