@@ -81,7 +81,7 @@ void BM_FirstSave(benchmark::State& state)
             state.SkipWithError("the level did not load");
             break;
         }
-        const std::string save_path = game_data_root + "/" + level->file_path;
+        const std::string save_path = game_data_root() + "/" + level->file_path;
         state.ResumeTiming();
 
         if (!level->save(save_path, true))

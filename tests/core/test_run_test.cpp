@@ -10,7 +10,7 @@
 #include "gamedata/game_path.h"
 #include "support/game_file_writer.h"
 #include "support/log_capture.h"
-#include "gamedata/game_data_fixture.h"
+#include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +180,7 @@ protected:
     }
 
     // What the "save_level" command does.
-    void user_save() { ASSERT_TRUE(m_level->save(game_data_root + "/" + m_level->file_path, true)); }
+    void user_save() { ASSERT_TRUE(m_level->save(game_data_root() + "/" + m_level->file_path, true)); }
 
     // The game files (backups and what the stand-in game leaves aside) by relative path.
     std::map<std::string, bytes> game_files() const
@@ -437,7 +437,7 @@ TEST_F(TestRunTest, TheUsersSaveDuringARunIsKept)
     ASSERT_TRUE(run.under_way());
 
     edit(2, 22);
-    const std::string save_path = game_data_root + "/" + m_level->file_path;
+    const std::string save_path = game_data_root() + "/" + m_level->file_path;
     run.before_user_save(*m_level, save_path);
     user_save();
     const std::map<std::string, bytes> saved = game_files();
