@@ -1,0 +1,12 @@
+// Test runs of the game on the open level; the run itself is core/test_run.
+#include "core/application.h"
+
+#include "scene/level.h"
+
+namespace zveditor
+{
+void application::test_level()
+{
+    m_test_run.start(level != nullptr ? level->definition : nullptr, game_data_path);
+}
+}  // namespace zveditor
