@@ -67,6 +67,7 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
     if (fd < 0)
         return replace_result::open_failed;
 
+    // Permissions are kept where the file system lets us; the content is what must not be lost.
     struct stat st;
     if (stat(path.c_str(), &st) == 0)
         (void)fchmod(fd, st.st_mode & 07777);
