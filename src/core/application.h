@@ -7,15 +7,19 @@
 // write_config_files at shutdown (when the working directory is already the game data directory, so
 // the files are addressed through args[0]).
 #include "core/events.h"
+#include "scene/scene_context.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class camera;
 class catalogue;
+class DDRenderInterfaceNull;
+class texture_cache;
 class framebuffer;
 class level;
 class render_actor;
@@ -27,33 +31,66 @@ namespace zveditor
 class ui_panel;
 class window;
 
-// A render object of the open level and two sub-indices; -1 = none.
-struct actor_ids
-{
-    std::int32_t index = -1;
-    std::int32_t sub1 = -1;
-    std::int32_t sub2 = -1;
-};
+// A render object of the open level and two sub-indices; -1 = none. The scene writes it too.
+using actor_ids = ::actor_ids;
 
 class application : public event_receiver
 {
 public:
-    // Makes the program's directory (args[0] up to its last '/', the whole element without one) the
-    // working directory and reads it back; when either fails, logs and ends the process with exit
-    // code -1.
-    application(int argc, char** argv);
+    // Makes the program's directory (the directory of the running executable, so a start through a
+    // link, a relative path or a bare name on the PATH all find it) the working directory and reads
+    // it back; when the change fails or the text read back differs, logs and ends the process with
+    // exit code -1. `executable` stands in for the running executable's path as the system names it
+    // (tests start several applications from one binary); empty: "/proc/self/exe" is asked. The
+    // camera is created here.
+    application(int argc, char** argv, const std::string& executable = std::string());
     ~application() override;
     application(const application&) = delete;
     application& operator=(const application&) = delete;
 
+    // The application acts on the names it knows, then passes every event to every panel in
+    // registration order and last to the window (application_events.cpp).
     void on_event(event& e) override;
+
+    // Start-up: configuration, window, catalogue (which makes the game data directory the working
+    // directory), shader, scene framebuffer and default texture. False (logged) on any failure.
+    [[nodiscard]] bool init();
+    // Creates the seven panels and registers each (defined beside the panels, in src/ui).
+    void create_ui();
+    // Registers a panel: owner := this application, then its on_attach.
+    void add_panel(ui_panel* panel);
+
+    // The main loop: begin_frames(), frame() while the window is open, end_frames(); returns 0.
+    int run();
+    // What run() does before its first and after its last frame. Tests drive frames one at a time
+    // between these two.
+    void begin_frames();
+    void end_frames();
+    // One frame: pending level, task polling, input, GUI frame, scene pass when wanted, panels,
+    // buffer swap.
+    void frame();
+
+    // Replaces the open level by the level file at `path` (relative to the game data directory).
+    // Sends "level_unloaded" (when one was open) and "level_loaded" (always); a level that fails to
+    // load leaves none open.
+    void load_level(const std::string& path);
+    // The texture cache: each image file is loaded once; a failed load is remembered as none.
+    texture* get_texture(const std::string& path);
+    // A test run of the game on the open level.
+    void test_level();
+
+    // Releases the application's resources (GL objects while the context exists), reads the window's
+    // size and position back, deletes the window and writes the configuration files.
+    void shutdown();
 
     // Reads "config.json" and then "vars.json" from the working directory. False (one log line) when
     // either is missing or malformed or holds a value of the wrong kind.
     [[nodiscard]] bool load_config();
 
     // Writes "config.json" and "vars.json" into the program's directory. The size and position are the
-    // window's as read back just before it is deleted; the res_/pos_ fields are not used. Each file is
+    // window's as read back just before it is deleted; the res_/pos_ fields are not used. Each value
+    // is truncated and held to the 32-bit range; a negative one, or one that is not a number, is
+    // written as 1200 (width), 800 (height) or 0 (position). Each file is
     // replaced whole or left as it was; a file that cannot be written is logged and the other one is
     // still written.
     void write_config_files(float width, float height, float window_x, float window_y) const;
@@ -67,7 +104,7 @@ public:
     std::array<float, 2> mouse_pos{};                // in the level view's image, origin bottom-left; (0, 0) outside
     std::array<float, 2> view_size{};                // the level view's image, pixels
     bool mouse_in_view = false;
-    std::map<std::string, texture*> texture_cache;   // image path to texture; textures never released
+    ::texture_cache* texture_cache = nullptr;        // owned; image path to texture, via get_texture
     zveditor::window* window = nullptr;              // owned
     ::catalogue* catalogue = nullptr;                // owned
     std::vector<std::string> args;                   // the command line; only element 0 is used
@@ -102,7 +139,22 @@ public:
     std::array<float, 3> pick_point{};               // world point under the mouse while an import is placed
     bool import_active = false;                      // import_preview was set at the end of the previous frame
 
+    // What the scene (levels, render objects, import previews) reads of the application: pointers to
+    // the fields above. Filled by the constructor and init.
+    scene_context scene;
+    // The screen rectangle of the level view's picture (x, y, width, height; pixels, origin top-left),
+    // written by the level view at each draw. The gizmo works in it, so its handles sit on the
+    // object the user sees; (0, 0, 0, 0) until the level view has drawn.
+    std::array<float, 4> view_rect{};
+
 private:
+    // The scene pass of the frame: the open level into the scene framebuffer, the gizmo, import
+    // placement; clears `redraw`.
+    void scene_pass();
+    // Places import_preview at pick_point as a new instance of the open level.
+    void place_import();
+
+    std::unique_ptr<DDRenderInterfaceNull> m_debug_draw;  // owned; between begin_frames and end_frames
     // The program's directory as an absolute path, read back when the constructor changed into it;
     // the configuration files are written there even after the working directory has moved on.
     std::string m_program_directory;

@@ -6,6 +6,7 @@
 #include "gamedata/backup.h"
 #include "gamedata/file_header.h"
 #include "gamedata/game_path.h"
+#include "gamedata/save_session.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,11 @@ bool actor_definition::load(const std::string& path, actor_definition_cache& cac
     }
     file = byte_stream::from_file(f);
     std::fclose(f);
+    if (!file)
+    {
+        log_message("Unable to read file %s\n", path.c_str());
+        return false;
+    }
 
     if (!read_file_header(*file, "atr", {"Unable to read header. (Empty file?)\n", "Invalid ATR header.\n"}, header))
         return false;
@@ -147,8 +153,9 @@ bool actor_definition::store_globals()
 
 bool actor_definition::save(const std::string& path, bool save_nested)
 {
+    save_session session;
     if (!back_up_once(path))
-        return false;
+        return session.finish(false, path);
     log_message("Saving %s\n", path.c_str());
     // A variable that cannot be written fails the tree's write below as well, which then fails the save.
     (void)store_globals();
@@ -156,20 +163,18 @@ bool actor_definition::save(const std::string& path, bool save_nested)
     byte_stream out;
     out.put_bytes(4, header.data());
     root->payload->pos = 0;
-    if (!root->write(&out))
-        return false;
-
-    if (!write_saved_file(path, out))
-        return false;
+    if (!root->write(&out) || !write_saved_file(path, out))
+        return session.finish(false, path);
 
     if (save_nested)
     {
-        // Each nested file logs its own failure; the definition itself is saved either way.
+        // Each nested save logs its own failure and counts its files in the session; the result
+        // below sums them up, and the definition itself is saved either way.
         for (std::unique_ptr<actor_instances_file>& nested : nested_instances)
             (void)nested->save(nested->path);
     }
     log_message("Successfully saved %s!\n", path.c_str());
-    return true;
+    return session.finish(true, path);
 }
 
 bool actor_definition::restore_backup() const

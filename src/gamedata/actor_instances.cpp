@@ -6,6 +6,7 @@
 #include "gamedata/backup.h"
 #include "gamedata/file_header.h"
 #include "gamedata/game_path.h"
+#include "gamedata/save_session.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -112,6 +113,11 @@ bool actor_instances_file::load(const std::string& load_path)
     }
     std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
     std::fclose(f);
+    if (!stream)
+    {
+        log_message("Unable to read file %s\n", load_path.c_str());
+        return false;
+    }
 
     if (!read_file_header(*stream, "ati", {"Unable to read header.\n", "Incorrect header, not actor instances file.\n"},
                           header))
@@ -247,7 +253,13 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
             write_vec3(payload, instance->scale);
             return true;
         case block_types::name:
-            payload.put_string(instance->name);
+            // The instance holds at most 254 characters; a longer stored name that the user did not
+            // change is kept whole rather than cut.
+            if (payload.read_string(0).substr(0, max_name_length) != instance->name)
+            {
+                payload.pos = 0;
+                payload.put_string(instance->name);
+            }
             return true;
         case block_types::actor_variables:
         {
@@ -270,8 +282,9 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
 
 bool actor_instances_file::save(const std::string& save_path)
 {
+    save_session session;
     if (!back_up_once(save_path))
-        return false;
+        return session.finish(false, save_path);
     log_message("Saving %s\n", save_path.c_str());
 
     // Pairs every block with its instance once, rather than searching the instances per block.
@@ -285,22 +298,23 @@ bool actor_instances_file::save(const std::string& save_path)
     {
         const auto index = static_cast<std::int32_t>(k);
         if (blocks[k]->name == "ACTOR" && !write_instance_into(by_block[k], index))
-            return false;
+            return session.finish(false, save_path);
         if (!blocks[k]->write(&out))
         {
             log_message("Failed to save block %d\n", index);
-            return false;
+            return session.finish(false, save_path);
         }
     }
 
     if (!write_saved_file(save_path, out))
-        return false;
+        return session.finish(false, save_path);
 
-    // Each definition logs its own failure; the instance file itself is saved either way.
+    // Each actor's save logs its own failure and counts its files in the session; the result below
+    // sums them up, and the instance file itself is saved either way.
     for (std::size_t i = 0; i < used_definitions.size(); ++i)
         (void)used_definitions[i]->save(used_paths[i], true);
     log_message("Successfully saved %s\n", save_path.c_str());
-    return true;
+    return session.finish(true, save_path);
 }
 
 std::uint16_t actor_instances_file::next_actor_id() const

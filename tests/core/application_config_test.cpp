@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +79,7 @@ std::unique_ptr<zveditor::application> make_application(const std::string& progr
     std::string program = program_dir + "/zveditor";
     std::string extra = "--ignored";
     char* argv[] = {program.data(), extra.data()};
-    return std::make_unique<zveditor::application>(2, argv);
+    return std::make_unique<zveditor::application>(2, argv, program);
 }
 
 class ApplicationConfigTest : public testing::Test
@@ -147,36 +150,53 @@ TEST_F(ApplicationConfigTest, ConstructionConfirmsProgramDirectoryAndSetsDefault
     EXPECT_FALSE(app->import_active);
 }
 
-TEST_F(ApplicationConfigTest, ProgramDirectoryIsArgsZeroUpToItsLastSlash)
+TEST_F(ApplicationConfigTest, ProgramDirectoryIsTheRunningExecutablesDirectory)
 {
-    fs::create_directory("real");
-    fs::create_directory_symlink("real", "link");
-    const std::string real = (fs::path(program_dir) / "real").string();
-    // The longest directory the 512-byte read-back buffer holds, with its terminating NUL.
+    // However the program was started (a bare name found on the PATH, a relative path), its
+    // directory is the one the system names for the running executable.
+    const std::string binary_dir = fs::canonical("/proc/self/exe").parent_path().string();
+    for (const char* started_as : {"zveditor", "./zveditor", "../elsewhere/zveditor"})
+    {
+        SCOPED_TRACE(started_as);
+        support::scoped_cwd from(program_dir);
+        support::log_capture log;
+        std::string program = started_as;
+        char* argv[] = {program.data()};
+        const zveditor::application started(1, argv);
+        EXPECT_EQ(log.messages(), std::vector<std::string>({logged("Working Directory: " + binary_dir + "\n")}));
+        EXPECT_EQ(fs::current_path().string(), binary_dir);
+        EXPECT_EQ(started.args, std::vector<std::string>({started_as}));
+    }
+}
+
+TEST_F(ApplicationConfigTest, ExecutableDirectoryIsItsPathUpToTheLastSlash)
+{
+    // Directories around 512 characters and well beyond: the read-back holds any path the system
+    // lets the program change into.
     const std::string longest = directory_of_length(program_dir, 511);
+    const std::string longer = directory_of_length(program_dir, 512);
+    const std::string much_longer = directory_of_length(program_dir, 3000);
     struct start_case
     {
         const char* what;
-        std::string program;
-        std::string working_directory;  // as the system reports it afterwards
+        std::string executable;
+        std::string working_directory;
     };
     const start_case cases[] = {
-        {"relative to the working directory", "./zveditor", program_dir},
         {"absolute", program_dir + "/zveditor", program_dir},
-        {"dot inside the path", program_dir + "/./zveditor", program_dir},
-        {"relative sub-directory", "real/zveditor", real},
-        {"through a link, reported resolved", "link/zveditor", real},
         {"program in the root", "/zveditor", "/"},
         {"directory of 511 characters", longest + "/zveditor", longest},
+        {"directory of 512 characters", longer + "/zveditor", longer},
+        {"directory of 3000 characters", much_longer + "/zveditor", much_longer},
     };
     for (const start_case& c : cases)
     {
         SCOPED_TRACE(c.what);
         support::scoped_cwd from(program_dir);
         support::log_capture log;
-        std::string program = c.program;
+        std::string program = "zveditor";
         char* argv[] = {program.data()};
-        const zveditor::application started(1, argv);
+        const zveditor::application started(1, argv, c.executable);
         EXPECT_EQ(log.messages(),
                   std::vector<std::string>({logged("Working Directory: " + c.working_directory + "\n")}));
         EXPECT_EQ(fs::current_path().string(), c.working_directory);
@@ -188,19 +208,22 @@ using ApplicationStartDeathTest = ApplicationConfigTest;
 TEST_F(ApplicationStartDeathTest, UnconfirmedProgramDirectoryEndsWithMinusOne)
 {
     std::ofstream("plain_file") << "x";
-    // Changing into it works, but its path does not fit the read-back buffer.
-    const std::string too_long = directory_of_length(program_dir, 512);
+    fs::create_directory("real");
+    fs::create_directory_symlink("real", "link");
+    // Longer than any path the system accepts: the change fails.
+    const std::string too_long = program_dir + "/" + std::string(PATH_MAX, 'd');
     struct start_case
     {
         const char* what;
-        std::string program;
+        std::string executable;
         std::string directory;  // as the failure names it
     };
     const start_case cases[] = {
-        {"bare name: the whole element is no directory", "zveditor", "zveditor"},
         {"missing directory", program_dir + "/missing/zveditor", program_dir + "/missing"},
         {"a file where the directory should be", program_dir + "/plain_file/zveditor", program_dir + "/plain_file"},
-        {"directory of 512 characters", too_long + "/zveditor", too_long},
+        {"directory beyond the system's path limit", too_long + "/zveditor", too_long},
+        {"a link: the directory reads back as another text", program_dir + "/link/zveditor", program_dir + "/link"},
+        {"relative: reads back as another text", "real/zveditor", "real"},
     };
     for (const start_case& c : cases)
     {
@@ -209,9 +232,9 @@ TEST_F(ApplicationStartDeathTest, UnconfirmedProgramDirectoryEndsWithMinusOne)
             {
                 // The log writes to standard output; the death test sees standard error only.
                 ::dup2(STDERR_FILENO, STDOUT_FILENO);
-                std::string program = c.program;
+                std::string program = "zveditor";
                 char* argv[] = {program.data()};
-                zveditor::application started(1, argv);
+                zveditor::application started(1, argv, c.executable);
             },
             testing::ExitedWithCode(255),
             literally(logged("Failed to set current directory to " + c.directory + "\n")));
@@ -334,6 +357,30 @@ TEST_F(ApplicationConfigTest, FailuresLogOneLineAndReturnFalse)
         EXPECT_FALSE(app->load_config());
         EXPECT_EQ(log.messages(), std::vector<std::string>(
                                       {"Loading configuration\n", "Failed to load configuration: " + c.reason + "\n"}));
+    }
+}
+
+TEST_F(ApplicationConfigTest, AFileThatCannotBeReadFailsTheLoad)
+{
+    for (const char* name : {"config.json", "vars.json"})
+    {
+        SCOPED_TRACE(name);
+        std::error_code ignored;
+        fs::remove_all("config.json", ignored);
+        fs::remove_all("vars.json", ignored);
+        write_text("config.json", "{}");
+        write_text("vars.json", "{}");
+        fs::remove(name);
+        fs::create_directory(name);
+        app = make_application(program_dir);
+        support::log_capture log;
+        EXPECT_FALSE(app->load_config());
+        EXPECT_EQ(log.messages(),
+                  std::vector<std::string>(
+                      {"Loading configuration\n", "Failed to load configuration: " + std::string(name) + ": Is a directory\n"}));
+        EXPECT_TRUE(fs::is_directory(name));
+        EXPECT_TRUE(fs::is_empty(name));
+        EXPECT_EQ(read_text(std::string(name) == "config.json" ? "vars.json" : "config.json"), "{}");
     }
 }
 
@@ -471,6 +518,12 @@ TEST_F(ApplicationConfigTest, WindowGeometryIsWrittenAndReadBack)
         {"negative position", 640.0f, 480.0f, -8.0f, -0.5f, "0 0 640 480", 640, 480, 100, 100},
         {"position at the origin", 640.0f, 480.0f, 0.0f, 0.0f, "0 0 640 480", 640, 480, 100, 100},
         {"size zero", 0.0f, 0.0f, 1.0f, 1.0f, "1 1 0 0", 1200, 800, 1, 1},
+        {"beyond 32 bits", 3e9f, std::numeric_limits<float>::infinity(), 2147483648.0f, 1e20f,
+         "2147483647 2147483647 2147483647 2147483647", 2147483647, 2147483647, 2147483647, 2147483647},
+        {"not a number", std::nanf(""), std::nanf(""), std::nanf(""), std::nanf(""), "0 0 1200 800", 1200, 800, 100,
+         100},
+        {"far below zero", -3e9f, -1e20f, -std::numeric_limits<float>::infinity(), -3e9f, "0 0 1200 800", 1200, 800,
+         100, 100},
     };
     for (const geometry_case& c : cases)
     {
@@ -524,11 +577,11 @@ TEST_F(ApplicationConfigTest, WrittenFilesLoadBackToTheSameState)
 
 TEST_F(ApplicationConfigTest, FilesLandInTheProgramDirectoryAfterTheWorkingDirectoryMoved)
 {
-    // Started as "./zveditor": the directory part is relative, yet at shutdown the working
-    // directory is the game data directory.
+    // Started as "./zveditor": at shutdown the working directory is the game data directory, yet
+    // the files go beside the program.
     std::string program = "./zveditor";
     char* argv[] = {program.data()};
-    app = std::make_unique<zveditor::application>(1, argv);
+    app = std::make_unique<zveditor::application>(1, argv, program_dir + "/zveditor");
     support::temp_dir game_data;
     support::scoped_cwd in_game_data(game_data.path());
     app->write_config_files(800.0f, 600.0f, 1.0f, 1.0f);

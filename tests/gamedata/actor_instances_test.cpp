@@ -250,14 +250,27 @@ TEST_F(ActorInstancesTest, ValuesAreWrittenIntoTheirBlocks)
     EXPECT_EQ(back.instances[2]->id, 500u);
 }
 
-TEST_F(ActorInstancesTest, NamesAreCutTo254Characters)
+TEST_F(ActorInstancesTest, NamesAreCutTo254CharactersButAnUnchangedLongNameSavesWhole)
 {
     const std::string long_name(300, 'n');
     // A 16-bit size field: the name does not fit in one byte.
-    actor_instances_file& f = load(support::ati_file(
-        {actor(crate_game_path, {support::id_child(1), support::block(0x81, "NAME", c_string(long_name))})}));
+    const bytes file = support::ati_file(
+        {actor(crate_game_path, {support::id_child(1), support::block(0x81, "NAME", c_string(long_name))})});
+    actor_instances_file& f = load(file);
     ASSERT_EQ(f.instances.size(), 1u);
     EXPECT_EQ(std::string(f.instances[0]->name), long_name.substr(0, 254));
+
+    ASSERT_TRUE(f.save(f.path));
+    EXPECT_EQ(on_disk(), file);
+
+    // A rename is written (over the start of the old text, as every payload write is).
+    std::strcpy(f.instances[0]->name, "Renamed");
+    ASSERT_TRUE(f.save(f.path));
+    actor_instances_file back;
+    back.cache = &m_cache;
+    ASSERT_TRUE(back.load(ati_key()));
+    ASSERT_EQ(back.instances.size(), 1u);
+    EXPECT_EQ(std::string(back.instances[0]->name), "Renamed");
 }
 
 TEST_F(ActorInstancesTest, ActorBlockWithoutPostHeaderStringHasNoInstanceAndSavesAsRead)

@@ -1,0 +1,165 @@
+// application::on_event: the names the application acts on, in the order they are compared, then
+// the dispatch of every event to the panels and last to the window.
+#include "core/application.h"
+
+#include "core/background_tasks.h"
+#include "core/window.h"
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_instances.h"
+#include "gamedata/instance_editing.h"
+#include "log/log.h"
+#include "render/camera.h"
+#include "scene/level.h"
+#include "scene/render_actor.h"
+#include "ui/ui_panel.h"
+
+namespace zveditor
+{
+namespace
+{
+constexpr std::int16_t key_p = 80;  // freezes or frees the culling frustum
+constexpr std::int16_t key_o = 79;  // culling on or off
+
+const char* true_false(bool value)
+{
+    return value ? "True" : "False";
+}
+}  // namespace
+
+void application::on_event(event& e)
+{
+    const std::string& name = e.name;
+    if (name == "load_level")
+    {
+        // Opened at the start of the next frame; a later request before then replaces this one.
+        if (const auto* request = dynamic_cast<load_level_event*>(&e))
+            pending_level = request->path;
+    }
+    else if (name == "test_level")
+    {
+        test_level();
+    }
+    else if (name == "input_event")
+    {
+        const auto* input = dynamic_cast<input_event*>(&e);
+        if (input != nullptr && input->kind == input_kind::left_release)
+        {
+            if (import_preview != nullptr && mouse_in_view)
+                place_import();
+            import_preview = nullptr;
+            redraw = true;
+        }
+        else if (input != nullptr && input->kind == input_kind::right_press)
+        {
+            import_preview = nullptr;  // a placement in progress is cancelled
+        }
+        else if (input != nullptr && input->kind == input_kind::key_release)
+        {
+            if (input->key == key_p)
+            {
+                camera->frustum_updating = !camera->frustum_updating;
+                log_message("Toggling frustum updating: %s", true_false(camera->frustum_updating));
+            }
+            else if (input->key == key_o)
+            {
+                culling = !culling;
+                log_message("Toggling culling usage: %s", true_false(culling));
+            }
+        }
+    }
+    else if (name == "window_resize")
+    {
+    }
+    else if (name == "define_av_type")
+    {
+        if (const auto* definition = dynamic_cast<set_actor_var_type_event*>(&e))
+            set_actor_var_type(definition->name, definition->type);
+    }
+    else if (name == "define_ab_type")
+    {
+        if (const auto* definition = dynamic_cast<set_actor_block_type_event*>(&e))
+            set_actor_block_type(definition->name, definition->type);
+    }
+    else if (name == "actor_added")
+    {
+        if (level != nullptr)
+            level->add_actor();
+    }
+    else if (name == "actor_deleted")
+    {
+        // The level retires the object rather than freeing it: the event still carries it to every
+        // panel. It is freed below, once the dispatch is over.
+        const auto* deleted = dynamic_cast<actor_deleted_event*>(&e);
+        if (level != nullptr && deleted != nullptr)
+            level->remove_actor(deleted->actor);
+        redraw = true;
+    }
+    else if (name == "save_level")
+    {
+        if (level != nullptr && level->definition != nullptr)
+        {
+            actor_definition* definition = level->definition;
+            const bool saved = definition->save(game_data_path + "/" + definition->file_path, true);
+            static_cast<void>(saved);  // a failed save has logged why; the editor goes on
+        }
+        else
+        {
+            log_message("No level loaded\n");
+        }
+    }
+    else if (name == "update_actor_cache")
+    {
+        if (!cache_task_running && !restore_task_running && start_actor_cache_update(catalogue, editor_data_path))
+        {
+            cache_task_running = true;
+            cache_task_progress = 0.0f;
+        }
+    }
+    else if (name == "restore_backups")
+    {
+        if (!cache_task_running && !restore_task_running && start_restore_backups(catalogue))
+        {
+            restore_task_running = true;
+            restore_task_progress = 0.0f;
+        }
+    }
+    else if (name == "actor_selection")
+    {
+        redraw = true;
+    }
+    else if (name == "begin_actor_import")
+    {
+        if (const auto* import = dynamic_cast<import_actor_begin_event*>(&e))
+            import_preview = import->actor;
+    }
+
+    // A panel may register further panels while it handles the event, so the end is read each time.
+    for (std::size_t i = 0; i < panels.size(); ++i)
+        panels[i]->on_event(e);
+    if (window != nullptr)
+        window->on_event(e);
+
+    if (name == "actor_deleted" && level != nullptr)
+        level->free_retired();
+}
+
+void application::place_import()
+{
+    if (level == nullptr || level->definition == nullptr)
+        return;
+    actor_definition* level_definition = level->definition;
+    actor_instances_file* file =
+        level_definition->nested_instances.empty() ? nullptr : level_definition->nested_instances.front().get();
+    actor_instance* instance = create_actor_instance(file, import_preview->definition);
+    if (instance == nullptr)
+        return;
+    instance->position = pick_point;
+
+    render_actor* placed = level->add_actor();
+    if (placed == nullptr)
+        return;
+    selected_ids.index = placed->index;
+    actor_selection_event selection(level, placed, nullptr, placed->index, -1, -1, false);
+    on_event(selection);
+}
+}  // namespace zveditor

@@ -1,0 +1,293 @@
+// The application's lifecycle: start-up, the frame that the main loop runs, level loading and
+// shutdown. Event handling is in application_events.cpp, the configuration files in application.cpp.
+#include "core/application.h"
+
+#include "core/background_tasks.h"
+#include "core/catalogue.h"
+#include "core/window.h"
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_definition_cache.h"
+#include "kits/debug_draw/debug_draw.h"
+#include "kits/gizmo/gizmo.h"
+#include "log/log.h"
+#include "render/camera.h"
+#include "render/framebuffer.h"
+#include "render/shader.h"
+#include "render/texture.h"
+#include "scene/level.h"
+#include "scene/render_actor.h"
+#include "scene/scene_pass.h"
+#include "scene/texture_cache.h"
+#include "ui/ui_panel.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+namespace zveditor
+{
+namespace
+{
+constexpr int scene_attachment_count = 4;  // 0 the picture, 1 the actor IDs, 2 and 3 spare
+
+// The default texture's 2 x 2 pixels, pixel (x, y) at byte 4 (x + 2y): a purple left column and a
+// light grey, partly transparent right column.
+constexpr unsigned char default_texture_pixels[16] = {
+    100, 20, 200, 255, 210, 210, 210, 210,
+    100, 20, 200, 255, 210, 210, 210, 210,
+};
+}  // namespace
+
+bool application::init()
+{
+    if (!load_config())
+        return false;
+
+    window = new zveditor::window(this, res_x, res_y);
+    if (!window->is_open())
+    {
+        delete window;
+        window = nullptr;
+        return false;
+    }
+    glfwSetWindowPos(window->handle, pos_x, pos_y);
+
+    // From here on the game data directory is the working directory.
+    catalogue = new ::catalogue(game_data_path);
+
+    shader = new ::shader(editor_data_path);
+    shader->bind_attribute("position", 0);
+    shader->bind_attribute("normal", 1);
+    shader->bind_attribute("texc", 2);
+    if (!shader->load("shaders/simple.vsh", "shaders/simple.fsh"))
+    {
+        delete shader;
+        shader = nullptr;
+        return false;
+    }
+
+    const std::array<float, 2> size = window->get_size(true);
+    scene_framebuffer = new framebuffer(static_cast<int>(size[0] * 0.75f), static_cast<int>(size[1] * 0.7f), true);
+    for (int i = 0; i < scene_attachment_count; ++i)
+        scene_framebuffer->attachments.push_back(new texture(static_cast<int>(size[0]), static_cast<int>(size[1]),
+                                                             GL_RGB, GL_UNSIGNED_BYTE, true, nullptr));
+
+    default_texture = new texture(2, 2, GL_RGBA, GL_UNSIGNED_BYTE, true, default_texture_pixels);
+    default_texture->bind();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    texture_cache = new ::texture_cache();
+    scene.camera = camera;
+    scene.textures = texture_cache;
+    scene.default_texture = default_texture;
+    scene.definitions = &catalogue->definitions();
+    return true;
+}
+
+void application::add_panel(ui_panel* panel)
+{
+    panels.push_back(panel);
+    panel->owner = this;
+    panel->on_attach();
+}
+
+texture* application::get_texture(const std::string& path)
+{
+    return texture_cache != nullptr ? texture_cache->get_texture(path) : nullptr;
+}
+
+void application::load_level(const std::string& path)
+{
+    if (level != nullptr)
+    {
+        delete level;
+        level = nullptr;
+        send_event(this, "level_unloaded");
+    }
+
+    level = new ::level(&scene);
+    if (!level->load(path))
+    {
+        delete level;
+        level = nullptr;
+    }
+    send_event(this, "level_loaded");
+    redraw = true;
+}
+
+int application::run()
+{
+    begin_frames();
+    while (window->is_open())
+        frame();
+    end_frames();
+    return 0;
+}
+
+void application::begin_frames()
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    // Every triangle is drawn from both sides: face culling stays off.
+    m_debug_draw = std::make_unique<DDRenderInterfaceNull>();
+    dd::initialize(m_debug_draw.get());
+}
+
+void application::end_frames()
+{
+    dd::shutdown();
+    m_debug_draw.reset();
+}
+
+void application::frame()
+{
+    if (!pending_level.empty())
+    {
+        load_level(pending_level);
+        pending_level.clear();
+        selected_ids.index = -1;
+    }
+
+    if (cache_task_running)
+    {
+        bool done = false;
+        cache_task_progress = catalogue->poll_progress(done, &cache_task_status);
+        cache_task_running = !done;
+        if (done)
+        {
+            cache_task_status.clear();
+            send_event(this, "actor_caching_completed");
+        }
+    }
+
+    if (restore_task_running)
+    {
+        bool done = false;
+        restore_task_progress = catalogue->poll_progress(done, &restore_task_status);
+        restore_task_running = !done;
+        if (done)
+        {
+            restore_task_status.clear();
+            // Every cached definition may be older than its file now; saving one would write its
+            // pre-restore edits back over the restored file. The open level goes first (its render
+            // objects point into the definitions), then the whole cache; receivers of
+            // "backup_restore_completed" drop whatever else holds definitions (import previews).
+            std::string reload_path;
+            if (level != nullptr && level->definition != nullptr)
+                reload_path = level->definition->file_path;
+            if (level != nullptr)
+            {
+                delete level;
+                level = nullptr;
+                send_event(this, "level_unloaded");
+            }
+            catalogue->definitions().clear();
+            send_event(this, "backup_restore_completed");
+            if (!reload_path.empty())
+                load_level(reload_path);
+        }
+    }
+
+    window->poll_events();
+    window->new_frame();
+
+    gizmo::begin_frame();
+    gizmo::enable(true);
+    if (view_rect[2] > 0.0f && view_rect[3] > 0.0f)
+        gizmo::set_rect(view_rect[0], view_rect[1], view_rect[2], view_rect[3]);
+    else
+        gizmo::set_rect(0.0f, 0.0f, static_cast<float>(scene_framebuffer->width),
+                        static_cast<float>(scene_framebuffer->height));
+
+    const bool instance_selected = level != nullptr && selected_ids.index >= 0 &&
+                                   static_cast<std::size_t>(selected_ids.index) < level->actors.size() &&
+                                   level->actors[static_cast<std::size_t>(selected_ids.index)]->instance != nullptr;
+    if (instance_selected)
+    {
+        redraw = true;
+        gizmo_busy = gizmo::is_over() || gizmo::is_using();
+    }
+    else
+    {
+        gizmo_busy = false;
+    }
+    if (import_preview != nullptr)
+        redraw = true;
+
+    if (redraw)
+        scene_pass();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    for (ui_panel* panel : panels)
+        panel->show();
+
+    window->end_frame();
+    import_active = import_preview != nullptr;
+}
+
+void application::scene_pass()
+{
+    scene_pass_input input;
+    input.scene_framebuffer = scene_framebuffer;
+    input.shader = shader;
+    input.camera = camera;
+    input.level = level;
+    input.culling = culling;
+    input.import_preview = import_preview;
+    input.mouse_in_view = mouse_in_view;
+    input.mouse_pos = mouse_pos;
+    input.view_size = view_size;
+    run_scene_pass(input, pick_point, redraw);
+    dd::flush(0, dd::flags::all_but_depth);
+}
+
+void application::shutdown()
+{
+    get_logger()->stop_keeping();
+
+    // The level goes before the catalogue, whose definition cache holds what its objects point at.
+    delete level;
+    level = nullptr;
+
+    delete shader;
+    shader = nullptr;
+    delete catalogue;  // waits for a task that still runs
+    catalogue = nullptr;
+    scene.definitions = nullptr;
+
+    if (scene_framebuffer != nullptr)
+    {
+        for (texture* attachment : scene_framebuffer->attachments)
+            delete attachment;
+        scene_framebuffer->attachments.clear();
+    }
+    delete scene_framebuffer;
+    scene_framebuffer = nullptr;
+
+    // The textures are GL objects too: they go while the context still exists.
+    if (texture_cache != nullptr)
+        texture_cache->clear();
+    delete texture_cache;
+    texture_cache = nullptr;
+    scene.textures = nullptr;
+    delete default_texture;
+    default_texture = nullptr;
+    scene.default_texture = nullptr;
+
+    if (window != nullptr)
+    {
+        const std::array<float, 2> size = window->get_size(false);
+        const std::array<float, 2> position = window->get_position();
+        delete window;
+        window = nullptr;
+        write_config_files(size[0], size[1], position[0], position[1]);
+    }
+}
+}  // namespace zveditor

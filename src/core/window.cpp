@@ -1,0 +1,334 @@
+#include "core/window.h"
+
+#include "core/application.h"
+#include "log/log.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <sys/stat.h>
+
+namespace zveditor
+{
+namespace
+{
+constexpr const char* window_title = "Zelvane Editor";
+constexpr const char* font_file = "fonts/Ruda-Bold.ttf";
+constexpr float font_size = 16.0f;
+// The backend's shaders need GLSL 1.50, which every 3.2 core context offers.
+constexpr const char* gui_glsl_version = "#version 150";
+
+application* owner_of(GLFWwindow* glfw_window)
+{
+    return static_cast<application*>(glfwGetWindowUserPointer(glfw_window));
+}
+
+bool is_regular_file(const std::string& path)
+{
+    struct stat info = {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+struct style_colour
+{
+    ImGuiCol index;
+    float r, g, b, a;
+};
+
+// The editor's colours. Entries the toolkit no longer has are left out: the combo background (combo
+// lists now use the popup background, set below) and the three close-button colours (the close
+// button now uses the button colours). The column colours are the separator colours now, and the
+// modal darkening is the modal dim background.
+constexpr style_colour editor_colours[] = {
+    {ImGuiCol_Text, 0.60f, 0.60f, 0.63f, 1.00f},
+    {ImGuiCol_TextDisabled, 0.24f, 0.23f, 0.29f, 1.00f},
+    {ImGuiCol_WindowBg, 0.16f, 0.15f, 0.17f, 1.00f},
+    {ImGuiCol_ChildBg, 0.07f, 0.07f, 0.09f, 1.00f},
+    {ImGuiCol_PopupBg, 0.07f, 0.07f, 0.09f, 1.00f},
+    {ImGuiCol_Border, 0.80f, 0.80f, 0.83f, 0.38f},
+    {ImGuiCol_BorderShadow, 0.92f, 0.91f, 0.88f, 0.00f},
+    {ImGuiCol_FrameBg, 0.30f, 0.29f, 0.32f, 1.00f},
+    {ImGuiCol_FrameBgHovered, 0.44f, 0.43f, 0.49f, 1.00f},
+    {ImGuiCol_FrameBgActive, 0.76f, 0.76f, 0.78f, 1.00f},
+    {ImGuiCol_TitleBg, 0.10f, 0.09f, 0.12f, 1.00f},
+    {ImGuiCol_TitleBgActive, 0.07f, 0.07f, 0.09f, 1.00f},
+    {ImGuiCol_TitleBgCollapsed, 1.00f, 0.98f, 0.95f, 0.75f},
+    {ImGuiCol_MenuBarBg, 0.10f, 0.09f, 0.12f, 1.00f},
+    {ImGuiCol_ScrollbarBg, 0.10f, 0.09f, 0.12f, 1.00f},
+    {ImGuiCol_ScrollbarGrab, 0.80f, 0.80f, 0.83f, 0.31f},
+    {ImGuiCol_ScrollbarGrabHovered, 0.56f, 0.56f, 0.58f, 1.00f},
+    {ImGuiCol_ScrollbarGrabActive, 0.06f, 0.05f, 0.07f, 1.00f},
+    {ImGuiCol_CheckMark, 0.60f, 0.90f, 0.63f, 0.41f},
+    {ImGuiCol_SliderGrab, 0.80f, 0.80f, 0.83f, 0.31f},
+    {ImGuiCol_SliderGrabActive, 0.06f, 0.05f, 0.07f, 1.00f},
+    {ImGuiCol_Button, 0.20f, 0.19f, 0.22f, 1.00f},
+    {ImGuiCol_ButtonHovered, 0.24f, 0.23f, 0.29f, 1.00f},
+    {ImGuiCol_ButtonActive, 0.56f, 0.56f, 0.58f, 1.00f},
+    {ImGuiCol_Header, 0.10f, 0.09f, 0.12f, 1.00f},
+    {ImGuiCol_HeaderHovered, 0.26f, 0.26f, 0.28f, 1.00f},
+    {ImGuiCol_HeaderActive, 0.46f, 0.45f, 0.47f, 1.00f},
+    {ImGuiCol_Separator, 0.56f, 0.56f, 0.58f, 1.00f},
+    {ImGuiCol_SeparatorHovered, 0.24f, 0.23f, 0.29f, 1.00f},
+    {ImGuiCol_SeparatorActive, 0.56f, 0.56f, 0.58f, 1.00f},
+    {ImGuiCol_ResizeGrip, 0.00f, 0.00f, 0.00f, 0.00f},
+    {ImGuiCol_ResizeGripHovered, 0.56f, 0.56f, 0.58f, 1.00f},
+    {ImGuiCol_ResizeGripActive, 0.06f, 0.05f, 0.07f, 1.00f},
+    {ImGuiCol_PlotLines, 0.40f, 0.39f, 0.38f, 0.63f},
+    {ImGuiCol_PlotLinesHovered, 0.25f, 1.00f, 0.00f, 1.00f},
+    {ImGuiCol_PlotHistogram, 0.40f, 0.39f, 0.38f, 0.63f},
+    {ImGuiCol_PlotHistogramHovered, 0.25f, 1.00f, 0.00f, 1.00f},
+    {ImGuiCol_TextSelectedBg, 0.25f, 1.00f, 0.00f, 0.43f},
+    {ImGuiCol_ModalWindowDimBg, 1.00f, 0.98f, 0.95f, 0.73f},
+};
+
+void apply_editor_style()
+{
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowPadding = ImVec2(2.0f, 2.0f);
+    style.WindowRounding = 0.0f;
+    style.FramePadding = ImVec2(2.0f, 2.0f);
+    style.FrameRounding = 3.0f;
+    style.ItemSpacing = ImVec2(5.0f, 1.0f);
+    style.ItemInnerSpacing = ImVec2(0.0f, 0.0f);
+    style.IndentSpacing = 25.0f;
+    style.ScrollbarSize = 15.0f;
+    style.ScrollbarRounding = 9.0f;
+    style.GrabMinSize = 5.0f;
+    style.GrabRounding = 3.0f;
+    style.AntiAliasedLines = true;
+    style.AntiAliasedFill = true;
+    for (const style_colour& colour : editor_colours)
+        style.Colors[colour.index] = ImVec4(colour.r, colour.g, colour.b, colour.a);
+}
+}  // namespace
+
+window::window(application* app, int width, int height) : owner(app)
+{
+    if (glfwInit() == GLFW_FALSE)
+        log_message("Failed to initialize GLFW\n");
+
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+
+    handle = glfwCreateWindow(width > 0 ? width : 1200, height > 0 ? height : 800, window_title, nullptr, nullptr);
+    if (handle == nullptr)
+    {
+        glfwTerminate();
+        log_message("Failed to create GLFW window\n");
+        return;
+    }
+
+    glfwMakeContextCurrent(handle);
+    glfwSetWindowUserPointer(handle, owner);
+    glfwSetWindowSizeCallback(handle, on_window_size);
+
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK)
+    {
+        log_message("Couldn't initialize GLEW library.\n");
+        glfwTerminate();
+        handle = nullptr;
+        return;
+    }
+    // GLEW asks for the extension string the old way, which a core context refuses; that error is
+    // GLEW's, not the editor's.
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+
+    GLint depth_bits = 0;
+    GLint alpha_bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+    glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+    // A core context does not answer these two; the refusal leaves them 0 and is not an error of ours.
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    log_message("GL Version: %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    log_message("GLSL Version: %s\n", reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION)));
+    log_message("Vendor: %s\n", reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
+    log_message("Renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    log_message("Depth bits: %d\n", depth_bits);
+    log_message("Alpha bits: %d\n", alpha_bits);
+
+    m_gui_ready = init_imgui(handle, true, owner != nullptr ? owner->editor_data_path : std::string());
+    // No cursor mode is set here: the GUI draws its own cursor and its backend hides the system one
+    // from the first frame on (a disabled cursor would stay disabled with this backend).
+}
+
+window::~window()
+{
+    if (handle == nullptr)
+        return;
+    if (m_gui_ready)
+    {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplGlfw_Shutdown();
+        ImGui::DestroyContext();  // writes "imgui.ini" into the working directory
+    }
+    glfwTerminate();
+    handle = nullptr;
+}
+
+void window::on_event(event& e)
+{
+    if (e.name == "shutdown")
+        glfwSetWindowShouldClose(handle, GLFW_TRUE);
+}
+
+bool window::is_open() const
+{
+    return handle != nullptr && glfwWindowShouldClose(handle) == 0;
+}
+
+void window::poll_events()
+{
+    glfwPollEvents();
+}
+
+void window::new_frame()
+{
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+}
+
+void window::end_frame()
+{
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(handle);
+}
+
+std::array<float, 2> window::get_size(bool framebuffer) const
+{
+    int width = 0;
+    int height = 0;
+    if (framebuffer)
+        glfwGetFramebufferSize(handle, &width, &height);
+    else
+        glfwGetWindowSize(handle, &width, &height);
+    return {static_cast<float>(width), static_cast<float>(height)};
+}
+
+std::array<float, 2> window::get_position() const
+{
+    int x = 0;
+    int y = 0;
+    glfwGetWindowPos(handle, &x, &y);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+void window::on_window_size(GLFWwindow* glfw_window, int, int)
+{
+    application* app = owner_of(glfw_window);
+    if (app == nullptr || app->window == nullptr)
+        return;
+    // The size is read again rather than taken from the arguments, as the panels read it.
+    const std::array<float, 2> size = app->window->get_size(false);
+    app_resize_event e(static_cast<std::int32_t>(size[0]), static_cast<std::int32_t>(size[1]));
+    app->on_event(e);
+}
+
+void window::on_cursor_pos(GLFWwindow* glfw_window, double x, double y)
+{
+    // The backend reads the cursor position itself at each frame.
+    application* app = owner_of(glfw_window);
+    if (app == nullptr)
+        return;
+    input_event e(input_kind::cursor_move);
+    e.x = static_cast<float>(x);
+    e.y = static_cast<float>(y);
+    app->on_event(e);
+}
+
+void window::on_mouse_button(GLFWwindow* glfw_window, int button, int action, int mods)
+{
+    // The backend latches presses, so a click shorter than a frame still reaches the GUI.
+    ImGui_ImplGlfw_MouseButtonCallback(glfw_window, button, action, mods);
+    application* app = owner_of(glfw_window);
+    std::int32_t kind = 0;
+    if (app == nullptr || !mouse_button_kind(button, action, kind))
+        return;
+    input_event e(kind);
+    app->on_event(e);
+}
+
+void window::on_scroll(GLFWwindow* glfw_window, double x_offset, double y_offset)
+{
+    ImGui_ImplGlfw_ScrollCallback(glfw_window, x_offset, y_offset);
+    application* app = owner_of(glfw_window);
+    if (app == nullptr)
+        return;
+    input_event e(input_kind::scroll);
+    e.scroll = y_offset;
+    app->on_event(e);
+}
+
+void window::on_key(GLFWwindow* glfw_window, int key, int scancode, int action, int mods)
+{
+    // The backend updates its key-down table (only for codes it has a slot for) and at once the
+    // modifier flags; the flags are held back until the event's receivers have run, so that they see
+    // the modifiers as they were before this key.
+    ImGuiIO& io = ImGui::GetIO();
+    const bool ctrl = io.KeyCtrl, shift = io.KeyShift, alt = io.KeyAlt, super = io.KeySuper;
+    ImGui_ImplGlfw_KeyCallback(glfw_window, key, scancode, action, mods);
+    const bool new_ctrl = io.KeyCtrl, new_shift = io.KeyShift, new_alt = io.KeyAlt, new_super = io.KeySuper;
+    io.KeyCtrl = ctrl;
+    io.KeyShift = shift;
+    io.KeyAlt = alt;
+    io.KeySuper = super;
+
+    if (application* app = owner_of(glfw_window))
+    {
+        input_event e(key_kind(action));
+        e.key = static_cast<std::int16_t>(key);
+        app->on_event(e);
+    }
+
+    io.KeyCtrl = new_ctrl;
+    io.KeyShift = new_shift;
+    io.KeyAlt = new_alt;
+    io.KeySuper = new_super;
+}
+
+bool init_imgui(GLFWwindow* glfw_window, bool install_callbacks, const std::string& editor_data_path)
+{
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    // The backends are set up without their own callbacks: ours are installed instead and call the
+    // backend's, so the GUI and the editor's events both see each input.
+    ImGui_ImplGlfw_InitForOpenGL(glfw_window, false);
+    ImGui_ImplOpenGL3_Init(gui_glsl_version);
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.MouseDrawCursor = true;
+
+    if (install_callbacks)
+    {
+        glfwSetCursorPosCallback(glfw_window, window::on_cursor_pos);
+        glfwSetMouseButtonCallback(glfw_window, window::on_mouse_button);
+        glfwSetScrollCallback(glfw_window, window::on_scroll);
+        glfwSetKeyCallback(glfw_window, window::on_key);
+        // These send no event of ours: the backend's own callbacks, installed as they are.
+        glfwSetCharCallback(glfw_window, ImGui_ImplGlfw_CharCallback);
+        glfwSetWindowFocusCallback(glfw_window, ImGui_ImplGlfw_WindowFocusCallback);
+        glfwSetCursorEnterCallback(glfw_window, ImGui_ImplGlfw_CursorEnterCallback);
+    }
+
+    apply_editor_style();
+
+    // Handing a missing file to the font atlas ends in the toolkit's assertion; without the file the
+    // built-in font stays.
+    const std::string font_path = editor_data_path + "/" + font_file;
+    if (is_regular_file(font_path))
+        io.Fonts->AddFontFromFileTTF(font_path.c_str(), font_size);
+    return true;
+}
+}  // namespace zveditor

@@ -1,0 +1,69 @@
+#pragma once
+// The editor's one window: a GLFW window with an OpenGL 3.2 core, forward-compatible context, made
+// current once and never changed, the OpenGL entry points (GLEW), and Dear ImGui with its GLFW and
+// OpenGL 3 backends, given the editor's style, font and a software-drawn cursor.
+//
+// Input: the backends are set up without callbacks of their own. The window installs its own GLFW
+// callbacks, and each calls the backend's callback first (so the GUI sees the input) and then sends
+// the application an "input_event" (or "window_resize"), synchronously, inside poll_events():
+//   cursor moved -> kind 8 (x, y)        mouse buttons 0/1/2 -> kinds 0/1, 4/5, 2/3; others none
+//   wheel        -> kind 9 (scroll = y)  keys -> kind 6 press or repeat, 7 release (key = GLFW code)
+//   size change  -> "window_resize" with the size read again at that moment
+// While the key event's receivers run, the GUI's modifier flags still hold their state from before
+// that key. Focus, cursor enter and characters go to the backend only.
+//
+// Per frame: poll_events(), new_frame(), the panels, end_frame(). Main thread only.
+#include "core/events.h"
+
+#include <array>
+#include <string>
+
+struct GLFWwindow;
+
+namespace zveditor
+{
+class application;
+
+class window : public event_receiver
+{
+public:
+    // Creates the window (width/height 0 or less: 1200/800), the context, loads OpenGL and sets up
+    // the GUI. On failure logs why and leaves `handle` none.
+    window(application* app, int width, int height);
+    // Shuts the GUI backends down (which writes "imgui.ini" into the working directory) and ends
+    // GLFW, so every GL object goes while its context still exists.
+    ~window() override;
+    window(const window&) = delete;
+    window& operator=(const window&) = delete;
+
+    // "shutdown" asks the window to close after the current frame; every other event is ignored.
+    void on_event(event& e) override;
+
+    // A window handle exists and nobody asked it to close.
+    bool is_open() const;
+    void poll_events();
+    void new_frame();
+    void end_frame();
+    // The drawing area's size in pixels: the framebuffer's (true) or the window's (false).
+    std::array<float, 2> get_size(bool framebuffer) const;
+    std::array<float, 2> get_position() const;
+
+    // The GLFW callbacks the window installs; tests call them to inject input as a user's.
+    static void on_window_size(GLFWwindow* glfw_window, int width, int height);
+    static void on_cursor_pos(GLFWwindow* glfw_window, double x, double y);
+    static void on_mouse_button(GLFWwindow* glfw_window, int button, int action, int mods);
+    static void on_scroll(GLFWwindow* glfw_window, double x_offset, double y_offset);
+    static void on_key(GLFWwindow* glfw_window, int key, int scancode, int action, int mods);
+
+    GLFWwindow* handle = nullptr;    // owned
+    application* owner = nullptr;    // not owned; also the GLFW window's user pointer
+
+private:
+    bool m_gui_ready = false;        // both backends are set up and must be shut down
+};
+
+// The GUI set-up: backends (without their callbacks), the window's callbacks when
+// `install_callbacks`, style, software cursor and the font "<editor data>/fonts/Ruda-Bold.ttf" at
+// 16 pixels when that file exists (the built-in font otherwise). Always true.
+bool init_imgui(GLFWwindow* glfw_window, bool install_callbacks, const std::string& editor_data_path);
+}  // namespace zveditor

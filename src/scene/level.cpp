@@ -1,0 +1,144 @@
+#include "scene/level.h"
+
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_definition_cache.h"
+#include "gamedata/actor_instances.h"
+#include "scene/render_actor.h"
+#include "scene/scene_context.h"
+
+#include <cassert>
+
+namespace
+{
+actor_instances_file* first_instances_file(const actor_definition* definition)
+{
+    if (definition == nullptr || definition->nested_instances.empty())
+    {
+        return nullptr;
+    }
+    return definition->nested_instances.front().get();
+}
+
+actor_definition* definition_of(const actor_instance& instance)
+{
+    return instance.link != nullptr ? instance.link->definition : nullptr;
+}
+
+::mesh* mesh_of(actor_definition* definition)
+{
+    return definition != nullptr ? definition->mesh.get() : nullptr;
+}
+}  // namespace
+
+level::level(scene_context* owner_context) : owner(owner_context)
+{
+}
+
+level::~level()
+{
+    free_retired();
+    for (render_actor*& actor : actors)
+    {
+        delete actor;
+        actor = nullptr;
+    }
+    actors.clear();
+}
+
+render_actor* level::append(actor_definition* actor, actor_instance* instance)
+{
+    auto* object = new render_actor(owner, mesh_of(actor), instance, actor);
+    object->index = static_cast<std::int32_t>(actors.size());
+    actors.push_back(object);
+    return object;
+}
+
+bool level::load(const std::string& path)
+{
+    assert(owner != nullptr && owner->definitions != nullptr && "a level needs the definition cache");
+    definition = owner->definitions->get(path, true);
+    if (definition == nullptr)
+    {
+        return false;
+    }
+    append(definition, nullptr);
+    if (actor_instances_file* file = first_instances_file(definition))
+    {
+        actors.reserve(file->instances.size() + 1);
+        for (const std::unique_ptr<actor_instance>& instance : file->instances)
+        {
+            append(definition_of(*instance), instance.get());
+        }
+    }
+    return true;
+}
+
+render_actor* level::add_actor()
+{
+    actor_instances_file* file = first_instances_file(definition);
+    if (file == nullptr || file->instances.empty())
+    {
+        return nullptr;
+    }
+    actor_instance* newest = file->instances.back().get();
+    render_actor* object = append(definition_of(*newest), newest);
+    if (owner->selected_ids != nullptr)
+    {
+        *owner->selected_ids = actor_ids{object->index, -1, -1};
+    }
+    return object;
+}
+
+bool level::remove_actor(render_actor* actor)
+{
+    if (actor == nullptr || actor->instance == nullptr)
+    {
+        return false;
+    }
+    std::size_t position = actors.size();
+    const std::int32_t k = actor->index;
+    if (k > 0 && static_cast<std::size_t>(k) < actors.size() && actors[static_cast<std::size_t>(k)] == actor)
+    {
+        position = static_cast<std::size_t>(k);
+    }
+    else
+    {
+        for (std::size_t i = 1; i < actors.size(); ++i)
+        {
+            if (actors[i] == actor)
+            {
+                position = i;
+                break;
+            }
+        }
+    }
+    if (position == 0 || position >= actors.size())
+    {
+        return false;
+    }
+    actors.erase(actors.begin() + static_cast<std::ptrdiff_t>(position));
+    retired.push_back(actor);
+    if (owner->hovered_ids != nullptr)
+    {
+        *owner->hovered_ids = actor_ids{};
+    }
+    if (owner->selected_ids != nullptr)
+    {
+        *owner->selected_ids = actor_ids{};
+    }
+    for (std::size_t i = position; i < actors.size(); ++i)
+    {
+        actors[i]->index = static_cast<std::int32_t>(i);
+    }
+    return true;
+}
+
+void level::free_retired()
+{
+    for (render_actor*& actor : retired)
+    {
+        delete actor;
+        actor = nullptr;
+    }
+    retired.clear();
+}

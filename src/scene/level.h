@@ -1,0 +1,52 @@
+#pragma once
+// The open level's scene: the level's actor definition (held by the definition cache) and the
+// ordered render objects that the scene pass draws. Position 0 is the level's own geometry; every
+// further position stands for one actor instance of the definition's first instances file, in
+// file order, then those appended by add_actor. A render object's `index` always equals its
+// position: selection, picking colours and events use that number.
+//
+// Ownership: the level owns its render objects, also those it has retired (see remove_actor); the
+// definition stays the cache's. Destroy the level while the OpenGL context exists. Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+class actor_definition;
+class actor_instance;
+class render_actor;
+struct scene_context;
+
+class level
+{
+public:
+    explicit level(scene_context* owner);
+    ~level();
+    level(const level&) = delete;
+    level& operator=(const level&) = delete;
+
+    // Reads the level file at `path` afresh (a cached definition of that path is dropped first) and
+    // builds the render objects. False when the definition cannot be loaded; the level is then empty.
+    [[nodiscard]] bool load(const std::string& path);
+
+    // Appends a render object for the last instance of the first instances file and selects it
+    // (sub-indices -1). Only for right after an instance was appended there; null without one.
+    render_actor* add_actor();
+
+    // Takes `actor` out of the list, clears the hovered and selected objects and renumbers the
+    // rest. The object is not freed: it moves to the retired list and stays valid, so the event
+    // that carries it can still reach every receiver. The owner calls free_retired() once that
+    // dispatch is over (the start of the next frame is always late enough). False, changing
+    // nothing, when `actor` is not one of the list's instance objects (position 0 is never removed).
+    bool remove_actor(render_actor* actor);
+
+    // Destroys the retired render objects with their GPU meshes (needs the GL context).
+    void free_retired();
+
+    scene_context* owner = nullptr;          // not owned
+    actor_definition* definition = nullptr;  // not owned: the cache's; null until load succeeds
+    std::vector<render_actor*> actors;       // owned; position k has index k
+    std::vector<render_actor*> retired;      // owned; removed, waiting for free_retired
+
+private:
+    render_actor* append(actor_definition* actor, actor_instance* instance);
+};

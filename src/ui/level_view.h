@@ -1,0 +1,76 @@
+#pragma once
+// The level view "Level View": the 3D viewport left of the sidebar, below the menu bar and above the
+// bottom panel. It shows colour attachment 0 of the scene framebuffer, turns input events into
+// camera movement (orbit by dragging with the left button, zoom with the wheel, flight with W, A, S,
+// D), tells the application where the mouse is in framebuffer pixels, and picks and selects actors
+// (level_view_picking.cpp). Without a level it shows a hint instead of the picture.
+//
+// Coordinates: `mouse`, `content_min` and `content_max` are window pixels (origin top-left), as the
+// cursor events give them; the pixel under the mouse is a scene-framebuffer pixel (origin
+// bottom-left), scaled from the picture to the framebuffer's size.
+#include "ui/ui_panel.h"
+
+#include <array>
+#include <cstdint>
+
+class level;
+
+namespace zveditor
+{
+class level_view : public ui_panel
+{
+public:
+    // Key codes with a slot in `key_time`: GLFW's 0..347. Others (-1 for an unknown key, the Menu
+    // key 348) are not tracked; their events still reach every receiver.
+    static constexpr int key_slots = 348;
+
+    level_view();
+    void on_event(event& e) override;
+    void on_attach() override;
+    void draw() override;
+
+    // Strictly inside the content rectangle (an edge is outside), by the stored `mouse`.
+    bool is_mouse_inside() const;
+    // The scene-framebuffer pixel that the picture shows under the stored `mouse`, origin
+    // bottom-left, clamped to the framebuffer.
+    std::array<int, 2> pixel_under_mouse() const;
+    // Whether a key is held (pressed or repeating, not yet released); false for codes without a slot.
+    bool key_down(int key) const;
+
+    // Picking, selection and the context menu (level_view_picking.cpp).
+    void update_hovered_actor();
+    void commit_selection();
+    void draw_context_menu();
+    void context_pick();
+
+    std::array<float, 2> content_min{};
+    std::array<float, 2> content_max{};
+    std::int32_t context_actor = -1;
+    std::int32_t hovered_actor = -1;
+    std::int32_t hovered_sub1 = -1;
+    std::int32_t hovered_sub2 = -1;
+    std::int32_t selected_actor = -1;
+    std::int32_t selected_sub1 = -1;
+    std::int32_t selected_sub2 = -1;
+    ::level* level = nullptr;          // not owned: the application's open level
+    std::array<float, 2> mouse{};
+    float yaw = 0.0f;                  // radians
+    float pitch = 0.0f;                // radians
+    std::array<float, 3> position{};   // the camera's: the negated eye point
+    float fov = 65.0f;                 // degrees
+    float left_press_time = 0.0f;      // glfwGetTime of the left press; 0 while the button is up
+    std::array<float, key_slots> key_time{};  // last press or repeat; 0 while up
+    bool press_outside = false;
+
+private:
+    // Framebuffer, view size and camera aspect follow a new window size (0.8 W by 0.7 H).
+    void fit_to_window();
+    void on_input(const class input_event& input);
+    void orbit_and_track(float x, float y);
+    void zoom(double dy);
+    void fly();
+    // The application's hovered and selected mirrors := this view's fields.
+    void mirror();
+    void reset_selection();
+};
+}  // namespace zveditor
