@@ -24,7 +24,7 @@ std::array<std::uint32_t, 3> mesh_axis_of(const std::vector<std::uint8_t>& b)
 std::string path_after_leading_byte(byte_stream& payload)
 {
     if (payload.size() > 0)
-        (void)payload.get_u8();
+        (void)payload.get_u8();  // the leading byte, skipped
     return payload.read_string(0);
 }
 }  // namespace
@@ -159,6 +159,7 @@ bool actor_definition::save(const std::string& path, bool save_nested)
     if (!back_up_once(path))
         return session.finish(false, path);
     log_message("Saving %s\n", path.c_str());
+    // A variable that cannot be written fails the tree's write below as well, which then fails the save.
     (void)store_globals();
 
     byte_stream out;
@@ -169,7 +170,8 @@ bool actor_definition::save(const std::string& path, bool save_nested)
 
     if (save_nested)
     {
-        // Each nested save counts its own files in the session; the result below sums them up.
+        // Each nested save logs its own failure and counts its files in the session; the result
+        // below sums them up, and the definition itself is saved either way.
         for (std::unique_ptr<actor_instances_file>& nested : nested_instances)
             (void)nested->save(nested->path);
     }
@@ -181,6 +183,7 @@ bool actor_definition::restore_backup() const
 {
     if (!restore_file_from_backup(file_path))
         return false;
+    // Each nested file logs its own failure; the others are restored all the same.
     for (const std::unique_ptr<actor_instances_file>& nested : nested_instances)
         (void)nested->restore_backup();
     return true;

@@ -141,6 +141,7 @@ bool actor_instances_file::load(const std::string& load_path)
     }
     for (std::size_t i = 0; i < blocks.size(); ++i)
     {
+        // An ACTOR block whose actor cannot be got stays in the file without an instance.
         if (blocks[i]->name == "ACTOR")
             (void)add_instance(static_cast<std::int32_t>(i));
     }
@@ -169,6 +170,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
     instance->link->instance = instance.get();
     instance->link->definition = definition;
 
+    // The walk never stops early: each child is taken as far as it can be read.
     (void)for_each_child(actor, [&](block& child) {
         const std::vector<std::uint8_t>& b = child.payload->bytes;
         switch (child.block_type)
@@ -307,7 +309,8 @@ bool actor_instances_file::save(const std::string& save_path)
     if (!write_saved_file(save_path, out))
         return session.finish(false, save_path);
 
-    // Each actor's save counts its own files in the session; the result below sums them up.
+    // Each actor's save logs its own failure and counts its files in the session; the result below
+    // sums them up, and the instance file itself is saved either way.
     for (std::size_t i = 0; i < used_definitions.size(); ++i)
         (void)used_definitions[i]->save(used_paths[i], true);
     log_message("Successfully saved %s\n", save_path.c_str());
@@ -338,6 +341,7 @@ bool actor_instances_file::restore_backup() const
 {
     if (!restore_file_from_backup(path))
         return false;
+    // Each definition logs its own failure; the others are restored all the same.
     for (actor_definition* definition : used_definitions)
         (void)definition->restore_backup();
     return true;

@@ -88,6 +88,7 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
     if (fd < 0)
         return replace_result::open_failed;
 
+    // Permissions are kept where the file system lets us; the content is what must not be lost.
     struct stat st;
     const bool existed = stat(path.c_str(), &st) == 0;
     if (existed)
