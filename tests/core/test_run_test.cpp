@@ -10,7 +10,7 @@
 #include "gamedata/game_path.h"
 #include "support/game_file_writer.h"
 #include "support/log_capture.h"
-#include "gamedata/game_data_fixture.h"
+#include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@
 namespace fs = std::filesystem;
 using support::bytes;
 using support::c_string;
+using support::leaf;
 using support::u32le;
 using zveditor::test_run;
 
@@ -39,11 +40,6 @@ constexpr const char* boot_up = "Data/Levels/U_Dvanterk/Screens/BootUpSequence/B
 constexpr const char* level_file = "Data/Levels/Arena/Arena.ATR";
 constexpr const char* level_ati = "Data/Levels/Arena/Arena.Ati";
 constexpr const char* crate_file = "Data/Actors/Crate.atr";
-
-bytes leaf(const std::string& name, const bytes& payload)
-{
-    return support::block(0x4B, name, payload);
-}
 
 bool poll_until(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30))
 {
@@ -157,7 +153,7 @@ protected:
         put(crate_file, support::atr_file(support::named_container(
                             "ACTOR", "Y:\\Data\\Actors\\Crate.atr",
                             {leaf("ACTOR_CODE", c_string("Crate")),
-                             support::block(0x61, "ACTOR_VARIABLES", leaf("HEALTH", u32le(100)))})));
+                             support::variables({leaf("HEALTH", u32le(100))})})));
         m_cwd = std::make_unique<support::scoped_cwd>(root());
         m_level = m_cache.get(level_file, true);
         ASSERT_NE(m_level, nullptr);
@@ -180,7 +176,7 @@ protected:
     }
 
     // What the "save_level" command does.
-    void user_save() { ASSERT_TRUE(m_level->save(game_data_root + "/" + m_level->file_path, true)); }
+    void user_save() { ASSERT_TRUE(m_level->save(game_data_root() + "/" + m_level->file_path, true)); }
 
     // The game files (backups and what the stand-in game leaves aside) by relative path.
     std::map<std::string, bytes> game_files() const
@@ -437,7 +433,7 @@ TEST_F(TestRunTest, TheUsersSaveDuringARunIsKept)
     ASSERT_TRUE(run.under_way());
 
     edit(2, 22);
-    const std::string save_path = game_data_root + "/" + m_level->file_path;
+    const std::string save_path = game_data_root() + "/" + m_level->file_path;
     run.before_user_save(*m_level, save_path);
     user_save();
     const std::map<std::string, bytes> saved = game_files();

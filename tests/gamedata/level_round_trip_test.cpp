@@ -152,7 +152,7 @@ TEST_F(LevelRoundTripTest, FilesSavedWithNamesWhatTheSaveWritesInItsOrder)
     const support::scoped_cwd cwd(root());
     actor_definition* level = m_cache.get("Data/Levels/Level1/Level1.ATR", true);
     ASSERT_NE(level, nullptr);
-    const std::string save_path = game_data_root + "/" + level->file_path;
+    const std::string save_path = game_data_root() + "/" + level->file_path;
 
     // The crate is used by the level's instance file and again by the barrel's: named once.
     std::vector<std::string> listed;
