@@ -1,0 +1,101 @@
+#pragma once
+// The editor started in-process on freshly written sample game data, with its real window (under
+// Xvfb in the test command), the seven panels and a recording panel. Frames are driven one at a
+// time; input goes through the window's own GLFW callbacks, so the GUI and the editor's events see it
+// as a user's. The pointer is also warped to the position, because the GUI backend reads it from
+// the system at every frame.
+//
+//     TEST_F(EditorTest, Something) { load("data/levels/..."); frame(); ... }
+#include "core/application.h"
+#include "core/events.h"
+#include "sample_data.h"
+#include "support/temp_dir.h"
+#include "ui/ui_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace support
+{
+// Keeps the name (and for input events the kind and key) of every event the application passes on.
+class recording_panel : public zveditor::ui_panel
+{
+public:
+    recording_panel() { has_window = false; }
+    void on_event(zveditor::event& e) override;
+    void draw() override {}
+
+    struct record
+    {
+        std::string name;
+        std::int32_t kind = -1;
+        std::int16_t key = 0;
+    };
+    std::vector<record> events;
+    bool saw(const std::string& name) const;
+    std::size_t count_input(std::int32_t kind) const;
+};
+
+class editor_test : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The window closed, panels destroyed, shutdown, application deleted (once).
+    void close_editor();
+    void frame(int count = 1);
+    // Two scene passes: a pass culls with the frustum planes of the camera's update before it, so
+    // after the camera moved the second pass shows what the camera sees.
+    void draw_scene();
+    // Sends "load_level" as the level chooser does and runs the frame that opens it.
+    void load(const std::string& path);
+
+    GLFWwindow* handle() const;
+    void move_mouse(float x, float y);
+    // Press in one frame, release in the next, as a quick click.
+    void click(float x, float y);
+    void key(int glfw_key, int action);
+    void tap_key(int glfw_key);  // press, frame, release, frame
+
+    // RGB bytes of a colour attachment of the scene framebuffer, rows bottom-up.
+    std::vector<std::uint8_t> read_attachment(int attachment) const;
+    // RGB bytes of the window's picture as the last frame finished it, rows bottom-up.
+    const std::vector<std::uint8_t>& screen() const { return m_screen; }
+    int screen_width() const { return m_screen_width; }
+    int screen_height() const { return m_screen_height; }
+    // Pixels of the level view's picture on screen that show neither the grey the scene is cleared
+    // to nor a panel's background: what of a level is drawn there.
+    std::size_t scene_pixels_on_screen() const;
+    // The actor ID at a scene-framebuffer pixel (8421504 for the grey background).
+    std::int32_t id_at(int x, int y) const;
+    // The scene-framebuffer pixel at which a world point is drawn, from the camera's matrices now;
+    // false when it is outside the picture.
+    bool project(const std::array<float, 3>& point, std::array<int, 2>& out_pixel) const;
+
+    // The sample level with the most placed actors.
+    const sample_level& busiest_level() const;
+
+    support::temp_dir root;
+    std::string game_dir;     // sample data, written for this test
+    std::string program_dir;  // where the configuration files live
+    std::string editor_dir;   // a copy of the editor's data directory
+    sample_data_summary summary;
+    zveditor::application* app = nullptr;  // owned until close_editor
+    recording_panel* recorder = nullptr;    // owned
+    bool closed = false;
+
+private:
+    std::unique_ptr<support::scoped_cwd> m_cwd;
+    std::vector<std::uint8_t> m_screen;
+    int m_screen_width = 0;
+    int m_screen_height = 0;
+};
+}  // namespace support
