@@ -128,14 +128,17 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
             copies.push_back(std::move(copy));
     }
 
-    if (!level->save(boot_up, true))
-    {
-        log_message("Failed to save current level for testing\n");
-        return;
-    }
+    const bool saved = level->save(boot_up, true);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_copies = std::move(copies);
+    }
+    if (!saved)
+    {
+        // A save that failed part-way may have replaced some of the files already.
+        log_message("Failed to save current level for testing\n");
+        restore();
+        return;
     }
     m_stop_waiting = false;
     m_under_way = true;
@@ -197,8 +200,11 @@ void test_run::restore()
     std::lock_guard<std::mutex> lock(m_mutex);
     // The level's own files first, the boot-up level last.
     std::stable_partition(m_copies.begin(), m_copies.end(), [](const saved_copy& c) { return !c.boot_up; });
+    std::vector<std::uint8_t> now;
     for (const saved_copy& copy : m_copies)
     {
+        if (read_file(copy.path, now) && now == copy.bytes)
+            continue;  // not overwritten: nothing to put back
         if (copy.boot_up)
             log_message("Restoring previous bootupsequence.atr\n");
         else

@@ -67,7 +67,8 @@ public:
 
     // Main thread, for "test_level". Without a level nothing happens. While a test run is under way
     // one line is logged and nothing else happens. Otherwise saves `level` over the boot-up level,
-    // starts the game and the watcher; a failed save is logged and starts nothing.
+    // starts the game and the watcher. A failed save is logged, whatever it had already replaced is
+    // put back, and nothing starts.
     void start(actor_definition* level, const std::string& game_data_path);
 
     // Main thread: true from a successful start until the restore has finished.

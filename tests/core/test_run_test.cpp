@@ -29,6 +29,7 @@
 namespace fs = std::filesystem;
 using support::bytes;
 using support::c_string;
+using support::leaf;
 using support::u32le;
 using zveditor::test_run;
 
@@ -39,11 +40,6 @@ constexpr const char* boot_up = "Data/Levels/U_Dvanterk/Screens/BootUpSequence/B
 constexpr const char* level_file = "Data/Levels/Arena/Arena.ATR";
 constexpr const char* level_ati = "Data/Levels/Arena/Arena.Ati";
 constexpr const char* crate_file = "Data/Actors/Crate.atr";
-
-bytes leaf(const std::string& name, const bytes& payload)
-{
-    return support::block(0x4B, name, payload);
-}
 
 bool poll_until(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30))
 {
@@ -157,7 +153,7 @@ protected:
         put(crate_file, support::atr_file(support::named_container(
                             "ACTOR", "Y:\\Data\\Actors\\Crate.atr",
                             {leaf("ACTOR_CODE", c_string("Crate")),
-                             support::block(0x61, "ACTOR_VARIABLES", leaf("HEALTH", u32le(100)))})));
+                             support::variables({leaf("HEALTH", u32le(100))})})));
         m_cwd = std::make_unique<support::scoped_cwd>(root());
         m_level = m_cache.get(level_file, true);
         ASSERT_NE(m_level, nullptr);
