@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "log/log.h"
+#include "render/texture.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -156,6 +157,12 @@ window::window(application* app, int width, int height) : owner(app)
     log_message("Renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     log_message("Depth bits: %d\n", depth_bits);
     log_message("Alpha bits: %d\n", alpha_bits);
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos)
+    {
+        set_texture_anisotropy(1.0f);
+        log_message("Anisotropic filtering off on the software renderer\n");
+    }
 
     m_gui_ready = init_imgui(handle, true, owner != nullptr ? owner->editor_data_path : std::string());
     // No cursor mode is set here: the GUI draws its own cursor and its backend hides the system one
@@ -203,6 +210,8 @@ void window::end_frame()
 {
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (before_swap)
+        before_swap();
     glfwSwapBuffers(handle);
 }
 

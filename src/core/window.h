@@ -16,6 +16,7 @@
 #include "core/events.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 struct GLFWwindow;
@@ -54,6 +55,10 @@ public:
     static void on_mouse_button(GLFWwindow* glfw_window, int button, int action, int mods);
     static void on_scroll(GLFWwindow* glfw_window, double x_offset, double y_offset);
     static void on_key(GLFWwindow* glfw_window, int key, int scancode, int action, int mods);
+
+    // Called by end_frame after the GUI is drawn and before the buffers are swapped, when set: the
+    // moment the finished picture can be read back (tests, screenshots).
+    std::function<void()> before_swap;
 
     GLFWwindow* handle = nullptr;    // owned
     application* owner = nullptr;    // not owned; also the GLFW window's user pointer

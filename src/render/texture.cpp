@@ -2,6 +2,21 @@
 
 #include <GL/glew.h>
 
+namespace
+{
+float g_anisotropy = 2.0f;  // main thread only, like every GL call
+}  // namespace
+
+void set_texture_anisotropy(float level)
+{
+    g_anisotropy = level;
+}
+
+float texture_anisotropy()
+{
+    return g_anisotropy;
+}
+
 texture::texture(int width, int height, unsigned int format, unsigned int type, bool nearest,
                  const void* pixels)
     : m_width(width), m_height(height), m_format(format), m_type(type), m_nearest(nearest)
@@ -10,7 +25,7 @@ texture::texture(int width, int height, unsigned int format, unsigned int type, 
     glBindTexture(GL_TEXTURE_2D, m_id);
     if (pixels != nullptr)
     {
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 2.0f);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, g_anisotropy);
     }
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, type, pixels);
     const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;

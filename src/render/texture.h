@@ -6,7 +6,8 @@ class texture
 {
 public:
     // `format` is both the internal format and the pixel data's format; `type` the pixel data's type.
-    // With pixels the texture also asks for 2x anisotropic filtering (the extension is assumed).
+    // With pixels the texture also asks for anisotropic filtering at the level set by
+    // set_texture_anisotropy, 2x unless changed (the extension is assumed).
     // No mipmaps; wrap modes stay at OpenGL's defaults.
     texture(int width, int height, unsigned int format, unsigned int type, bool nearest,
             const void* pixels);
@@ -34,3 +35,9 @@ private:
     unsigned int m_type = 0;
     bool m_nearest = false;
 };
+
+// The anisotropic filtering level that textures made from pixels ask for from now on; 2 by
+// default. The window turns it off (1) on a software rasteriser, where it makes a textured ground
+// seen at a grazing angle take tens of seconds per frame.
+void set_texture_anisotropy(float level);
+float texture_anisotropy();

@@ -1,101 +1,104 @@
 #include "ui/editor_fixture.h"
 
 #include "core/window.h"
-#include "gamedata/actor_definition.h"
-#include "gamedata/actor_instances.h"
-#include "gamedata/block.h"
-#include "gamedata/byte_stream.h"
-#include "gamedata/game_path.h"
+#include "render/camera.h"
 #include "render/framebuffer.h"
-#include "render/texture.h"
-#include "sample_data.h"
-#include "scene/level.h"
-#include "scene/scene_context.h"
-#include "ui/level_view.h"
+#include "render/matrix.h"
 #include "ui/panels.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 
-#include <dlfcn.h>
-
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+
+namespace fs = std::filesystem;
 
 namespace support
 {
-namespace
+void recording_panel::on_event(zveditor::event& e)
 {
-void write_text(const std::filesystem::path& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
+    record r;
+    r.name = e.name;
+    if (const auto* input = dynamic_cast<zveditor::input_event*>(&e))
+    {
+        r.kind = input->kind;
+        r.key = input->key;
+    }
+    events.push_back(r);
 }
 
-GLFWwindow* handle_of(const zveditor::application* app)
+bool recording_panel::saw(const std::string& name) const
 {
-    return app->window->handle;
+    return std::any_of(events.begin(), events.end(), [&](const record& r) { return r.name == name; });
 }
-}  // namespace
+
+std::size_t recording_panel::count_input(std::int32_t kind) const
+{
+    return static_cast<std::size_t>(
+        std::count_if(events.begin(), events.end(), [&](const record& r) { return r.kind == kind; }));
+}
 
 void editor_test::SetUp()
 {
-    // Each test ends GLFW, which unloads the GL driver; whatever the driver still held from its
-    // globals would then look leaked to the sanitizer. Keeping the driver mapped for the whole
-    // process leaves those blocks reachable, as in a program that ends with its window open.
-    for (const char* driver : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        (void)dlopen(driver, RTLD_NOW | RTLD_NODELETE);
+    m_cwd = std::make_unique<scoped_cwd>(fs::current_path());
+    const fs::path base = fs::canonical(root.path());
+    game_dir = (base / "game").string();
+    program_dir = (base / "program").string();
+    editor_dir = (base / "editor").string();
+    fs::create_directories(program_dir);
+    // A copy, because the editor writes "actor_cache.bin" into its data directory.
+    fs::copy(std::string(ZV_SOURCE_DIR) + "/editor_data", editor_dir, fs::copy_options::recursive);
+    ASSERT_TRUE(write_sample_data(game_dir, sample_data_options(), summary));
 
-    m_previous_cwd = std::filesystem::current_path();
-    std::filesystem::create_directories(program_dir());
-    sample_data_summary summary;
-    ASSERT_TRUE(write_sample_data(game_dir().string(), sample_data_options{}, summary));
-    std::size_t most = 0;
-    for (const sample_level& l : summary.levels)
-        if (l.instance_count > most && l.path.find("BootUp") == std::string::npos)
-        {
-            most = l.instance_count;
-            valley = l.path;
-        }
-    ASSERT_FALSE(valley.empty());
+    std::ofstream(program_dir + "/config.json")
+        << R"({"game_data_path": ")" << game_dir << R"(", "editor_data_path": ")" << editor_dir
+        << R"(", "res_x": 1200, "res_y": 900, "pos_x": 10, "pos_y": 10})";
+    std::ofstream(program_dir + "/vars.json") << "{}";
 
-    // The editor data of each test is a copy, since the editor writes "actor_cache.bin" into it.
-    const std::filesystem::path editor_data = m_tmp.path() / "editor_data";
-    std::filesystem::copy(ZV_SOURCE_DIR "/editor_data", editor_data, std::filesystem::copy_options::recursive);
-
-    // The program's directory must read back exactly as given: use the canonical form.
-    const std::filesystem::path program = std::filesystem::canonical(program_dir());
-    write_text(program / "config.json", "{\"game_data_path\": \"" + std::filesystem::canonical(game_dir()).string() +
-                                            "\", \"editor_data_path\": \"" +
-                                            std::filesystem::canonical(editor_data).string() + "\"}");
-    write_text(program / "vars.json", "{}");
-    m_executable = (program / "zveditor").string();
-    char* argv[] = {m_executable.data()};
-    app = new zveditor::application(1, argv, m_executable);
+    std::string program = "zveditor";
+    char* argv[] = {program.data()};
+    app = new zveditor::application(1, argv, program_dir + "/zveditor");
     ASSERT_TRUE(app->init());
     app->create_ui();
+    recorder = new recording_panel();
+    app->add_panel(recorder);
     app->begin_frames();
-    frame(2);
+    app->window->before_swap = [this] {
+        glfwGetFramebufferSize(handle(), &m_screen_width, &m_screen_height);
+        m_screen.resize(static_cast<std::size_t>(m_screen_width) * static_cast<std::size_t>(m_screen_height) * 3);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, m_screen_width, m_screen_height, GL_RGB, GL_UNSIGNED_BYTE, m_screen.data());
+    };
+    // The GUI backend follows the pointer only while it is over the window or the window has focus.
+    GLFWcursorenterfun enter = glfwSetCursorEnterCallback(handle(), nullptr);
+    glfwSetCursorEnterCallback(handle(), enter);
+    if (enter != nullptr)
+        enter(handle(), GLFW_TRUE);
+    frame();
 }
 
-void editor_test::shut_down()
+void editor_test::TearDown()
 {
-    if (app == nullptr)
+    close_editor();
+    delete recorder;
+    recorder = nullptr;
+    m_cwd.reset();
+}
+
+void editor_test::close_editor()
+{
+    if (closed || app == nullptr)
         return;
+    closed = true;
     app->end_frames();
     zveditor::destroy_ui();
     app->shutdown();
     delete app;
     app = nullptr;
-}
-
-void editor_test::TearDown()
-{
-    shut_down();
-    std::filesystem::current_path(m_previous_cwd);
-    set_game_data_path("");
 }
 
 void editor_test::frame(int count)
@@ -104,248 +107,108 @@ void editor_test::frame(int count)
         app->frame();
 }
 
-void editor_test::load_level(const std::string& relative_path)
+void editor_test::draw_scene()
 {
-    zveditor::load_level_event e(relative_path);
-    app->on_event(e);
-    frame(2);
-}
-
-void editor_test::move(float x, float y)
-{
-    glfwSetCursorPos(handle_of(app), x, y);
-    zveditor::window::on_cursor_pos(handle_of(app), x, y);
-    frame();
-}
-
-void editor_test::press(int button)
-{
-    zveditor::window::on_mouse_button(handle_of(app), button, GLFW_PRESS, 0);
-    frame();
-}
-
-void editor_test::release(int button)
-{
-    zveditor::window::on_mouse_button(handle_of(app), button, GLFW_RELEASE, 0);
-    frame();
-}
-
-void editor_test::click(float x, float y, int button)
-{
-    move(x, y);
-    press(button);
-    release(button);
-}
-
-void editor_test::key(int glfw_key)
-{
-    zveditor::window::on_key(handle_of(app), glfw_key, 0, GLFW_PRESS, 0);
-    frame();
-    zveditor::window::on_key(handle_of(app), glfw_key, 0, GLFW_RELEASE, 0);
-    frame();
-}
-
-void editor_test::type(const std::string& text)
-{
-    // Characters reach the GUI through the character callback the window installed.
-    const GLFWcharfun installed = glfwSetCharCallback(handle_of(app), nullptr);
-    glfwSetCharCallback(handle_of(app), installed);
-    for (const char c : text)
+    for (int pass = 0; pass < 2; ++pass)
     {
-        installed(handle_of(app), static_cast<unsigned int>(static_cast<unsigned char>(c)));
+        app->redraw = true;
         frame();
     }
 }
 
-namespace
+void editor_test::load(const std::string& path)
 {
-// The actor-ID attachment of the scene framebuffer, bottom row first, three bytes a pixel.
-std::vector<unsigned char> read_ids(const zveditor::application* app)
+    zveditor::load_level_event request(path);
+    app->on_event(request);
+    frame();
+}
+
+GLFWwindow* editor_test::handle() const
 {
-    framebuffer& fb = *app->scene_framebuffer;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height) * 3);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fb.fbo());
-    glReadBuffer(GL_COLOR_ATTACHMENT1);
+    return app->window->handle;
+}
+
+void editor_test::move_mouse(float x, float y)
+{
+    glfwSetCursorPos(handle(), static_cast<double>(x), static_cast<double>(y));
+    zveditor::window::on_cursor_pos(handle(), static_cast<double>(x), static_cast<double>(y));
+}
+
+void editor_test::click(float x, float y)
+{
+    move_mouse(x, y);
+    frame();
+    zveditor::window::on_mouse_button(handle(), GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    frame();
+    zveditor::window::on_mouse_button(handle(), GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    frame();
+}
+
+void editor_test::key(int glfw_key, int action)
+{
+    zveditor::window::on_key(handle(), glfw_key, 0, action, 0);
+}
+
+void editor_test::tap_key(int glfw_key)
+{
+    key(glfw_key, GLFW_PRESS);
+    frame();
+    key(glfw_key, GLFW_RELEASE);
+    frame();
+}
+
+std::vector<std::uint8_t> editor_test::read_attachment(int attachment) const
+{
+    const framebuffer& scene = *app->scene_framebuffer;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(scene.width) * static_cast<std::size_t>(scene.height) * 3);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo());
+    glReadBuffer(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, fb.width, fb.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, scene.width, scene.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return pixels;
 }
 
-// A framebuffer pixel to the window pixel that shows it (the inverse of pixel_under_mouse).
-std::array<float, 2> to_window(const zveditor::level_view& v, const framebuffer& fb, int x, int y)
+std::size_t editor_test::scene_pixels_on_screen() const
 {
-    const float w = v.content_max[0] - v.content_min[0];
-    const float h = v.content_max[1] - v.content_min[1];
-    return {v.content_min[0] + (static_cast<float>(x) + 0.5f) * w / static_cast<float>(fb.width),
-            v.content_min[1] + (static_cast<float>(fb.height - 1 - y) + 0.5f) * h / static_cast<float>(fb.height)};
-}
-
-// Whether the 5 x 5 pixels around (x, y) all decode to `id`, so that a click there cannot miss.
-bool solid_around(const std::vector<unsigned char>& ids, int width, int height, int x, int y, std::int32_t id)
-{
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx)
+    const std::array<float, 4>& rect = app->view_rect;
+    std::size_t count = 0;
+    for (int y = static_cast<int>(rect[1]); y < static_cast<int>(rect[1] + rect[3]); ++y)
+        for (int x = static_cast<int>(rect[0]); x < static_cast<int>(rect[0] + rect[2]); ++x)
         {
-            const int px = x + dx, py = y + dy;
-            if (px < 0 || py < 0 || px >= width || py >= height)
-                return false;
-            if (decode_id_colour(&ids[(static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
-                                       static_cast<std::size_t>(px)) * 3]) != id)
-                return false;
+            const int row = m_screen_height - 1 - y;  // the capture's rows run bottom-up
+            const std::uint8_t* p = m_screen.data() + (static_cast<std::size_t>(row) * static_cast<std::size_t>(m_screen_width) + static_cast<std::size_t>(x)) * 3;
+            const bool grey = p[0] == 128 && p[1] == 128 && p[2] == 128;
+            const bool panel = p[0] == 41 && p[1] == 38 && p[2] == 43;
+            count += !grey && !panel;
         }
-    return true;
+    return count;
 }
 
-bool find_id(const zveditor::application* app, const zveditor::level_view& v, std::int32_t id,
-             std::array<float, 2>& out)
+std::int32_t editor_test::id_at(int x, int y) const
 {
-    const framebuffer& fb = *app->scene_framebuffer;
-    const std::vector<unsigned char> ids = read_ids(app);
-    // Search from the middle outwards, in steps, for a pixel well inside the object.
-    for (int y = 4; y < fb.height - 4; y += 3)
-        for (int x = 4; x < fb.width - 4; x += 3)
-            if (solid_around(ids, fb.width, fb.height, x, y, id))
-            {
-                out = to_window(v, fb, x, y);
-                if (v.content_min[0] + 3.0f < out[0] && out[0] < v.content_max[0] - 3.0f &&
-                    v.content_min[1] + 3.0f < out[1] && out[1] < v.content_max[1] - 3.0f)
-                    return true;
-            }
-    return false;
-}
-}  // namespace
-
-bool editor_test::find_actor_on_screen(std::int32_t index, std::array<float, 2>& out_window_pixel)
-{
-    app->redraw = true;
-    frame();
-    return find_id(app, view(), index, out_window_pixel);
+    const framebuffer& scene = *app->scene_framebuffer;
+    const std::vector<std::uint8_t> pixels = read_attachment(1);
+    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(scene.width) + static_cast<std::size_t>(x)) * 3;
+    return pixels[at] + 256 * pixels[at + 1] + 65536 * pixels[at + 2];
 }
 
-bool editor_test::find_background_on_screen(std::array<float, 2>& out_window_pixel)
+bool editor_test::project(const std::array<float, 3>& point, std::array<int, 2>& out_pixel) const
 {
-    app->redraw = true;
-    frame();
-    return find_id(app, view(), 8421504, out_window_pixel);
-}
-
-bool editor_test::hover_id(const std::string& window_title, unsigned int id, float x_offset,
-                           std::array<float, 2>& out_point)
-{
-    ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());
-    if (w == nullptr)
+    const matrix4 view_projection = app->camera->get_view_projection();
+    const vector4 clip = matrix_transform_vector(view_projection, {point[0], point[1], point[2], 1.0f});
+    if (clip[3] <= 0.0f)
         return false;
-    const float x = w->Pos.x + x_offset;
-    for (float y = w->Pos.y + 3.0f; y < w->Pos.y + w->Size.y; y += 6.0f)
-    {
-        move(x, y);
-        if (ImGui::GetCurrentContext()->HoveredId == id)
-        {
-            out_point = {x, y};
-            return true;
-        }
-    }
-    return false;
+    const float x = (clip[0] / clip[3] + 1.0f) * 0.5f * static_cast<float>(app->scene_framebuffer->width);
+    const float y = (clip[1] / clip[3] + 1.0f) * 0.5f * static_cast<float>(app->scene_framebuffer->height);
+    out_pixel = {static_cast<int>(x), static_cast<int>(y)};
+    return out_pixel[0] >= 0 && out_pixel[1] >= 0 && out_pixel[0] < app->scene_framebuffer->width &&
+           out_pixel[1] < app->scene_framebuffer->height;
 }
 
-bool editor_test::hover_widget(const std::string& window_title, const std::string& label, float x_offset,
-                               std::array<float, 2>& out_point)
+const sample_level& editor_test::busiest_level() const
 {
-    ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());
-    return w != nullptr && hover_id(window_title, w->GetID(label.c_str()), x_offset, out_point);
-}
-
-bool editor_test::click_id(const std::string& window_title, unsigned int id, float x_offset)
-{
-    std::array<float, 2> at{};
-    if (!hover_id(window_title, id, x_offset, at))
-        return false;
-    click(at[0], at[1]);
-    return true;
-}
-
-bool editor_test::click_widget(const std::string& window_title, const std::string& label, float x_offset)
-{
-    std::array<float, 2> at{};
-    if (!hover_widget(window_title, label, x_offset, at))
-        return false;
-    click(at[0], at[1]);
-    return true;
-}
-
-unsigned int editor_test::id_at_position(const std::string& window_title, int position, const std::string& label) const
-{
-    ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());
-    w->IDStack.push_back(w->GetID(position));
-    const ImGuiID id = w->GetID(label.c_str());
-    w->IDStack.pop_back();
-    return id;
-}
-
-unsigned int editor_test::component_id(const std::string& window_title, const std::string& label, int component) const
-{
-    ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());
-    w->IDStack.push_back(w->GetID(label.c_str()));
-    w->IDStack.push_back(w->GetID(component));
-    const ImGuiID id = w->GetID("");
-    w->IDStack.pop_back();
-    w->IDStack.pop_back();
-    return id;
-}
-
-void editor_test::hold_key(int glfw_key, bool down)
-{
-    zveditor::window::on_key(handle_of(app), glfw_key, 0, down ? GLFW_PRESS : GLFW_RELEASE, 0);
-    frame();
-}
-
-zveditor::level_view& editor_test::view() const
-{
-    return *zveditor::ui_panels().level_view;
-}
-
-zveditor::sidebar& editor_test::side() const
-{
-    return *zveditor::ui_panels().sidebar;
-}
-
-zveditor::memory_editor& editor_test::memory() const
-{
-    return *zveditor::ui_panels().memory_editor;
-}
-
-std::vector<std::uint8_t> editor_test::file_bytes(const std::filesystem::path& path) const
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-std::string editor_test::instances_file_path() const
-{
-    if (app->level == nullptr || app->level->definition == nullptr || app->level->definition->nested_instances.empty())
-        return {};
-    return find_game_file(app->level->definition->nested_instances.front()->path);
-}
-
-std::vector<std::unique_ptr<block>> editor_test::saved_instance_blocks() const
-{
-    std::vector<std::unique_ptr<block>> blocks;
-    byte_stream stream;
-    stream.bytes = file_bytes(instances_file_path());
-    stream.pos = 4;
-    while (stream.remaining() > 1)
-    {
-        auto b = std::make_unique<block>();
-        if (!b->read(stream))
-            break;
-        blocks.push_back(std::move(b));
-    }
-    return blocks;
-}
-
-void editor_test::save_level()
-{
-    zveditor::send_event(app, "save_level");
-    frame();
+    return *std::max_element(summary.levels.begin(), summary.levels.end(),
+                             [](const sample_level& a, const sample_level& b) { return a.instance_count < b.instance_count; });
 }
 }  // namespace support

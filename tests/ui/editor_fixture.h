@@ -1,97 +1,101 @@
 #pragma once
-// The whole editor in the test process: sample game data in a temporary directory, the program's
-// configuration beside a stand-in executable path, the application started up with its real window
-// (under Xvfb) and its seven panels. Frames are driven one at a time; input goes through the
-// window's own GLFW callbacks, so ImGui and the events see it as a user's.
+// The editor started in-process on freshly written sample game data, with its real window (under
+// Xvfb in the test command), the seven panels and a recording panel. Frames are driven one at a
+// time; input goes through the window's own GLFW callbacks, so the GUI and the editor's events see it
+// as a user's. The pointer is also warped to the position, because the GUI backend reads it from
+// the system at every frame.
 //
-//     class SidebarTest : public support::editor_test {};
-//     TEST_F(SidebarTest, Something) { load_level(valley); click(x, y); ... }
+//     TEST_F(EditorTest, Something) { load("data/levels/..."); frame(); ... }
 #include "core/application.h"
+#include "core/events.h"
+#include "sample_data.h"
 #include "support/temp_dir.h"
+#include "ui/ui_panel.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-class block;
-class render_actor;
-
-namespace zveditor
-{
-class level_view;
-class memory_editor;
-class sidebar;
-}  // namespace zveditor
+struct GLFWwindow;
 
 namespace support
 {
+// Keeps the name (and for input events the kind and key) of every event the application passes on.
+class recording_panel : public zveditor::ui_panel
+{
+public:
+    recording_panel() { has_window = false; }
+    void on_event(zveditor::event& e) override;
+    void draw() override {}
+
+    struct record
+    {
+        std::string name;
+        std::int32_t kind = -1;
+        std::int16_t key = 0;
+    };
+    std::vector<record> events;
+    bool saw(const std::string& name) const;
+    std::size_t count_input(std::int32_t kind) const;
+};
+
 class editor_test : public testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Ends the program as its main does (panels, shutdown: configuration files written).
-    void shut_down();
-
+    // The window closed, panels destroyed, shutdown, application deleted (once).
+    void close_editor();
     void frame(int count = 1);
-    // Loads a level the way the level chooser asks for it; the level opens at the next frame.
-    void load_level(const std::string& relative_path);
+    // Two scene passes: a pass culls with the frustum planes of the camera's update before it, so
+    // after the camera moved the second pass shows what the camera sees.
+    void draw_scene();
+    // Sends "load_level" as the level chooser does and runs the frame that opens it.
+    void load(const std::string& path);
 
-    // Input, in window pixels. The real cursor is warped there too, since the GUI reads it itself.
-    void move(float x, float y);
-    void click(float x, float y, int button = 0);
-    void press(int button);
-    void release(int button);
-    void key(int glfw_key);
-    void type(const std::string& text);
+    GLFWwindow* handle() const;
+    void move_mouse(float x, float y);
+    // Press in one frame, release in the next, as a quick click.
+    void click(float x, float y);
+    void key(int glfw_key, int action);
+    void tap_key(int glfw_key);  // press, frame, release, frame
 
-    // The window-pixel centre of a render object as drawn into the actor-ID attachment, found by
-    // reading the attachment back; false when it is not visible.
-    bool find_actor_on_screen(std::int32_t index, std::array<float, 2>& out_window_pixel);
-    // A window pixel over the picture that shows the grey background; false when none.
-    bool find_background_on_screen(std::array<float, 2>& out_window_pixel);
+    // RGB bytes of a colour attachment of the scene framebuffer, rows bottom-up.
+    std::vector<std::uint8_t> read_attachment(int attachment) const;
+    // RGB bytes of the window's picture as the last frame finished it, rows bottom-up.
+    const std::vector<std::uint8_t>& screen() const { return m_screen; }
+    int screen_width() const { return m_screen_width; }
+    int screen_height() const { return m_screen_height; }
+    // Pixels of the level view's picture on screen that show neither the grey the scene is cleared
+    // to nor a panel's background: what of a level is drawn there.
+    std::size_t scene_pixels_on_screen() const;
+    // The actor ID at a scene-framebuffer pixel (8421504 for the grey background).
+    std::int32_t id_at(int x, int y) const;
+    // The scene-framebuffer pixel at which a world point is drawn, from the camera's matrices now;
+    // false when it is outside the picture.
+    bool project(const std::array<float, 3>& point, std::array<int, 2>& out_pixel) const;
 
-    // Moves the mouse down a column of a GUI window until the widget with `label` (unscoped, as the
-    // window's own ID stack gives it) is hovered; true with the point found.
-    bool hover_widget(const std::string& window_title, const std::string& label, float x_offset,
-                      std::array<float, 2>& out_point);
-    // hover_widget, then a click there; false when the widget was not found.
-    bool click_widget(const std::string& window_title, const std::string& label, float x_offset = 30.0f);
-    // The same for a widget whose identity the caller computed (see the id helpers below).
-    bool hover_id(const std::string& window_title, unsigned int id, float x_offset, std::array<float, 2>& out_point);
-    bool click_id(const std::string& window_title, unsigned int id, float x_offset = 30.0f);
-    // Identities within a window: a label inside an ID scope of a sibling's position; component i of
-    // a multi-component drag field.
-    unsigned int id_at_position(const std::string& window_title, int position, const std::string& label) const;
-    unsigned int component_id(const std::string& window_title, const std::string& label, int component) const;
-    // Holds a key down (true) or lets it go.
-    void hold_key(int glfw_key, bool down);
+    // The sample level with the most placed actors.
+    const sample_level& busiest_level() const;
 
-    zveditor::level_view& view() const;
-    zveditor::sidebar& side() const;
-    zveditor::memory_editor& memory() const;
-
-    std::filesystem::path game_dir() const { return m_tmp.path() / "game"; }
-    std::filesystem::path program_dir() const { return m_tmp.path() / "program"; }
-    std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) const;
-    // The open level's first instances file as it now stands on disk: its top-level blocks.
-    std::vector<std::unique_ptr<block>> saved_instance_blocks() const;
-    // The path on disk of the open level's first instances file.
-    std::string instances_file_path() const;
-    void save_level();
-
-    zveditor::application* app = nullptr;  // owned
-    std::string valley;                     // the sample level with the most instances
+    support::temp_dir root;
+    std::string game_dir;     // sample data, written for this test
+    std::string program_dir;  // where the configuration files live
+    std::string editor_dir;   // a copy of the editor's data directory
+    sample_data_summary summary;
+    zveditor::application* app = nullptr;  // owned until close_editor
+    recording_panel* recorder = nullptr;    // owned
+    bool closed = false;
 
 private:
-    support::temp_dir m_tmp;
-    std::filesystem::path m_previous_cwd;
-    std::string m_executable;
+    std::unique_ptr<support::scoped_cwd> m_cwd;
+    std::vector<std::uint8_t> m_screen;
+    int m_screen_width = 0;
+    int m_screen_height = 0;
 };
 }  // namespace support

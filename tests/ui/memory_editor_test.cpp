@@ -1,7 +1,7 @@
 // The memory editor in the running editor: typing over a byte of an actor variable, and its hold on
 // the range across everything that frees or moves the open level's bytes. Under the sanitizer build
 // a range kept past such an event shows as a use after free when the panel draws again.
-#include "ui/editor_fixture.h"
+#include "ui/panel_fixture.h"
 
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
@@ -19,7 +19,7 @@
 
 namespace
 {
-class MemoryEditorTest : public support::editor_test
+class MemoryEditorTest : public support::panel_test
 {
 protected:
     // A visible instance with at least one local variable, and a point on it.

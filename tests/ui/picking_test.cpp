@@ -1,6 +1,6 @@
 // Picking, selection and the level view's context menu in the running editor: clicks and right
 // clicks through the window's callbacks, the picture read back from the actor-ID attachment.
-#include "ui/editor_fixture.h"
+#include "ui/panel_fixture.h"
 
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
@@ -14,7 +14,7 @@
 
 namespace
 {
-class PickingTest : public support::editor_test
+class PickingTest : public support::panel_test
 {
 protected:
     // The first instance object that the picture shows, with a point on it.

@@ -1,7 +1,7 @@
 // The sidebar in the running editor: the instance's fields, display types, the variable lists and
 // the raw views, driven by clicks, drags and typing through the window's callbacks, checked in
 // memory, in the saved files and in "vars.json".
-#include "ui/editor_fixture.h"
+#include "ui/panel_fixture.h"
 
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
@@ -30,7 +30,7 @@ constexpr float right_column = 180.0f;
 constexpr float add_column = 185.0f;     // the narrow third column of the global section
 constexpr float global_middle = 135.0f;  // the global section's second column
 
-class SidebarTest : public support::editor_test
+class SidebarTest : public support::panel_test
 {
 protected:
     // Clicks the first visible instance for which `wanted` holds; its index, or -1.
@@ -190,7 +190,7 @@ TEST_F(SidebarTest, ChosenDisplayTypeShowsItsEditorAndIsWrittenAtExit)
     EXPECT_TRUE(hover_widget(panel, "##" + o + "_gb_knw_HEALTH", left_column + 20.0f, at)) << "the int field is drawn";
 
     shut_down();
-    std::ifstream in(program_dir() / "vars.json");
+    std::ifstream in(std::filesystem::path(program_dir) / "vars.json");
     const std::string vars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(vars.find("\"av__HEALTH\": \"int\""), std::string::npos) << vars;
 }
