@@ -318,3 +318,44 @@ TEST_F(SidebarTest, SiblingVariablesOfOneNameAnswerEachOnTheirOwn)
     EXPECT_NE(w->DC.StateStorage->GetInt(second, 0), 0);
     EXPECT_EQ(w->DC.StateStorage->GetInt(w->GetID("DEFTRANSBLEND"), 0), 0);
 }
+
+TEST_F(SidebarTest, TypeNeedingMoreBytesThanThePayloadShowsTheRawView)
+{
+    load_level(valley);
+    ASSERT_GT(select_instance([](actor_instance& i) { return variable_named(i.global_variables(), "HEALTH"); }), 0);
+    block* health = variable_named(selected_instance().global_variables(), "HEALTH");
+    const std::vector<std::uint8_t> bytes = health->payload->bytes;
+    ASSERT_EQ(bytes.size(), 4u);
+    app->set_actor_var_type("HEALTH", "vec4");  // 16 bytes over a 4-byte payload
+    const std::string o = owner();
+    open_header("Actor Variables (global)");
+    open_header("Known Types##_gb_knw_av");
+
+    const std::string label = "##" + o + "_gb_knw_HEALTH";
+    std::array<float, 2> at{};
+    EXPECT_FALSE(hover_id(panel, component_id(panel, label, 0), left_column + 20.0f, at)) << "no vec4 field";
+    EXPECT_TRUE(hover_widget(panel, label + "_short_int", left_column + 20.0f, at)) << "the raw view's int preview";
+    EXPECT_EQ(app->get_actor_var_type("HEALTH"), "vec4") << "the stored type stays";
+    EXPECT_EQ(health->payload->bytes, bytes);
+}
+
+TEST_F(SidebarTest, GlobalStringRowShowsThePayloadTextReadOnly)
+{
+    load_level(valley);
+    ASSERT_GT(select_instance([](actor_instance& i) { return variable_named(i.global_variables(), "GAGROUPNAME"); }),
+              0);
+    block* group = variable_named(selected_instance().global_variables(), "GAGROUPNAME");
+    const std::vector<std::uint8_t> bytes = group->payload->bytes;
+    app->set_actor_var_type("GAGROUPNAME", "string");
+    open_header("Actor Variables (global)");
+    open_header("Known Types##_gb_knw_av");
+
+    ASSERT_TRUE(click_widget(panel, "##" + owner() + "_gb_knw_GAGROUPNAME", left_column + 20.0f));
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_NE(g.InputTextState.InitialTextA.Data, nullptr) << "the field took the click";
+    EXPECT_EQ(std::string(g.InputTextState.InitialTextA.Data), payload_text(bytes));
+    EXPECT_FALSE(payload_text(bytes).empty());
+    type("xyz");  // read-only: nothing is taken
+    EXPECT_EQ(group->payload->bytes, bytes);
+    EXPECT_FALSE(group->ui_text_active) << "the global row begins no text edit";
+}
