@@ -14,7 +14,6 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
-#include <dlfcn.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -25,11 +24,6 @@ namespace support
 {
 void panel_test::SetUp()
 {
-    // Each test ends GLFW, which unloads the GL driver; whatever the driver still held from its
-    // globals would then look leaked to the sanitizer. Keeping the driver mapped for the whole
-    // process leaves those blocks reachable, as in a program that ends with its window open.
-    for (const char* driver : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        (void)dlopen(driver, RTLD_NOW | RTLD_NODELETE);
     editor_test::SetUp();
     if (HasFatalFailure())
         return;
