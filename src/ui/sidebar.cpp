@@ -173,23 +173,24 @@ void sidebar::draw_instance_fields()
     ImGui::Unindent(10.0f);
 }
 
+selection_kind sidebar::selection() const
+{
+    if (selected == nullptr)
+        return selection_kind::nothing;
+    return selected->instance == nullptr ? selection_kind::level_geometry : selection_kind::instance;
+}
+
 void sidebar::draw_local_variables()
 {
-    const selection_kind kind = selected == nullptr            ? selection_kind::nothing
-                                : selected->instance == nullptr ? selection_kind::level_geometry
-                                                                : selection_kind::instance;
-    actor_instance* instance = kind == selection_kind::instance ? selected->instance : nullptr;
-    draw_variable_section(*owner, local_section, kind, instance ? instance->local_variables() : nullptr,
+    actor_instance* instance = selection() == selection_kind::instance ? selected->instance : nullptr;
+    draw_variable_section(*owner, local_section, selection(), instance ? instance->local_variables() : nullptr,
                           instance ? instance->local_variables() : nullptr, instance ? instance->name : "");
 }
 
 void sidebar::draw_global_variables()
 {
-    const selection_kind kind = selected == nullptr            ? selection_kind::nothing
-                                : selected->instance == nullptr ? selection_kind::level_geometry
-                                                                : selection_kind::instance;
-    actor_instance* instance = kind == selection_kind::instance ? selected->instance : nullptr;
-    draw_variable_section(*owner, global_section, kind, instance ? instance->global_variables() : nullptr,
+    actor_instance* instance = selection() == selection_kind::instance ? selected->instance : nullptr;
+    draw_variable_section(*owner, global_section, selection(), instance ? instance->global_variables() : nullptr,
                           instance ? instance->local_variables() : nullptr, instance ? instance->name : "");
 }
 

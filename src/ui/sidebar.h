@@ -10,6 +10,7 @@
 // clears them ("actor_selection" with deselect, "level_unloaded", "actor_deleted" of the selected
 // object). Main thread only.
 #include "ui/ui_panel.h"
+#include "ui/variable_lists.h"
 
 #include <string>
 
@@ -33,6 +34,7 @@ public:
 
 private:
     void request_layout();
+    selection_kind selection() const;
     void draw_instance_fields();
     void draw_local_variables();
     void draw_global_variables();
