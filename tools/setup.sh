@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libglfw3-dev libglew-dev nlohmann-json3-dev libsoil-dev libimgui-dev
     xvfb xauth libgl1-mesa-dri
+    xdotool imagemagick
     clang libclang-rt-14-dev
 )
 
