@@ -179,6 +179,8 @@ void test_run::watch()
                            std::find(names.begin(), names.end(), game_process_name) != names.end();
         if (found)
         {
+            if (!seen)
+                log_message("Test run: %s is running; its files are put back once it has ended\n", game_process_name);
             seen = true;
             continue;
         }

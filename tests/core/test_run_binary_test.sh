@@ -119,6 +119,8 @@ cmp -s "$game/seen_by_game" "$game/$boot" || fail "the game did not see the leve
 sleep 0.5
 colour="$(view_colour)"
 [ "$colour" = "128,128,128" ] || fail "the level view shows $colour during the run (placeholder: $placeholder)"
+# The game ends only once the editor has seen it run.
+wait_for 'grep -q "^Test run: Zelvane.exe is running" "$work/prog/log.txt"'
 touch "$game/stop_game"
 wait_for 'grep -q "^Restoring previous bootupsequence.atr" "$work/prog/log.txt"'
 sleep 0.3
