@@ -1,15 +1,18 @@
 // Reading and writing a large block tree in memory: 100,000 ACTOR blocks, each with ID, POS, ROT,
-// SCALE, NAME, PATHID and ACTOR_VARIABLES children (ten variables), plus a few PATH and NAVDATA
-// containers; about 50 MB. Reported next to a plain copy of the same bytes.
+// SCALE, NAME, PATHID and ACTOR_VARIABLES children (ten variables), plus a few PATH containers;
+// about 50 MB. Reported next to a plain copy of the same bytes, and the write next to the log's
+// floor: the same number of log messages written through the log alone.
 //
-// The writer logs one or two lines per block (console and "./log.txt", flushed each time), as the
-// editor always does. Keep the terminal out of the measurement:
+// The writer logs two lines per block (console and "./log.txt", flushed each time), as the editor
+// always does. Keep the terminal out of the measurement:
 //   block_bench --benchmark_out=/dev/stderr --benchmark_out_format=console > /dev/null
+#include "bench_support.h"
 #include "gamedata/block.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -73,9 +76,11 @@ const std::vector<std::uint8_t>& level_bytes()
                 path->post_header_string = "route";
                 for (int n = 0; n < 200; ++n)
                     path->children.push_back(leaf("HOTPS", block_types::name, floats(1.0f, 2.0f, 3.0f)));
-                (void)path->write(&out);
+                if (!path->write(&out))
+                    std::abort();
             }
-            (void)actor(i)->write(&out);
+            if (!actor(i)->write(&out))
+                std::abort();
         }
         return out.bytes;
     }();
@@ -122,6 +127,17 @@ void BM_ReadTree(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// Writes every block into one stream; false when a block fails to write.
+bool write_all(std::vector<std::unique_ptr<block>>& blocks, byte_stream& out)
+{
+    for (auto& b : blocks)
+    {
+        if (!b->write(&out))
+            return false;
+    }
+    return true;
+}
+
 void BM_WriteTree(benchmark::State& state)
 {
     const std::vector<std::uint8_t>& bytes = level_bytes();
@@ -129,16 +145,33 @@ void BM_WriteTree(benchmark::State& state)
     for (auto _ : state)
     {
         byte_stream out;
-        for (auto& b : blocks)
-            (void)b->write(&out);
-        if (out.bytes != bytes)
+        if (!write_all(blocks, out) || out.bytes != bytes)
             state.SkipWithError("written bytes differ from the input");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// The log alone, for as many messages as one BM_WriteTree iteration writes.
+void BM_WriteTreeLogFloor(benchmark::State& state)
+{
+    auto blocks = read_all(level_bytes());
+    const bench::log_volume volume = bench::measure_log([&] {
+        byte_stream out;
+        (void)write_all(blocks, out);  // only what it logs counts here; BM_WriteTree checks the bytes
+    });
+    for (auto _ : state)
+        bench::write_log_floor(volume);
+    bench::report_log_volume(state, volume);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * level_bytes().size()));
 }
 }  // namespace
 
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteTree)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_WriteTreeLogFloor)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return bench::run_in_temporary_directory(argc, argv);
+}

@@ -11,26 +11,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
-
-namespace
-{
-std::string atr_path;  // where each input is written: the loader must find it ignoring case
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::quiet_log();
-    const std::filesystem::path root = fuzz::make_game_data("atr");
-    atr_path = (root / "Data" / "Actors" / "Fuzz.ATR").string();
+    (void)fuzz::game_data();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::write_file(atr_path, data, size);
+    // Written as Fuzz.ATR and asked for in lower case: the loader must find it ignoring case.
+    fuzz::game_data().put("Data/Actors/Fuzz.ATR", data, size);
 
     actor_definition_cache cache;
     actor_definition* d = cache.get(resolve_game_path("Y:\\Data\\Actors\\Fuzz.atr"), false);

@@ -12,20 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
-
-namespace
-{
-std::string ati_path;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::quiet_log();
-    const std::filesystem::path root = fuzz::make_game_data("ati");
-    ati_path = (root / "Data" / "Fuzz.ATI").string();
 
     // "Y:\Data\Actors\Crate.atr": a root ACTOR block with its post-header string and one ID child.
     static const std::uint8_t crate[] = {
@@ -34,13 +25,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         'C', 'r', 'a', 't', 'e', '.', 'a', 't', 'r', 0x00,
         0x45, 0x01, 0x01, 0x02, 'I', 'D', 0x00, 0x01,
     };
-    fuzz::write_file((root / "Data" / "Actors" / "Crate.ATR").string(), crate, sizeof crate);
+    fuzz::game_data().put("Data/Actors/Crate.ATR", crate, sizeof crate);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::write_file(ati_path, data, size);
+    fuzz::game_data().put("Data/Fuzz.ATI", data, size);
 
     actor_definition_cache cache;
     actor_instances_file file;

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a sequence of blocks, as the instance-file loader does. Every block that
 // reads and writes must then be stable: its written bytes read back into a block that writes exactly
 // those bytes again, and a deep copy writes the same bytes as the original.
+#include "fuzz_game_data.h"
 #include "gamedata/block.h"
 
 #include <cstdint>
@@ -9,9 +10,9 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The block writer logs a line per block; keep the fuzzer fast and its console readable.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        std::abort();
+    // The block writer logs a line per block; keep the fuzzer fast, its console readable and
+    // "./log.txt" from growing without end.
+    fuzz::quiet_log();
     return 0;
 }
 

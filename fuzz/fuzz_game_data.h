@@ -1,14 +1,12 @@
 #pragma once
 // What the game-file fuzzers share: a quiet log (the loaders log a line per file and the writer one
-// per block) and a game data directory of their own under /tmp.
+// per block) and the tests' game data directory of one's own (support::game_data_dir), kept for the
+// whole run and removed when the fuzzer exits.
 #include "log/log.h"
-#include "gamedata/game_path.h"
+#include "support/game_data_dir.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace fuzz
 {
@@ -19,25 +17,15 @@ inline void quiet_log()
     get_logger()->close_file();
 }
 
-inline void write_file(const std::string& path, const std::uint8_t* data, std::size_t size)
+// The run's game data directory, with "Data/Actors" in it, made the game data root on first use.
+inline const support::game_data_dir& game_data()
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size)
-        std::abort();
-    std::fclose(f);
-}
-
-// A fresh "GameData" directory with "Data/Actors" in it, made the game data root; returns its path.
-inline std::filesystem::path make_game_data(const char* tag)
-{
-    std::string pattern = std::string("/tmp/zv_fuzz_") + tag + "_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        std::abort();
-    const std::filesystem::path root = std::filesystem::path(pattern) / "GameData";
-    std::filesystem::create_directories(root / "Data" / "Actors");
-    set_game_data_path(root.string());
-    return root;
+    static const support::game_data_dir dir;
+    static const bool made = [] {
+        std::filesystem::create_directories(dir.root() / "Data" / "Actors");
+        return true;
+    }();
+    (void)made;  // only its initialiser matters: it runs once
+    return dir;
 }
 }  // namespace fuzz

@@ -54,9 +54,7 @@ bool decode_actor_cache(const std::uint8_t* data, std::size_t size, const std::s
                         record_start);
             return false;
         }
-        std::uint32_t count = 0;
-        for (std::size_t i = 0; i < count_size; ++i)
-            count |= static_cast<std::uint32_t>(data[at + i]) << (8 * i);
+        const std::uint32_t count = little_endian(data + at, count_size);
         at += count_size;
 
         // Items are taken one by one as the data holds them, never reserved from the count, which

@@ -99,7 +99,9 @@ void application::on_event(event& e)
         if (level != nullptr && level->definition != nullptr)
         {
             actor_definition* definition = level->definition;
-            const bool saved = definition->save(game_data_path + "/" + definition->file_path, true);
+            const std::string path = game_data_path + "/" + definition->file_path;
+            m_test_run.before_user_save(*definition, path);  // a test run under way must not undo this save
+            const bool saved = definition->save(path, true);
             static_cast<void>(saved);  // a failed save has logged why; the editor goes on
         }
         else
@@ -109,7 +111,7 @@ void application::on_event(event& e)
     }
     else if (name == "update_actor_cache")
     {
-        if (!cache_task_running && !restore_task_running && start_actor_cache_update(*this))
+        if (!cache_task_running && !restore_task_running && start_actor_cache_update(catalogue, editor_data_path))
         {
             cache_task_running = true;
             cache_task_progress = 0.0f;
@@ -117,7 +119,7 @@ void application::on_event(event& e)
     }
     else if (name == "restore_backups")
     {
-        if (!cache_task_running && !restore_task_running && start_restore_backups(*this))
+        if (!cache_task_running && !restore_task_running && start_restore_backups(catalogue))
         {
             restore_task_running = true;
             restore_task_progress = 0.0f;

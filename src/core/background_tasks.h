@@ -11,21 +11,17 @@
 
 class catalogue;
 
-namespace zveditor
-{
-class application;
-}
+// Main thread. Starts the actor-cache build on `owner` (the application's catalogue) into
+// editor_data_path + "/actor_cache.bin". True when a task was started; false when there is no
+// catalogue, a task is already claimed, or no thread could be created (logged). Only on true should
+// the application mark the task running.
+[[nodiscard]] bool start_actor_cache_update(catalogue* owner, const std::string& editor_data_path);
 
-// Main thread. Starts the actor-cache build into editor_data_path + "/actor_cache.bin". True when a
-// task was started; false when the application has no catalogue, a task is already claimed, or no
-// thread could be created (logged). Only on true should the application mark the task running.
-[[nodiscard]] bool start_actor_cache_update(zveditor::application& app);
-
-// Worker thread: the build itself, on the catalogue the starter claimed.
+// Worker thread: the build itself (catalogue::build_actor_cache), on the catalogue the starter claimed.
 void actor_cache_task(catalogue& owner, const std::string& path);
 
 // Main thread. Starts the restore of every backup; results as for start_actor_cache_update.
-[[nodiscard]] bool start_restore_backups(zveditor::application& app);
+[[nodiscard]] bool start_restore_backups(catalogue* owner);
 
-// Worker thread: the restore itself.
+// Worker thread: the restore itself (catalogue::restore_backups).
 void restore_backups_task(catalogue& owner);

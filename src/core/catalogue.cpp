@@ -1,14 +1,24 @@
 #include "core/catalogue.h"
 
-#include "log/log.h"
+#include "core/actor_cache_file.h"
+#include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
+#include "gamedata/backup.h"
+#include "gamedata/byte_stream.h"
+#include "log/log.h"
 
 #include <cctype>
+#include <cstdio>
+#include <map>
 #include <system_error>
 #include <utility>
 
 namespace
 {
+constexpr const char* paged_actor_code = "Actor";
+constexpr std::size_t actors_per_page = 70;
+constexpr std::size_t backup_suffix_length = 10;  // ".editorbak", in whatever letter case it has
+
 std::thread launch_thread(std::function<void()> work)
 {
     return std::thread(std::move(work));
@@ -77,7 +87,9 @@ catalogue::catalogue(const std::string& game_data_path)
 
 catalogue::~catalogue()
 {
-    // A task still running writes our fields and loads through the definition cache.
+    // A task still running writes our fields and loads through the definition cache. The actor-cache
+    // build stops at its next actor rather than loading every one first.
+    m_stop_requested = true;
     wait_for_task();
     m_definitions.reset();
     m_actors.clear();
@@ -188,4 +200,84 @@ void catalogue::finish()
     m_busy = false;
     if (m_observer)
         m_observer(m_progress, m_status, m_busy);
+}
+
+// ---- the two background tasks' bodies (started in background_tasks.cpp) ----
+
+void catalogue::build_actor_cache(const std::string& path)
+{
+    std::map<std::string, std::vector<actor_cache_item>> by_name;
+    std::size_t page = 1;
+    std::size_t paged = 0;
+    const std::size_t count = m_actors.size();
+    const float total = static_cast<float>(count);
+
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (m_stop_requested)
+        {
+            // The catalogue is being destroyed; half a list would pass for the whole one.
+            log_message("Actor cache build stopped: the editor is closing; %s was not written.\n", path.c_str());
+            finish();
+            return;
+        }
+        const std::string entry_path = m_actors[i]->get_path();
+        // The main thread may reload any key and free the definition, so it is read under the
+        // cache's lock; only copies leave it.
+        std::string category;
+        std::string file_path;
+        bool renderable = false;
+        const bool loaded = m_definitions->read(entry_path, [&](const actor_definition& definition) {
+            category = definition.actor_code;
+            file_path = definition.file_path;
+            renderable = definition.mesh != nullptr;
+        });
+        if (!loaded)
+            continue;  // the cache has logged why; a failed load takes no page slot
+
+        if (category == paged_actor_code)
+        {
+            category += " [page: " + std::to_string(page) + "]";
+            if (++paged % actors_per_page == 0)
+                ++page;
+        }
+        by_name[category].push_back({entry_path, renderable});
+        publish(static_cast<float>(i) / total * 0.95f, file_path);
+    }
+
+    std::vector<actor_cache_category> categories;
+    categories.reserve(by_name.size());
+    for (auto& [name, items] : by_name)
+        categories.push_back({name, std::move(items)});
+    byte_stream out;
+    std::size_t written = 0;
+    encode_actor_cache(categories, out, [&](const actor_cache_item& item) {
+        publish(0.95f + static_cast<float>(written) / total * 0.04f, item.path);
+        ++written;
+    });
+
+    log_message("Saving actor cache to file: %s\n", path.c_str());
+    // Through a temporary file: a build that cannot write leaves any earlier cache file whole.
+    if (replace_file_contents(path, out.bytes.data(), out.bytes.size()) != replace_result::ok)
+        log_message("WARNING: Failed to write actor cache file %s!\n", path.c_str());
+    finish();
+}
+
+void catalogue::restore_backups()
+{
+    std::vector<std::string> backups;
+    collect_backups("data", backups);
+    const float total = static_cast<float>(backups.size());
+
+    for (std::size_t i = 0; i < backups.size(); ++i)
+    {
+        const std::string& backup = backups[i];
+        const std::string target = backup.substr(0, backup.size() - backup_suffix_length);
+        // A read that broke off gives nothing, so the target is never cut down to what was read.
+        const std::unique_ptr<byte_stream> saved = read_whole_file(backup);
+        if (!saved || replace_file_contents(target, saved->bytes.data(), saved->file_size()) != replace_result::ok)
+            log_message("WARNING: Failed to restore backup file %s!\n", backup.c_str());
+        publish(static_cast<float>(i) / total, backup);
+    }
+    finish();
 }

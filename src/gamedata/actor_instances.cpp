@@ -4,7 +4,9 @@
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/backup.h"
+#include "gamedata/file_header.h"
 #include "gamedata/game_path.h"
+#include "gamedata/save_session.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +14,9 @@
 
 namespace
 {
-constexpr std::uint8_t ati_magic[3] = {'a', 't', 'i'};
 constexpr std::size_t max_name_length = instance_name_size - 1;
+constexpr std::uint32_t first_wide_header_id = 384;
+constexpr std::uint8_t wide_id_header_type = 0x46;
 
 // The floats a POS, ROT or SCALE payload holds in full; components it lacks stay 0.
 std::array<float, 3> vec3_of(const std::vector<std::uint8_t>& b)
@@ -62,6 +65,21 @@ template <typename F> bool for_each_child(block& parent, F&& f)
 }
 }  // namespace
 
+void put_actor_id(block& id_block, std::uint32_t id, std::uint32_t largest_one_byte)
+{
+    byte_stream& payload = *id_block.payload;
+    payload.pos = 0;
+    if (id <= largest_one_byte)
+        payload.put_u8(static_cast<std::uint8_t>(id));
+    else
+    {
+        payload.put_u16(static_cast<std::uint16_t>(id));
+        if (id >= first_wide_header_id)
+            id_block.header_type = wide_id_header_type;
+    }
+    payload.pos = 0;
+}
+
 actor_variables* actor_instance::local_variables() const
 {
     return link ? link->local_variables.get() : nullptr;
@@ -95,20 +113,17 @@ bool actor_instances_file::load(const std::string& load_path)
     }
     std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
     std::fclose(f);
-
-    if (stream->size() < 4)
+    if (!stream)
     {
-        log_message("Unable to read header.\n");
-        return false;
-    }
-    std::memcpy(header.data(), stream->bytes.data(), 4);
-    if (std::memcmp(header.data() + 1, ati_magic, 3) != 0)
-    {
-        log_message("Incorrect header, not actor instances file.\n");
+        log_message("Unable to read file %s\n", load_path.c_str());
         return false;
     }
 
-    stream->pos = 4;
+    if (!read_file_header(*stream, "ati", {"Unable to read header.\n", "Incorrect header, not actor instances file.\n"},
+                          header))
+        return false;
+
+    stream->pos = file_header_size;
     while (stream->pos + 1 < stream->size())
     {
         // A block that fails to read is kept without payload: the file loads but cannot be saved.
@@ -126,6 +141,7 @@ bool actor_instances_file::load(const std::string& load_path)
     }
     for (std::size_t i = 0; i < blocks.size(); ++i)
     {
+        // An ACTOR block whose actor cannot be got stays in the file without an instance.
         if (blocks[i]->name == "ACTOR")
             (void)add_instance(static_cast<std::int32_t>(i));
     }
@@ -154,6 +170,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
     instance->link->instance = instance.get();
     instance->link->definition = definition;
 
+    // The walk never stops early: each child is taken as far as it can be read.
     (void)for_each_child(actor, [&](block& child) {
         const std::vector<std::uint8_t>& b = child.payload->bytes;
         switch (child.block_type)
@@ -224,16 +241,7 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
                 payload.put_u16(static_cast<std::uint16_t>(instance->id));
             }
             else if (payload.bytes.size() == 1)
-            {
-                if (instance->id <= 255)
-                    payload.bytes[0] = static_cast<std::uint8_t>(instance->id);
-                else
-                {
-                    payload.put_u16(static_cast<std::uint16_t>(instance->id));
-                    if (instance->id >= 384)
-                        child.header_type = 0x46;
-                }
-            }
+                put_actor_id(child, instance->id, largest_one_byte_id);
             return true;
         case block_types::pos:
             write_vec3(payload, instance->position);
@@ -258,16 +266,7 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
             actor_variables* locals = instance->local_variables();
             if (locals == nullptr || instance->local_variables_incomplete)
                 return true;  // written back as it was read
-            child.clear_children();
-            payload.bytes.clear();
-            payload.pos = 0;
-            for (const std::unique_ptr<block>& variable : locals->variables)
-                child.children.push_back(block::clone(*variable));
-            if (!locals->write(payload))
-                return false;
-            if (child.children.empty() && !child.trailing.empty())
-                payload.put_bytes(child.trailing.size(), child.trailing.data());
-            return true;
+            return locals->write_into(child);
         }
         case block_types::pathid:
             payload.put_u8(static_cast<std::uint8_t>(instance->path_id & 0xFF));
@@ -283,8 +282,9 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
 
 bool actor_instances_file::save(const std::string& save_path)
 {
+    save_session session;
     if (!back_up_once(save_path))
-        return false;
+        return session.finish(false, save_path);
     log_message("Saving %s\n", save_path.c_str());
 
     // Pairs every block with its instance once, rather than searching the instances per block.
@@ -298,21 +298,23 @@ bool actor_instances_file::save(const std::string& save_path)
     {
         const auto index = static_cast<std::int32_t>(k);
         if (blocks[k]->name == "ACTOR" && !write_instance_into(by_block[k], index))
-            return false;
+            return session.finish(false, save_path);
         if (!blocks[k]->write(&out))
         {
             log_message("Failed to save block %d\n", index);
-            return false;
+            return session.finish(false, save_path);
         }
     }
 
     if (!write_saved_file(save_path, out))
-        return false;
+        return session.finish(false, save_path);
 
+    // Each actor's save logs its own failure and counts its files in the session; the result below
+    // sums them up, and the instance file itself is saved either way.
     for (std::size_t i = 0; i < used_definitions.size(); ++i)
         (void)used_definitions[i]->save(used_paths[i], true);
     log_message("Successfully saved %s\n", save_path.c_str());
-    return true;
+    return session.finish(true, save_path);
 }
 
 std::uint16_t actor_instances_file::next_actor_id() const
@@ -339,6 +341,7 @@ bool actor_instances_file::restore_backup() const
 {
     if (!restore_file_from_backup(path))
         return false;
+    // Each definition logs its own failure; the others are restored all the same.
     for (actor_definition* definition : used_definitions)
         (void)definition->restore_backup();
     return true;

@@ -24,6 +24,19 @@ class actor_instances_file;
 constexpr std::uint32_t no_id = 0xFFFFFFFF;
 constexpr std::size_t instance_name_size = 255;  // 254 characters and a NUL
 
+// The width of a stored actor ID. An ID block holds one byte or two little-endian bytes, and from
+// 384 on its header type is 0x46 instead of 0x45. A new ID block never takes the one-byte value 255
+// (0xFF, also what a read past the end of a payload gives): creation writes one byte up to 254 only.
+// An ID that is already stored in one byte keeps that width up to 255 when it is written again, so
+// an edit changes no more bytes of the file than it must.
+constexpr std::uint32_t largest_new_one_byte_id = 254;
+constexpr std::uint32_t largest_one_byte_id = 255;
+
+// Writes `id` at offset 0 of the ID block's payload (cursor at 0 afterwards): one byte when it is at
+// most `largest_one_byte`, else two bytes little-endian; bytes beyond those written stay. From 384
+// on the block's header type becomes 0x46.
+void put_actor_id(block& id_block, std::uint32_t id, std::uint32_t largest_one_byte);
+
 // What an instance and its variables share.
 struct actor_link
 {

@@ -47,3 +47,18 @@ void actor_variables::add_copy(const block& variable)
 {
     variables.push_back(block::clone(variable));
 }
+
+bool actor_variables::write_into(block& variables_block)
+{
+    byte_stream& payload = *variables_block.payload;
+    variables_block.clear_children();
+    payload.bytes.clear();
+    payload.pos = 0;
+    for (const std::unique_ptr<block>& variable : variables)
+        variables_block.children.push_back(block::clone(*variable));
+    if (!write(payload))
+        return false;
+    if (variables_block.children.empty() && !variables_block.trailing.empty())
+        payload.put_bytes(variables_block.trailing.size(), variables_block.trailing.data());
+    return true;
+}

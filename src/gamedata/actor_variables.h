@@ -26,4 +26,9 @@ public:
     [[nodiscard]] bool write(byte_stream& stream);
     // Appends an independent deep copy of the block.
     void add_copy(const block& variable);
+    // Puts the list back into its ACTOR_VARIABLES block: the block's children and payload are
+    // replaced by copies of the variables and their bytes. A stray byte run after the last variable
+    // survives (with children the block writer appends it itself). False when a variable cannot be
+    // written; that write has logged why.
+    [[nodiscard]] bool write_into(block& variables_block);
 };

@@ -7,56 +7,63 @@
 
 namespace
 {
-// Largest payload a header type can describe when writing; types without a limit fail every size.
-struct size_limit
+enum class post_string_rule
 {
-    bool writable;
-    std::uint64_t largest;
+    never,
+    when_byte_0_is_zero,   // header byte 0 (the flag byte) is 0
+    when_actor_or_path,    // the block's name is "ACTOR" or "PATH"
 };
 
-size_limit write_limit(std::uint8_t t)
+// What a header type means, one row per line of the table in block.h. size_at is the header byte
+// where the little-endian size field of size_width bytes starts. largest_written is the largest
+// payload a block of the type is written with; 0 for types that are read but never written.
+struct header_layout
 {
-    if (t == 0x03 || (t >= 0x41 && t <= 0x48) || (t >= 0x4A && t <= 0x4D) || t == 0x4F || t == 0x61 || t == 0x6C)
-        return {true, 0xFF};
-    if (t == 0x81 || t == 0x82 || t == 0xA1)
-        return {true, 0xFFFF};
-    if (t == 0xC2 || t == 0xE1)
-        return {true, 0xFFFFFFFF};
-    return {false, 0};  // 0x49, 0xC1 and every type that cannot be read
-}
+    std::uint8_t first;
+    std::uint8_t last;
+    int length;
+    int size_at;
+    int size_width;
+    post_string_rule post_string;
+    std::uint64_t largest_written;
+};
 
-// Width of the size field that starts at header byte 1 (0x03 keeps its size in byte 0).
-int size_field_width(std::uint8_t t)
+constexpr header_layout header_layouts[] = {
+    {0x03, 0x03, 2, 0, 1, post_string_rule::never, 0xFF},
+    {0x41, 0x42, 3, 1, 1, post_string_rule::when_byte_0_is_zero, 0xFF},
+    {0x43, 0x48, 3, 1, 1, post_string_rule::never, 0xFF},
+    {0x49, 0x49, 3, 1, 1, post_string_rule::never, 0},
+    {0x4A, 0x4D, 3, 1, 1, post_string_rule::never, 0xFF},
+    {0x4F, 0x4F, 3, 1, 1, post_string_rule::never, 0xFF},
+    {0x61, 0x61, 5, 1, 1, post_string_rule::never, 0xFF},
+    {0x6C, 0x6C, 5, 1, 1, post_string_rule::never, 0xFF},
+    {0x81, 0x82, 4, 1, 2, post_string_rule::when_actor_or_path, 0xFFFF},
+    {0xA1, 0xA1, 6, 1, 2, post_string_rule::never, 0xFFFF},
+    {0xC1, 0xC1, 6, 1, 4, post_string_rule::when_actor_or_path, 0},
+    {0xC2, 0xC2, 6, 1, 4, post_string_rule::when_actor_or_path, 0xFFFFFFFF},
+    {0xE1, 0xE1, 8, 1, 4, post_string_rule::never, 0xFFFFFFFF},
+};
+
+// The row of a header type, or null for a type that cannot be read.
+const header_layout* layout_of(std::uint8_t t)
 {
-    switch (t >> 6)
+    for (const header_layout& row : header_layouts)
     {
-    case 1: return 1;
-    case 2: return 2;
-    default: return 4;
+        if (t >= row.first && t <= row.last)
+            return &row;
     }
+    return nullptr;
 }
 
-std::uint32_t read_size_field(std::uint8_t t, const std::array<std::uint8_t, 8>& h)
+std::uint32_t read_size_field(const header_layout& layout, const std::array<std::uint8_t, 8>& h)
 {
-    if (t == 0x03)
-        return h[0];
-    std::uint32_t size = 0;
-    const int width = size_field_width(t);
-    for (int i = 0; i < width; ++i)
-        size |= static_cast<std::uint32_t>(h[static_cast<std::size_t>(1 + i)]) << (8 * i);
-    return size;
+    return little_endian(h.data() + layout.size_at, static_cast<std::size_t>(layout.size_width));
 }
 
-void store_size_field(std::uint8_t t, std::array<std::uint8_t, 8>& h, std::uint32_t size)
+void store_size_field(const header_layout& layout, std::array<std::uint8_t, 8>& h, std::uint32_t size)
 {
-    if (t == 0x03)
-    {
-        h[0] = static_cast<std::uint8_t>(size);
-        return;
-    }
-    const int width = size_field_width(t);
-    for (int i = 0; i < width; ++i)
-        h[static_cast<std::size_t>(1 + i)] = static_cast<std::uint8_t>((size >> (8 * i)) & 0xFF);
+    for (int i = 0; i < layout.size_width; ++i)
+        h[static_cast<std::size_t>(layout.size_at + i)] = static_cast<std::uint8_t>((size >> (8 * i)) & 0xFF);
 }
 
 const char zero_ui_text[ui_text_size] = {};
@@ -64,19 +71,8 @@ const char zero_ui_text[ui_text_size] = {};
 
 int block::header_length(std::uint8_t t)
 {
-    if (t == 0x03)
-        return 2;
-    if ((t >= 0x41 && t <= 0x4D) || t == 0x4F)
-        return 3;
-    if (t == 0x61 || t == 0x6C)
-        return 5;
-    if (t == 0x81 || t == 0x82)
-        return 4;
-    if (t == 0xA1 || t == 0xC1 || t == 0xC2)
-        return 6;
-    if (t == 0xE1)
-        return 8;
-    return -1;
+    const header_layout* layout = layout_of(t);
+    return layout != nullptr ? layout->length : -1;
 }
 
 block::~block()
@@ -107,19 +103,17 @@ const char* block::ui_text() const
 
 bool block::carries_post_header_string() const
 {
-    switch (header_type)
+    const header_layout* layout = layout_of(header_type);
+    switch (layout != nullptr ? layout->post_string : post_string_rule::never)
     {
-    case 0x41:
-    case 0x42:
+    case post_string_rule::when_byte_0_is_zero:
         return header[0] == 0;
-    case 0x81:
-    case 0x82:
-    case 0xC1:
-    case 0xC2:
+    case post_string_rule::when_actor_or_path:
         return name == "ACTOR" || name == "PATH";
-    default:
-        return false;
+    case post_string_rule::never:
+        break;
     }
+    return false;
 }
 
 // ---- reading ----
@@ -139,17 +133,17 @@ bool block::read_at_depth(byte_stream& stream, int depth)
     }
 
     header_type = stream.get_u8();
-    const int length = header_length(header_type);
-    if (length < 0)
+    const header_layout* layout = layout_of(header_type);
+    if (layout == nullptr)
     {
         log_message("Unknown block type 0x%2X.\n", header_type);
         return false;
     }
     // A header the stream cannot supply in full stays zero; reading goes on with the name.
-    (void)stream.read_bytes(static_cast<std::size_t>(length), header.data());
+    (void)stream.read_bytes(static_cast<std::size_t>(layout->length), header.data());
     name = stream.read_string(0);
 
-    payload = stream.sub_stream(read_size_field(header_type, header));
+    payload = stream.sub_stream(read_size_field(*layout, header));
     if (!payload)
         return false;
 
@@ -228,8 +222,8 @@ bool block::write_at_depth(byte_stream* out, int depth)
     payload->pos = 0;
     std::uint64_t size = static_cast<std::uint64_t>(payload->bytes.size());
 
-    size_limit limit = write_limit(header_type);
-    if (!limit.writable || size > limit.largest)
+    const header_layout* layout = layout_of(header_type);
+    if (layout == nullptr || layout->largest_written == 0 || size > layout->largest_written)
     {
         if (block_type == block_types::actor)
         {
@@ -265,8 +259,10 @@ bool block::write_at_depth(byte_stream* out, int depth)
     out->put_u8(header_type);
     log_message("Writing block header (0x%X)...\n", header_type);
 
-    store_size_field(header_type, header, static_cast<std::uint32_t>(size));
-    out->put_bytes(static_cast<std::size_t>(header_length(header_type)), header.data());
+    // The header type is settled and writable here, the resized ones included.
+    layout = layout_of(header_type);
+    store_size_field(*layout, header, static_cast<std::uint32_t>(size));
+    out->put_bytes(static_cast<std::size_t>(layout->length), header.data());
     out->put_string(name);
     if (size > 0)
         out->put_bytes(static_cast<std::size_t>(size), payload->bytes.data());

@@ -9,16 +9,22 @@
 //   payload       S bytes   S from the size field; in a container: an optional post-header string
 //                           (length byte, characters, NUL), then the child blocks
 //
-//   type        L  size field           post-header string
-//   0x03        2  byte 0 (8 bits)      never
-//   0x41 0x42   3  byte 1 (8 bits)      when header byte 0 is 0
-//   0x43..0x4D  3  byte 1 (8 bits)      never (0x4E cannot be read)
-//   0x4F        3  byte 1 (8 bits)      never
-//   0x61 0x6C   5  byte 1 (8 bits)      never
-//   0x81 0x82   4  bytes 1-2 (16 bits)  when the name is "ACTOR" or "PATH"
-//   0xA1        6  bytes 1-2 (16 bits)  never
-//   0xC1 0xC2   6  bytes 1-4 (32 bits)  when the name is "ACTOR" or "PATH"
-//   0xE1        8  bytes 1-4 (32 bits)  never
+//   type        L  size field           post-header string                   written
+//   0x03        2  byte 0 (8 bits)      never                                yes
+//   0x41..0x42  3  byte 1 (8 bits)      when header byte 0 is 0              yes
+//   0x43..0x48  3  byte 1 (8 bits)      never                                yes
+//   0x49        3  byte 1 (8 bits)      never                                no
+//   0x4A..0x4D  3  byte 1 (8 bits)      never (0x4E cannot be read)          yes
+//   0x4F        3  byte 1 (8 bits)      never                                yes
+//   0x61        5  byte 1 (8 bits)      never                                yes
+//   0x6C        5  byte 1 (8 bits)      never                                yes
+//   0x81..0x82  4  bytes 1-2 (16 bits)  when the name is "ACTOR" or "PATH"   yes
+//   0xA1        6  bytes 1-2 (16 bits)  never                                yes
+//   0xC1        6  bytes 1-4 (32 bits)  when the name is "ACTOR" or "PATH"   no
+//   0xC2        6  bytes 1-4 (32 bits)  when the name is "ACTOR" or "PATH"   yes
+//   0xE1        8  bytes 1-4 (32 bits)  never                                yes
+// Every other type cannot be read. A block whose type is not written, or whose payload outgrows its
+// size field, fails to write, except ACTOR (moved to 0x82) and ACTOR_VARIABLES (moved to 0xA1).
 //
 // Blocks the editor does not interpret keep their bytes through reading and writing. A container's
 // payload bytes that follow its last readable child are kept in `trailing` and written back after

@@ -117,12 +117,19 @@ void byte_stream::put_string(const std::string& text)
     put_u8(0);
 }
 
-std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width)
+std::uint32_t little_endian(const std::uint8_t* p, std::size_t width)
 {
     std::uint32_t v = 0;
-    for (std::size_t i = 0; i < width && i < 4 && offset + i < bytes.size(); ++i)
-        v |= static_cast<std::uint32_t>(bytes[offset + i]) << (8 * i);
+    for (std::size_t i = 0; i < width && i < 4; ++i)
+        v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
     return v;
+}
+
+std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width)
+{
+    if (offset >= bytes.size())
+        return 0;
+    return little_endian(bytes.data() + offset, std::min(width, bytes.size() - offset));
 }
 
 std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
@@ -134,8 +141,10 @@ std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
         const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
         out->bytes.insert(out->bytes.end(), chunk, chunk + got);
         if (got < sizeof chunk)
-            break;  // end of file or a read error: both end the reading
+            break;  // end of file or a read error
     }
+    if (std::ferror(file) != 0)
+        return nullptr;
     out->bytes.push_back(end_byte);
     return out;
 }

@@ -46,9 +46,15 @@ public:
     void put_string(const std::string& text);  // every character, then a NUL
     void put_bytes(std::size_t n, const void* source);
 
-    // Reads an opened binary file from its position to its end and appends the end byte.
+    // Reads an opened binary file from its position to its end and appends the end byte. Null when
+    // the read breaks off (an I/O error, or a directory opened as a file): a stream cut short would
+    // pass for a shorter file, and a backup or restore written from it would lose the rest. Every
+    // reader of a whole file goes through here.
     static std::unique_ptr<byte_stream> from_file(std::FILE* file);
 };
+
+// The little-endian value of the `width` (at most 4) bytes at `p`, all of which the caller has.
+std::uint32_t little_endian(const std::uint8_t* p, std::size_t width);
 
 // The little-endian value of `width` (at most 4) bytes from `offset`; bytes past the end count as 0.
 std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width);

@@ -14,32 +14,65 @@
 #include <cstdio>
 #include <string>
 
-// The game data directory as the configuration names it, without trailing '/'. Written once during
-// start-up, before any other thread exists; only read afterwards.
-extern std::string game_data_root;
+// The game data directory as the configuration names it, without trailing '/'; "" until set.
+const std::string& game_data_root();
 
-// Stores `path` in game_data_root with every trailing '/' removed (a trailing '\' stays) and returns
-// the stored text.
+// Makes `path` the game data directory with every trailing '/' removed (a trailing '\' stays) and
+// returns the stored text. Called once during start-up, before any other thread exists; the root is
+// only read afterwards.
 std::string set_game_data_path(const std::string& path);
 
+// For tests, which each need a game data directory of their own: while it lives, the root is the
+// one given (or stays as it is, free to be set), and at its end the root it found comes back. The
+// cached directory listings belong to a root, so both ends drop them.
+class scoped_game_data_root
+{
+public:
+    scoped_game_data_root();
+    explicit scoped_game_data_root(const std::string& path);
+    ~scoped_game_data_root();
+    scoped_game_data_root(const scoped_game_data_root&) = delete;
+    scoped_game_data_root& operator=(const scoped_game_data_root&) = delete;
+
+private:
+    std::string m_previous;
+};
+
 // The path on disk for a path stored in a game file: "Y:" (or the '/' of a leading "/\") dropped,
-// game_data_root put in front without a separator, '\' turned into '/', A-Z lower-cased throughout,
+// game_data_root() put in front without a separator, '\' turned into '/', A-Z lower-cased throughout,
 // and a final ".bmp" or ".tga" replaced by ".dds".
 std::string resolve_game_path(const std::string& stored);
 
 // The existing file or directory whose path equals `resolved_path` ignoring ASCII case, as its real
 // on-disk path (relative when the argument is), or "" when none exists. Where several entries of a
 // directory match, the exact-case one wins, else the first in sorted order. A path whose part below
-// game_data_root climbs above it is refused with one log line and gives "". Directory listings are
+// game_data_root() climbs above it is refused with one log line and gives "". Directory listings are
 // cached; a name missing from a cached listing re-reads that directory once. Thread-safe.
 std::string find_game_file(const std::string& resolved_path);
 
 // Drops every cached directory listing.
 void forget_game_file_listings();
 
+// While one exists on a thread, a name missing from a cached listing makes find_game_file read that
+// directory again at most once on that thread, however many missing names are asked for. A save of a
+// level asks for a backup name that does not exist yet for every file it writes, and each miss would
+// otherwise read a directory of thousands of entries again. Scopes nest; the outermost one counts.
+class game_file_lookup_scope
+{
+public:
+    game_file_lookup_scope();
+    ~game_file_lookup_scope();
+    game_file_lookup_scope(const game_file_lookup_scope&) = delete;
+    game_file_lookup_scope& operator=(const game_file_lookup_scope&) = delete;
+};
+
+// Adds a file just created at the on-disk path `real_path` (as find_game_file reports paths) to the
+// cached listing of its directory, so that later lookups find it without reading the directory.
+void note_game_file_created(const std::string& real_path);
+
 // fopen of find_game_file's result; null when the file is missing or refused. The caller closes it.
 std::FILE* open_game_file(const std::string& resolved_path, const char* mode);
 
-// Whether the part of `resolved_path` below game_data_root climbs above it (such paths are refused).
+// Whether the part of `resolved_path` below game_data_root() climbs above it (such paths are refused).
 // Judges the text only and logs nothing.
 bool game_path_climbs_out(const std::string& resolved_path);

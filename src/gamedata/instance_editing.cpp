@@ -4,6 +4,7 @@
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
+#include "gamedata/paths.h"
 
 #include <algorithm>
 #include <string>
@@ -34,8 +35,7 @@ void insert_block(actor_instances_file& file, std::int32_t at, std::unique_ptr<b
 // The file name of a definition's path without its extension; only '/' separates.
 std::string instance_name_for(const std::string& file_path)
 {
-    const std::size_t slash = file_path.find_last_of('/');
-    std::string name = slash == std::string::npos ? file_path : file_path.substr(slash + 1);
+    std::string name = last_component(file_path);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos)
         name.erase(dot);
@@ -74,15 +74,7 @@ actor_instance* create_actor_instance(actor_instances_file* file, actor_definiti
 
     log_message("Creating actor instance ID block with ID: %d\n", id);
     std::unique_ptr<block> id_block = block::create(block_types::id);
-    if (id <= 254)
-        id_block->payload->put_u8(static_cast<std::uint8_t>(id));
-    else
-    {
-        id_block->payload->put_u16(id);
-        if (id >= 384)
-            id_block->header_type = 0x46;
-    }
-    id_block->payload->pos = 0;
+    put_actor_id(*id_block, id, largest_new_one_byte_id);
     actor->children.push_back(std::move(id_block));
 
     const std::string name = instance_name_for(definition->file_path);
@@ -102,7 +94,10 @@ actor_instance* create_actor_instance(actor_instances_file* file, actor_definiti
     actor->children.push_back(block::create(block_types::actor_variables));
 
     log_message("Serializing actor instance block data...\n");
-    (void)actor->write(nullptr);
+    // A block too large for its header fails to write (and says so); inserted anyway, it would make
+    // the file unsavable.
+    if (!actor->write(nullptr))
+        return nullptr;
     log_message("Inserting actor instance block at the end of the instance block list\n");
     insert_block(*file, at, std::move(actor));
     log_message("Processing new actor instance block...\n");
@@ -138,7 +133,9 @@ actor_instance* duplicate_actor_instance(actor_instances_file* file, actor_insta
 
     log_message("Found actor instance block at position %d\n", source);
     log_message("Saving modifications to instance block %d\n", source);
-    (void)file->write_instance(source);
+    // A copy of a block that did not take its instance's edits would not be the instance it claims.
+    if (!file->write_instance(source))
+        return nullptr;
 
     log_message("Cloning source actor instance block\n");
     std::unique_ptr<block> copy = block::clone(*file->blocks[static_cast<std::size_t>(source)]);
@@ -151,22 +148,13 @@ actor_instance* duplicate_actor_instance(actor_instances_file* file, actor_insta
     {
         if (child->name != "ID" || !child->payload)
             continue;
-        byte_stream& payload = *child->payload;
-        payload.pos = 0;
-        if (id <= 255)
-            payload.put_u8(static_cast<std::uint8_t>(id));
-        else
-        {
-            payload.put_u16(id);
-            if (id >= 384)
-                child->header_type = 0x46;
-        }
-        payload.pos = 0;
+        put_actor_id(*child, id, largest_one_byte_id);
         break;
     }
 
     log_message("Serializing actor instance block data...\n");
-    (void)copy->write(nullptr);
+    if (!copy->write(nullptr))
+        return nullptr;
     log_message("Inserting cloned actor instance block at the end of the instance block list\n");
     insert_block(*file, at, std::move(copy));
     log_message("Processing cloned actor instance block...\n");

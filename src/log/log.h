@@ -26,7 +26,7 @@ public:
     bool has_file() const;
 
     // Formats and writes one message. A message longer than 511 characters is cut to its first 511.
-    void write(const char* format, std::va_list args);
+    void write(const char* format, std::va_list args) __attribute__((format(printf, 2, 0)));
 
     // A copy of the kept messages, oldest first (at most 99).
     std::vector<std::string> recent_messages() const;

@@ -82,10 +82,9 @@ bool is_selected(const scene_context* context, std::int32_t index)
     return context != nullptr && context->selected_ids != nullptr && context->selected_ids->index == index;
 }
 
-// Writes a transform that the gizmo produced into the instance: the decomposed translation and
-// scale, and the orientation as angles in degrees. decompose_matrix gives the conjugate quaternion,
-// hence the negated factor. False, writing nothing, when the matrix does not decompose.
-bool write_gizmo_result(const matrix4& m, actor_instance& instance)
+}  // namespace
+
+bool write_transform_from_matrix(const matrix4& m, actor_instance& instance)
 {
     vector3 scale{};
     quaternion q{};
@@ -96,6 +95,7 @@ bool write_gizmo_result(const matrix4& m, actor_instance& instance)
     {
         return false;
     }
+    // decompose_matrix gives the conjugate quaternion, hence the negated factor.
     const float x = q[0], y = q[1], z = q[2], w = q[3];
     instance.position = translation;
     instance.scale = scale;
@@ -109,8 +109,6 @@ bool write_gizmo_result(const matrix4& m, actor_instance& instance)
                            radians_to_negated_degrees;
     return true;
 }
-}  // namespace
-
 void transform_aabb(box6& out_box, const matrix4& matrix, const std::array<float, 3>& box_min,
                     const std::array<float, 3>& box_max)
 {
@@ -228,7 +226,8 @@ void render_actor::draw(shader& program, const matrix4& view, const matrix4& vie
         const gizmo::mode mode = op == gizmo::operation::scale ? gizmo::mode::local : gizmo::mode::world;
         if (gizmo::manipulate(view.data(), projection.data(), op, mode, m.data()))
         {
-            write_gizmo_result(m, *instance);
+            // A matrix that does not decompose leaves the instance as it was.
+            (void)write_transform_from_matrix(m, *instance);
         }
     }
 

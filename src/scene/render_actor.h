@@ -27,6 +27,11 @@ using box6 = std::array<float, 6>;
 void transform_aabb(box6& out_box, const matrix4& matrix, const std::array<float, 3>& box_min,
                     const std::array<float, 3>& box_max);
 
+// Writes the transform a matrix describes into the instance, as the gizmo's result is written:
+// translation and scale from the decomposition, the orientation as degrees with x and z in
+// -180..180 and y in -90..90. False, leaving the instance alone, when the matrix does not decompose.
+[[nodiscard]] bool write_transform_from_matrix(const matrix4& m, actor_instance& instance);
+
 class render_actor
 {
 public:

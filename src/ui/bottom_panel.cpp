@@ -1,40 +1,356 @@
 #include "ui/bottom_panel.h"
 
+#include "core/actor_cache_file.h"
+#include "core/actor_categories.h"
 #include "core/application.h"
+#include "core/catalogue.h"
 #include "core/window.h"
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_definition_cache.h"
+#include "gamedata/byte_stream.h"
+#include "log/log.h"
+#include "render/framebuffer.h"
+#include "render/preview_camera.h"
+#include "render/shader.h"
+#include "render/texture.h"
+#include "scene/render_actor.h"
 
+#include <GL/glew.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <imgui.h>
+
+#include <cstdint>
+#include <cstdio>
 
 namespace zveditor
 {
+namespace
+{
+constexpr int panel_flags = ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoMove |
+                            ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoTitleBar;
+constexpr float category_column_width = 320.0f;
+constexpr float header_height = 20.0f;
+constexpr float tile_gap = 5.0f;
+constexpr float scrollbar_room = 15.0f;  // below the tiles, for the tile row's scrollbar
+constexpr vector4 tile_background = {0.5f, 0.5f, 0.5f, 0.2f};
+constexpr const char* no_actors_text = "No actors in category";
+
+std::string header_id(const std::string& category)
+{
+    return "##" + category + "_hdr";
+}
+
+// Carries the category's name, so that each category keeps its own scroll position.
+std::string tile_area_id(const std::string& category)
+{
+    return "##" + category + "ap_view_child";
+}
+}  // namespace
+
 bottom_panel::bottom_panel()
 {
     title = "LowerPanel";
     closable = false;
-    window_flags = ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                   ImGuiWindowFlags_NoTitleBar;
+    window_flags = panel_flags;
 }
 
-void bottom_panel::request_layout()
+bottom_panel::~bottom_panel()
+{
+    delete_items();
+    delete preview_framebuffer;
+    preview_framebuffer = nullptr;
+    for (texture*& tile : preview_textures)
+    {
+        delete tile;
+        tile = nullptr;
+    }
+    preview_textures.clear();
+    delete preview_shader;
+    preview_shader = nullptr;
+}
+
+void bottom_panel::request_geometry()
 {
     const std::array<float, 2> size = owner->window->get_size(false);
-    const float height = size[1] - (0.7f * size[1] + 20.0f);
-    request_size(0.8f * size[0], height);
+    const float height = size[1] - (size[1] * 0.7f + 20.0f);
+    request_size(size[0] * 0.8f, height);
     request_position(0.0f, size[1] - height);
 }
 
 void bottom_panel::on_attach()
 {
-    request_layout();
+    request_geometry();
+    load_actor_cache();
+    preview_framebuffer = new framebuffer(1, 1, true);
+    preview_shader = new shader(owner->editor_data_path);
+    // The browser works on with whatever the load left; the shader has logged a missing file.
+    (void)preview_shader->load("shaders/preview.vsh", "shaders/preview.fsh");
 }
 
 void bottom_panel::on_event(event& e)
 {
     if (e.name == "window_resize")
-        request_layout();
+    {
+        request_geometry();
+    }
+    else if (e.name == "actor_caching_completed")
+    {
+        load_actor_cache();
+    }
+    else if (e.name == "input_event")
+    {
+        if (static_cast<input_event&>(e).kind == input_kind::left_release)
+            dragged_actor = nullptr;
+    }
+}
+
+void bottom_panel::end_import()
+{
+    dragged_actor = nullptr;
+    if (owner != nullptr && owner->import_preview != nullptr)
+    {
+        // The application knows only "begin_actor_import" for its import preview; beginning the
+        // import of nothing ends the one being placed.
+        import_actor_begin_event none(nullptr);
+        owner->on_event(none);
+    }
+}
+
+void bottom_panel::delete_items()
+{
+    categories.clear();
+    category_names.clear();
+}
+
+void bottom_panel::load_actor_cache()
+{
+    // Every preview is about to go: an import still being placed must not outlive the preview the
+    // application draws and places it from.
+    end_import();
+    delete_items();
+
+    const std::string path = owner->editor_data_path + "/actor_cache.bin";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        // Asked once per missing file: a build that cannot write the file (the task says so in the
+        // log) would otherwise be followed by the next, endlessly.
+        if (!m_rebuild_requested)
+        {
+            m_rebuild_requested = true;
+            send_event(owner, "update_actor_cache");
+        }
+        return;
+    }
+    m_rebuild_requested = false;
+    const std::unique_ptr<byte_stream> stream = byte_stream::from_file(file);
+    std::fclose(file);
+    if (!stream)
+    {
+        log_message("WARNING: Failed to read actor cache file %s\n", path.c_str());
+        return;
+    }
+
+    // A damaged file is read as far as it holds whole records; the decoder has logged where it ends.
+    std::vector<actor_cache_category> decoded;
+    (void)decode_actor_cache(stream->bytes.data(), stream->file_size(), path, decoded);
+    for (actor_cache_category& category : decoded)
+    {
+        // A name that occurs again replaces the list read for it before and is listed again.
+        std::vector<actor_item>& items = categories[category.name];
+        items.clear();
+        items.reserve(category.items.size());
+        for (actor_cache_item& record : category.items)
+        {
+            actor_item item;
+            item.path = std::move(record.path);
+            item.renderable = record.renderable;
+            items.push_back(std::move(item));
+        }
+        category_names.push_back(std::move(category.name));
+    }
+    sort_category_names(category_names);
 }
 
 void bottom_panel::draw()
 {
+    // Dear ImGui's own tab bar; it spans the panel's width (it takes no size) and shows the first tab
+    // until the user selects another.
+    if (!ImGui::BeginTabBar("##lower_panel_tabs"))
+        return;
+    if (ImGui::BeginTabItem("Import Actors"))
+    {
+        ImGui::BeginChild("##actor_view", ImVec2(0.0f, 0.0f), false, 0);
+        draw_actor_browser();
+        ImGui::EndChild();
+        ImGui::EndTabItem();
+    }
+    if (ImGui::BeginTabItem("Logs"))
+    {
+        draw_log();
+        ImGui::EndTabItem();
+    }
+    ImGui::EndTabBar();
+}
+
+void bottom_panel::build_previews()
+{
+    const auto shown = categories.find(current_category);
+    if (shown == categories.end())
+        return;
+    for (actor_item& item : shown->second)
+    {
+        if (!item.renderable || item.preview)
+            continue;
+        // Tried again in every frame while the item has no preview.
+        actor_definition* definition = owner->catalogue->definitions().get(item.path, false);
+        if (definition == nullptr)
+        {
+            item.failed = true;
+            continue;
+        }
+        item.failed = false;
+        item.preview = std::make_unique<render_actor>(&owner->scene, definition->mesh.get(), nullptr, definition);
+    }
+}
+
+void bottom_panel::draw_actor_browser()
+{
+    if (!categories.empty())
+        build_previews();
+
+    if (dragged_actor != nullptr)
+        ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);  // the four-way move arrows
+
+    ImGui::BeginChild("##categories_hdr", ImVec2(category_column_width, header_height), true,
+                      ImGuiWindowFlags_NoMove);
+    ImGui::Text("Categories");
+    ImGui::EndChild();
+    ImGui::SameLine(category_column_width + 1.0f);
+    ImGui::BeginChild(header_id(current_category).c_str(), ImVec2(0.0f, header_height), true,
+                      ImGuiWindowFlags_NoMove);
+    ImGui::Text("Actors");
+    ImGui::EndChild();
+
+    ImGui::BeginChild("##categories", ImVec2(category_column_width, 0.0f), true, 0);
+    if (categories.empty())
+    {
+        ImGui::Text("Loading categories...");
+    }
+    else
+    {
+        for (const std::string& name : category_names)
+        {
+            const auto found = categories.find(name);
+            if (found == categories.end())
+                continue;
+            if (ImGui::Selectable(category_label(name, found->second.size()).c_str(), name == current_category))
+                current_category = name;
+        }
+    }
+    ImGui::EndChild();
+
+    ImGui::SameLine(category_column_width + 1.0f);
+    ImGui::BeginChild(tile_area_id(current_category).c_str(), ImVec2(0.0f, 0.0f), true,
+                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysHorizontalScrollbar);
+    if (categories.empty())
+    {
+        ImGui::Text("Loading actors...");
+    }
+    else
+    {
+        const float tile = ImGui::GetWindowHeight() - scrollbar_room;
+        preview_framebuffer->width = static_cast<int>(tile);
+        preview_framebuffer->height = static_cast<int>(tile);
+        if (categories.count(current_category) == 0)
+            ImGui::Text("%s", no_actors_text);
+        else
+            draw_tiles(tile);
+    }
+    ImGui::EndChild();
+}
+
+void bottom_panel::draw_tiles(float tile)
+{
+    std::vector<actor_item>& items = categories[current_category];
+    preview_shader->use();
+    const ImVec2 origin = ImGui::GetCursorPos();
+    for (std::size_t j = 0; j < items.size(); ++j)
+    {
+        actor_item& item = items[j];
+        const float x = static_cast<float>(j) * (tile + tile_gap);
+        ImGui::PushID(static_cast<int>(j));
+        if (item.preview)
+        {
+            while (preview_textures.size() <= j)
+                preview_textures.push_back(new texture(1, 1, GL_RGBA, GL_UNSIGNED_BYTE, false, nullptr));
+            texture* picture = preview_textures[j];
+            preview_framebuffer->attachments.assign(1, picture);
+            preview_framebuffer->bind();
+            preview_framebuffer->clear(tile_background, 1.0f);
+            draw_preview(*item.preview);
+            const auto texture_id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(picture->id()));
+            // Rows run bottom-up in GL: the texture coordinates turn the picture upright.
+            if (ImGui::ImageButton(texture_id, ImVec2(tile, tile), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), -1,
+                                   ImVec4(0.0f, 0.0f, 0.0f, 0.0f), ImVec4(1.0f, 1.0f, 1.0f, 1.0f)))
+            {
+                dragged_actor = item.preview.get();
+                import_actor_begin_event begin(dragged_actor);
+                owner->on_event(begin);
+            }
+        }
+        else
+        {
+            const float centre_x = x + tile / 2.0f;
+            const float text_y = tile / 2.0f - 10.0f;
+            if (!item.renderable)
+            {
+                ImGui::SetCursorPos(ImVec2(centre_x - 45.0f, text_y));
+                ImGui::Text("Actor not renderable");
+            }
+            else if (item.failed)
+            {
+                ImGui::SetCursorPos(ImVec2(centre_x - 45.0f, text_y));
+                ImGui::Text("Actor failed to load");
+            }
+            else
+            {
+                ImGui::SetCursorPos(ImVec2(centre_x - 20.0f, text_y));
+                ImGui::Text("Loading...");
+            }
+        }
+        ImGui::SetCursorPos(ImVec2(x + 5.0f, origin.y + 2.0f));
+        ImGui::Text("%s", actor_tile_label(item.path).c_str());
+        ImGui::SetCursorPos(ImVec2(static_cast<float>(j + 1) * (tile + tile_gap), origin.y));
+        ImGui::PopID();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void bottom_panel::draw_preview(render_actor& preview)
+{
+    const box6& box = preview.local_box;
+    const matrix4 view = preview_view_matrix({box[0], box[1], box[2]}, {box[3], box[4], box[5]}, glfwGetTime());
+    const matrix4 projection = preview_projection_matrix();
+    preview.draw(*preview_shader, view, matrix_multiply(projection, view), true, nullptr);
+}
+
+void bottom_panel::draw_log()
+{
+    ImGui::BeginChild("#log_frame", ImVec2(0.0f, 0.0f), false, 0);
+    // A copy taken under the log's lock: a thread that logs never waits for the GUI.
+    const std::vector<std::string> lines = get_logger()->recent_messages();
+    bool scroll = false;
+    if (lines.size() > shown_log_lines)
+    {
+        shown_log_lines = lines.size();
+        scroll = true;
+    }
+    for (const std::string& line : lines)
+        ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());  // "%" shows as logged
+    if (scroll)
+        ImGui::SetScrollHereY(0.5f);
+    ImGui::EndChild();
 }
 }  // namespace zveditor

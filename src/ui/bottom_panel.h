@@ -1,20 +1,79 @@
 #pragma once
-// The bottom panel "LowerPanel", below the level view across the left 80 % of the window: the actor
-// import browser and the log. Lays itself out again on every "window_resize".
+// The panel under the level view ("LowerPanel") with two tabs: "Import Actors", the actor import
+// browser, and "Logs", the recent log messages.
+//
+// The browser lists the categories of actor_cache.bin (written by the actor-cache task) and shows
+// the actors of the chosen category as tiles, each a slowly turning 3D preview. Previews are built
+// only for the category shown, on its first display, and kept until the file is read again. Every
+// tile is re-rendered each frame through one small framebuffer into the texture of its position.
+// A click on a tile makes its preview the application's import being placed; the next left release
+// over the level view places it (the application does that).
+//
+// Ownership: the panel owns its items and their previews, the preview framebuffer, the preview
+// shader and the tile textures; all are GL objects and go in the destructor, which runs while the
+// context exists. `dragged_actor` and the application's import preview point at previews of this
+// panel, so the panel ends the import before it deletes any preview. Main thread only.
 #include "ui/ui_panel.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class framebuffer;
+class render_actor;
+class shader;
+class texture;
 
 namespace zveditor
 {
+// One actor of the browser.
+struct actor_item
+{
+    std::string path;                       // the ATR path as actor_cache.bin stores it
+    bool renderable = false;                // its definition has a mesh
+    std::unique_ptr<render_actor> preview;  // owned; built on first display
+    bool failed = false;                    // the last attempt to build the preview found no definition
+};
+
 class bottom_panel : public ui_panel
 {
 public:
     bottom_panel();
+    ~bottom_panel() override;
+
     void on_event(event& e) override;
     void on_attach() override;
     void draw() override;
 
+    // (Re)reads editor data path + "/actor_cache.bin". A file that cannot be opened is asked for with
+    // "update_actor_cache", once: when the build that request started has completed and the file is
+    // still missing (it could not be written; the task logged why), the browser does not ask again.
+    void load_actor_cache();
+    void draw_actor_browser();
+    void draw_log();
+
+    framebuffer* preview_framebuffer = nullptr;  // owned; every tile is rendered into it
+    shader* preview_shader = nullptr;            // owned
+    render_actor* dragged_actor = nullptr;       // not owned: the preview of the import started last
+    std::string current_category;
+    std::size_t shown_log_lines = 0;             // the most log messages the "Logs" tab has shown
+    std::unordered_map<std::string, std::vector<actor_item>> categories;  // items owned
+    std::vector<std::string> category_names;     // sorted; a repeated name is listed twice
+    std::vector<texture*> preview_textures;      // owned; element j is the picture of the j-th tile
+
 private:
-    // Size (0.8 W, H - (0.7 H + 20)) at (0, H - that height), from the window's size now.
-    void request_layout();
+    void request_geometry();
+    // Ends an import of one of this panel's previews, in the application and here.
+    void end_import();
+    void delete_items();
+    void build_previews();
+    void draw_tiles(float tile);
+    // The preview seen by the orbiting camera, into the bound framebuffer.
+    void draw_preview(render_actor& preview);
+
+    // "update_actor_cache" was sent for a missing file and no build has completed since.
+    bool m_rebuild_requested = false;
 };
 }  // namespace zveditor

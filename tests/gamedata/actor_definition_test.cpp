@@ -6,7 +6,7 @@
 #include "support/game_file_writer.h"
 #include "support/log_capture.h"
 #include "support/mesh_writer.h"
-#include "gamedata/game_data_fixture.h"
+#include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,32 +22,17 @@ using support::cat;
 using support::c_string;
 using support::f32s;
 using support::u32le;
+using support::count_of;
+using support::leaf;
+using support::variables;
 
 namespace
 {
 const std::string crate_game_path = "Y:\\Data\\Actors\\Crate.atr";
 
-bytes leaf(const std::string& name, const bytes& payload)
-{
-    return support::block(0x4B, name, payload);
-}
-
-bytes variables(const std::vector<bytes>& vars)
-{
-    bytes payload;
-    for (const bytes& v : vars)
-        payload = cat({payload, v});
-    return support::block(0x61, "ACTOR_VARIABLES", payload);
-}
-
 bytes crate_root(const std::vector<bytes>& children)
 {
     return support::named_container("ACTOR", crate_game_path, children);
-}
-
-std::size_t count_of(const std::vector<std::string>& lines, const std::string& line)
-{
-    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
 std::uint32_t bits_of(float f)
@@ -166,10 +151,8 @@ TEST_F(ActorDefinitionTest, PathPayloadsSkipOneLeadingByteOnlyWhenNotEmpty)
 TEST_F(ActorDefinitionTest, FilesThatDoNotLoad)
 {
     const bytes good = support::atr_file(crate_root({}));
-    bytes truncated = good;
-    truncated.pop_back();
-    bytes cut_short = good;
-    cut_short.resize(good.size() - 3);
+    const bytes truncated(good.begin(), good.end() - 1);
+    const bytes cut_short(good.begin(), good.end() - 3);
     struct
     {
         const char* what;

@@ -6,7 +6,7 @@
 #include "gamedata/game_path.h"
 #include "support/game_file_writer.h"
 #include "support/log_capture.h"
-#include "gamedata/game_data_fixture.h"
+#include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,31 +22,15 @@ using support::cat;
 using support::f32s;
 using support::u16le;
 using support::u32le;
+using support::actor;
+using support::count_of;
+using support::leaf;
+using support::variables;
 
 namespace
 {
 const std::string crate_game_path = "Y:\\Data\\Actors\\Crate.atr";
 const std::string barrel_game_path = "Y:\\Data\\Actors\\Barrel.atr";
-
-bytes leaf(const std::string& name, const bytes& payload, std::uint8_t type = 0x4B)
-{
-    return support::block(type, name, payload);
-}
-
-bytes variables(const bytes& payload)
-{
-    return support::block(0x61, "ACTOR_VARIABLES", payload);
-}
-
-bytes actor(const std::string& game_path, const std::vector<bytes>& children)
-{
-    return support::named_container("ACTOR", game_path, children);
-}
-
-std::size_t count_of(const std::vector<std::string>& lines, const std::string& line)
-{
-    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
-}
 
 // Level.ATI under Data/Levels, placing actors whose ATR files are Crate.ATR and Barrel.Atr.
 class ActorInstancesTest : public support::game_data_test
@@ -58,7 +42,7 @@ protected:
         put("Data/Actors/Crate.ATR",
             support::atr_file(actor(crate_game_path, {leaf("ACTOR_CODE", c_string("Crate"))})));
         put("Data/Actors/Barrel.Atr",
-            support::atr_file(actor(barrel_game_path, {variables(leaf("HEALTH", u32le(10)))})));
+            support::atr_file(actor(barrel_game_path, {variables({leaf("HEALTH", u32le(10))})})));
     }
 
     std::string ati_key() const { return resolve_game_path("Y:\\Data\\Levels\\Level.ati"); }
@@ -115,7 +99,7 @@ TEST_F(ActorInstancesTest, LoadPairsInstancesWithTheirBlocks)
         support::named_container("PATH", "path0", {leaf("NODE", {1, 2})}),
         support::placement("Y:\\Data\\Actors\\Missing.atr", 2, "Ghost"),
         support::placement(barrel_game_path, 3, "Barrel", 0, 0, 0,
-                           {variables(leaf("HEALTH", u32le(3)))}),
+                           {variables({leaf("HEALTH", u32le(3))})}),
         support::placement("Y:\\DATA\\ACTORS\\CRATE.ATR", 4, "CrateB"),
     }));
     EXPECT_TRUE(log.contains("ATI: " + ati_key() + "\n"));
@@ -340,7 +324,7 @@ TEST_F(ActorInstancesTest, ShortVectorPayloadsTakeWhatTheyHoldAndStayUntilChange
 TEST_F(ActorInstancesTest, LocalVariablesAreSavedFromTheList)
 {
     actor_instances_file& f = load(support::ati_file({support::placement(
-        barrel_game_path, 1, "Barrel", 0, 0, 0, {variables(cat({leaf("HEALTH", u32le(3)), leaf("SPINZ", u32le(6))}))})}));
+        barrel_game_path, 1, "Barrel", 0, 0, 0, {variables({leaf("HEALTH", u32le(3)), leaf("SPINZ", u32le(6))})})}));
     ASSERT_EQ(f.instances.size(), 1u);
     actor_variables* locals = f.instances[0]->local_variables();
     ASSERT_NE(locals, nullptr);
@@ -363,7 +347,7 @@ TEST_F(ActorInstancesTest, LocalVariablesAreSavedFromTheList)
 
 TEST_F(ActorInstancesTest, PartlyReadableLocalVariablesAreWrittenBackAsRead)
 {
-    const bytes vars = variables(cat({leaf("HEALTH", u32le(3)), {0x4E, 0x01, 0x02}, leaf("SPINZ", u32le(6))}));
+    const bytes vars = variables({leaf("HEALTH", u32le(3))}, cat({{0x4E, 0x01, 0x02}, leaf("SPINZ", u32le(6))}));
     const bytes file = support::ati_file({support::placement(barrel_game_path, 1, "Barrel", 0, 0, 0, {vars})});
     support::log_capture log;
     actor_instances_file& f = load(file);

@@ -6,7 +6,7 @@
 #include "gamedata/game_path.h"
 #include "support/game_file_writer.h"
 #include "support/log_capture.h"
-#include "gamedata/game_data_fixture.h"
+#include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ const std::string crate_game_path = "Y:\\Data\\Actors\\Crate.atr";
 
 bytes actor(const std::vector<bytes>& children)
 {
-    return support::named_container("ACTOR", crate_game_path, children);
+    return support::actor(crate_game_path, children);
 }
 
 bytes path_block()
@@ -275,6 +275,41 @@ TEST_F(InstanceEditingTest, DuplicateCopiesTheInstanceAsItNowIs)
     copy->local_variables()->variables[0]->payload->bytes = {7};
     EXPECT_EQ(source.local_variables()->variables[0]->payload->bytes, bytes{9});
     EXPECT_EQ(f.blocks[0]->children[2]->payload->bytes, f32s({1, 2, 3}));
+}
+
+// An ACTOR block holds at most 65535 payload bytes. A new block beyond that fails to write, and is
+// then not inserted: the file would otherwise hold a block that makes every later save fail.
+TEST_F(InstanceEditingTest, ABlockTooLargeToWriteIsNotInserted)
+{
+    actor_instances_file& f = load({actor({support::id_child(1), support::name_child("Box"),
+                                           support::block(0x61, "ACTOR_VARIABLES", support::block(0x4B, "HEALTH", {1}))})});
+    const std::size_t blocks_before = f.blocks.size();
+    const std::size_t instances_before = f.instances.size();
+    {
+        SCOPED_TRACE("create with a root path longer than an ACTOR block can hold");
+        actor_definition* definition = crate();
+        ASSERT_NE(definition, nullptr);
+        definition->root_path = std::string(70000, 'p');
+        support::log_capture log;
+        EXPECT_EQ(create_actor_instance(&f, definition), nullptr);
+        EXPECT_TRUE(log.contains("Block size too large for header format and I don't know how to resize it!\n"));
+        EXPECT_FALSE(log.contains("Inserting actor instance block at the end of the instance block list\n"));
+    }
+    {
+        SCOPED_TRACE("duplicate of an instance whose variables outgrew the block");
+        actor_instance& source = *f.instances[0];
+        auto big = std::make_unique<block>();
+        byte_stream stream;
+        stream.bytes = support::block(0xC2, "NOTES", bytes(70000, 0x20));
+        ASSERT_TRUE(big->read(stream));
+        source.local_variables()->add_copy(*big);
+        support::log_capture log;
+        EXPECT_EQ(duplicate_actor_instance(&f, &source), nullptr);
+        EXPECT_TRUE(log.contains("Block size too large for header format and I don't know how to resize it!\n"));
+        EXPECT_FALSE(log.contains("Inserting cloned actor instance block at the end of the instance block list\n"));
+    }
+    EXPECT_EQ(f.blocks.size(), blocks_before);
+    EXPECT_EQ(f.instances.size(), instances_before);
 }
 
 TEST_F(InstanceEditingTest, DuplicateFindsTheBlockByTheIdInMemory)

@@ -5,13 +5,15 @@
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"
+#include "gamedata/backup.h"
 #include "gamedata/game_path.h"
 #include "support/game_file_writer.h"
 #include "support/mesh_writer.h"
-#include "gamedata/game_data_fixture.h"
+#include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,22 +25,11 @@ using support::c_string;
 using support::cat;
 using support::f32s;
 using support::u32le;
+using support::leaf;
+using support::variables;
 
 namespace
 {
-bytes leaf(const std::string& name, const bytes& payload, std::uint8_t type = 0x4B)
-{
-    return support::block(type, name, payload);
-}
-
-bytes variables(const std::vector<bytes>& vars, const bytes& stray = {})
-{
-    bytes payload;
-    for (const bytes& v : vars)
-        payload = cat({payload, v});
-    return support::block(0x61, "ACTOR_VARIABLES", cat({payload, stray}));
-}
-
 class LevelRoundTripTest : public support::game_data_test
 {
 protected:
@@ -137,7 +128,7 @@ TEST_F(LevelRoundTripTest, UneditedLevelSavesByteForByteWithABackupOfEveryFile)
     ASSERT_EQ(barrel->nested_instances.size(), 1u);
     EXPECT_EQ(barrel->nested_instances[0]->instances[0]->link->definition, ati.instances[0]->link->definition);
 
-    ASSERT_TRUE(level->save(game_data_root + "/" + level->file_path, true));
+    ASSERT_TRUE(level->save(game_data_root() + "/" + level->file_path, true));
 
     const std::vector<std::string> saved = {"Data/Levels/Level1/Level1.ATR", "Data/Levels/Level1/Level1.Ati",
                                             "Data/Actors/Crate.ATR", "Data/Actors/Barrel.atr", "Data/Actors/BARREL.ATI"};
@@ -156,6 +147,41 @@ TEST_F(LevelRoundTripTest, UneditedLevelSavesByteForByteWithABackupOfEveryFile)
     }
 }
 
+TEST_F(LevelRoundTripTest, FilesSavedWithNamesWhatTheSaveWritesInItsOrder)
+{
+    const support::scoped_cwd cwd(root());
+    actor_definition* level = m_cache.get("Data/Levels/Level1/Level1.ATR", true);
+    ASSERT_NE(level, nullptr);
+    const std::string save_path = game_data_root() + "/" + level->file_path;
+
+    // The crate is used by the level's instance file and again by the barrel's: named once.
+    std::vector<std::string> listed;
+    for (const std::string& p : level->files_saved_with(save_path))
+        listed.push_back(game_file_target(p));
+    const std::vector<std::string> expected = {real("Data/Levels/Level1/Level1.ATR"), real("Data/Levels/Level1/Level1.Ati"),
+                                               real("Data/Actors/Crate.ATR"), real("Data/Actors/Barrel.atr"),
+                                               real("Data/Actors/BARREL.ATI")};
+    EXPECT_EQ(listed, expected);
+
+    // Exactly those files change when the level is saved with edits everywhere.
+    level->nested_instances[0]->instances[0]->position = {10, 20, 30};
+    level->nested_instances[0]->instances[0]->link->definition->mesh_axis = {1, 2, 3};
+    level->nested_instances[0]->instances[2]->link->definition->nested_instances[0]->instances[0]->position = {4, 5, 6};
+    level->global_variables->variables[0]->payload->bytes = u32le(1);
+    level->nested_instances[0]->instances[2]->link->definition->global_variables->variables[0]->payload->bytes = u32le(21);
+    ASSERT_TRUE(level->save(save_path, true));
+    std::vector<std::string> changed;
+    for (const auto& [name, content] : files())
+    {
+        if (m_originals.count(name) == 1 && m_originals.at(name) != content)
+            changed.push_back(real(name));
+    }
+    std::sort(changed.begin(), changed.end());
+    std::vector<std::string> sorted_expected = expected;
+    std::sort(sorted_expected.begin(), sorted_expected.end());
+    EXPECT_EQ(changed, sorted_expected);
+}
+
 TEST_F(LevelRoundTripTest, EditedLevelSavesTwiceThenRestoresToTheOriginals)
 {
     const support::scoped_cwd cwd(root());
@@ -165,9 +191,9 @@ TEST_F(LevelRoundTripTest, EditedLevelSavesTwiceThenRestoresToTheOriginals)
     ati.instances[0]->position = {10, 20, 30};
     ati.instances[2]->local_variables()->variables[0]->payload->bytes = u32le(6);
     ati.instances[0]->link->definition->global_variables->variables[1]->payload->bytes = u32le(250);
-    ASSERT_TRUE(level->save(game_data_root + "/" + level->file_path, true));
+    ASSERT_TRUE(level->save(game_data_root() + "/" + level->file_path, true));
     ati.instances[1]->id = 400;
-    ASSERT_TRUE(level->save(game_data_root + "/" + level->file_path, true));
+    ASSERT_TRUE(level->save(game_data_root() + "/" + level->file_path, true));
 
     {
         // The edits reached the files.

@@ -3,6 +3,7 @@
 // editor's own writer so that a mistake in one cannot hide in the other.
 //
 // One block:  type byte | header bytes (length by type) | name, NUL | payload
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -23,6 +24,15 @@ bytes f32s(std::initializer_list<float> values);
 // Number of header bytes that follow the type byte; 0 for a type the format does not know.
 std::size_t header_length_of(std::uint8_t header_type);
 
+// Appends `more` to `out`.
+void append(bytes& out, const bytes& more);
+
+// The header bytes that follow the type byte, filled in: flag byte, size field (little-endian, its
+// width by type), the two further bytes of 0x61, 0x6C, 0xA1 and 0xE1 (`extra`), and last the name
+// length; 0x03 keeps its size in byte 0 and has no more. Throws for a type the format does not know.
+bytes block_header(std::uint8_t header_type, std::uint32_t size, std::uint8_t flag, std::uint8_t name_length,
+                   std::array<std::uint8_t, 2> extra = {0, 0});
+
 // A block with its header bytes given verbatim (any length) and no size computed.
 bytes raw_block(std::uint8_t header_type, const bytes& header, const std::string& name, const bytes& payload);
 
@@ -32,6 +42,9 @@ bytes block(std::uint8_t header_type, const std::string& name, const bytes& payl
 
 // The payload of a container that carries a post-header string: length byte, characters, NUL.
 bytes post_header(const std::string& s);
+
+// A leaf block: 0x4B, the header type the editor gives most of its leaves, unless another is given.
+bytes leaf(const std::string& name, const bytes& payload, std::uint8_t header_type = 0x4B);
 }  // namespace support
 
 // ---- actor files ----
@@ -44,6 +57,11 @@ bytes ati_file(const std::vector<bytes>& blocks, std::uint8_t first_byte = 0);
 // A 0x82 container (flag byte 0, as the editor creates them) whose payload is the post-header string
 // and the children: the root of an ATR file, a top-level ACTOR block, a PATH block.
 bytes named_container(const std::string& name, const std::string& post_header_text, const std::vector<bytes>& children);
+// A top-level ACTOR block, or the root of an actor's ATR file, naming `game_path`.
+bytes actor(const std::string& game_path, const std::vector<bytes>& children);
+// An ACTOR_VARIABLES block (0x61) holding the variable blocks in order, then `stray` bytes that are
+// no block.
+bytes variables(const std::vector<bytes>& vars, const bytes& stray = {});
 // The payload of ACTOR_MESH, ACTORINSTANCES and PRECACHEFILE: one leading byte, the path, NUL.
 bytes path_payload(const std::string& game_path);
 // The ID, POS, ROT, SCALE and NAME children an actor placement carries, with the header types the

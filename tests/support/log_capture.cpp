@@ -46,4 +46,15 @@ bool log_capture::contains(const std::string& message) const
     const std::vector<std::string> all = messages();
     return std::find(all.begin(), all.end(), message) != all.end();
 }
+
+std::size_t count_of(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+std::size_t lines_starting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0; }));
+}
 }  // namespace support

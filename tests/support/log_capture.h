@@ -28,4 +28,8 @@ private:
     std::vector<std::string> m_messages;
     logger::observer m_previous;
 };
+
+// How many of `lines` equal `line`, and how many begin with `prefix`.
+std::size_t count_of(const std::vector<std::string>& lines, const std::string& line);
+std::size_t lines_starting(const std::vector<std::string>& lines, const std::string& prefix);
 }  // namespace support

@@ -88,6 +88,7 @@ protected:
         return summary;
     }
 
+    scoped_game_data_root m_root;
     support::temp_dir m_dir;
 };
 
@@ -255,7 +256,7 @@ TEST_F(SampleDataTest, UnchangedSaveWritesEveryFileBackByteForByte)
             actor_definition* level = cache.get(l.path, true);
             ASSERT_NE(level, nullptr);
             // As "save_level" saves: the game data path, "/" and the level's own path.
-            EXPECT_TRUE(level->save(game_data_root + "/" + level->file_path, true));
+            EXPECT_TRUE(level->save(game_data_root() + "/" + level->file_path, true));
         }
         for (const sample_actor& a : summary.actors)
         {

@@ -1,0 +1,160 @@
+// The actor import browser's cost per frame, in the editor's real window (run it under Xvfb): a
+// frame that shows a category of 70 renderable tiles, each re-rendered through the one preview
+// framebuffer, beside a frame whose tile area shows no tiles and a frame without the bottom panel;
+// and the first frame of a category, which builds its 70 previews (GPU meshes; the definitions are
+// already in the definition cache, loaded by the actor-cache build), beside the frames after it.
+//
+// Sample data: 70 actors with the actor code "Actor" and a mesh of 500 vertices each, so they fill
+// "Actor [page: 1]" exactly. The editor logs to the console; keep it out of the figures:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" browser_bench --benchmark_out=/dev/stderr
+//       --benchmark_out_format=console > /dev/null        (one line)
+#include "bench_support.h"
+#include "core/application.h"
+#include "core/catalogue.h"
+#include "sample_data.h"
+#include "ui/bottom_panel.h"
+#include "ui/panels.h"
+
+#include <GL/glew.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* full_category = "Actor [page: 1]";
+constexpr const char* missing_category = "No such category";
+
+struct editor
+{
+    zveditor::application* app = nullptr;
+    zveditor::bottom_panel* browser = nullptr;
+};
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "browser_bench: %s\n", what);
+    std::abort();
+}
+
+// Started once for the whole run and never taken down: the process ends with the benchmarks, and
+// the temporary directory with the editor's files goes after them.
+editor& running_editor()
+{
+    static editor e = [] {
+        // The benchmark's own temporary directory (the working directory at the first call).
+        const fs::path base = fs::current_path();
+        const fs::path game = base / "game";
+        const fs::path program = base / "program";
+        const fs::path editor_data = base / "editor_data";
+        fs::create_directories(program);
+        fs::create_directories(editor_data);
+        fs::copy(fs::path(ZV_SOURCE_DIR) / "editor_data", editor_data, fs::copy_options::recursive);
+
+        sample_data_options options;
+        options.scaled = true;
+        options.actors = 70;
+        options.instances = 70;
+        options.vertices = 500;
+        sample_data_summary summary;
+        if (!write_sample_data(game.string(), options, summary))
+            fail("cannot write the sample data");
+        std::ofstream(program / "config.json")
+            << R"({"game_data_path": ")" << game.string() << R"(", "editor_data_path": ")" << editor_data.string()
+            << R"(", "res_x": 1200, "res_y": 900, "pos_x": 0, "pos_y": 0})";
+        std::ofstream(program / "vars.json") << "{}";
+
+        static std::string name = "zveditor";
+        static char* argv[] = {name.data()};
+        editor out;
+        out.app = new zveditor::application(1, argv, (program / "zveditor").string());
+        if (!out.app->init())
+            fail("the editor does not start");
+        out.app->create_ui();
+        out.app->begin_frames();
+        out.browser = zveditor::ui_panels().bottom_panel;
+        // The browser asked for actor_cache.bin at attach; the frame after the build reads it.
+        out.app->frame();
+        out.app->catalogue->wait_for_task();
+        out.app->frame();
+        const auto found = out.browser->categories.find(full_category);
+        if (found == out.browser->categories.end() || found->second.size() != 70)
+            fail("the category of 70 actors is missing");
+        for (const zveditor::actor_item& item : found->second)
+            if (!item.renderable)
+                fail("an actor of the category has no mesh");
+        return out;
+    }();
+    return e;
+}
+
+// One whole frame of the editor, finished by the GPU.
+void run_frame(editor& e)
+{
+    e.app->frame();
+    glFinish();
+}
+
+void show(editor& e, const char* category, bool panel_open)
+{
+    e.browser->open = panel_open;
+    e.browser->current_category = category;
+    for (int i = 0; i < 3; ++i)
+        run_frame(e);  // previews built, textures made, the tab bar settled
+}
+
+void BM_FrameWith70Tiles(benchmark::State& state)
+{
+    editor& e = running_editor();
+    show(e, full_category, true);
+    for (auto _ : state)
+        run_frame(e);
+}
+BENCHMARK(BM_FrameWith70Tiles)->Unit(benchmark::kMillisecond);
+
+void BM_FrameWithNoTiles(benchmark::State& state)
+{
+    editor& e = running_editor();
+    show(e, missing_category, true);
+    for (auto _ : state)
+        run_frame(e);
+}
+BENCHMARK(BM_FrameWithNoTiles)->Unit(benchmark::kMillisecond);
+
+void BM_FrameWithoutBottomPanel(benchmark::State& state)
+{
+    editor& e = running_editor();
+    show(e, full_category, false);
+    for (auto _ : state)
+        run_frame(e);
+    e.browser->open = true;
+}
+BENCHMARK(BM_FrameWithoutBottomPanel)->Unit(benchmark::kMillisecond);
+
+// Each iteration reads actor_cache.bin again (untimed), which drops every preview, then times the
+// frame that builds all 70 again.
+void BM_FirstFrameOfCategory(benchmark::State& state)
+{
+    editor& e = running_editor();
+    show(e, full_category, true);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        e.browser->load_actor_cache();
+        state.ResumeTiming();
+        run_frame(e);
+    }
+}
+BENCHMARK(BM_FirstFrameOfCategory)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::run_in_temporary_directory(argc, argv);
+}
