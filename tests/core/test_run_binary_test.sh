@@ -60,7 +60,9 @@ snapshot() {
 }
 
 start_editor() {
-    "$work/prog/zveditor" > /dev/null 2>&1 &
+    # In the sanitizer build the Mesa driver's own allocations at exit would count as leaks; the
+    # in-process window tests look for ours.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$work/prog/zveditor" > /dev/null 2>&1 &
     editor_pid=$!
     wid=""
     wait_for '[ -n "$(xdotool search --onlyvisible --name "Zelvane Editor" 2>/dev/null | head -1)" ]'
