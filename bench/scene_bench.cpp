@@ -75,6 +75,10 @@ struct renderer
         if (glewInit() != GLEW_OK)
             return false;
         (void)glGetError();
+        // As the editor's window does: anisotropic filtering makes a software rasteriser crawl.
+        const std::string renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (renderer_name.find("llvmpipe") != std::string::npos || renderer_name.find("softpipe") != std::string::npos)
+            set_texture_anisotropy(1.0f);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
 

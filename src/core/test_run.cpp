@@ -3,11 +3,12 @@
 #include "log/log.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/backup.h"
+#include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
 #include "kits/platform/process.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstddef>
 #include <memory>
 #include <system_error>
 
@@ -57,19 +58,14 @@ std::string target_of(const std::string& path)
     return game_path_climbs_out(path) ? std::string() : game_file_target(path);
 }
 
+// The file's bytes, without the stream's end byte; false when it cannot be read whole.
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    const std::unique_ptr<byte_stream> stream = read_whole_file(path);
+    if (!stream)
         return false;
-    out.clear();
-    std::uint8_t buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
+    out.assign(stream->bytes.begin(), stream->bytes.begin() + static_cast<std::ptrdiff_t>(stream->file_size()));
+    return true;
 }
 }  // namespace
 
@@ -179,6 +175,8 @@ void test_run::watch()
                            std::find(names.begin(), names.end(), game_process_name) != names.end();
         if (found)
         {
+            if (!seen)
+                log_message("Test run: %s is running; its files are put back once it has ended\n", game_process_name);
             seen = true;
             continue;
         }

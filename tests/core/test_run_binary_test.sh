@@ -60,7 +60,9 @@ snapshot() {
 }
 
 start_editor() {
-    "$work/prog/zveditor" > /dev/null 2>&1 &
+    # In the sanitizer build the Mesa driver's own allocations at exit would count as leaks; the
+    # in-process window tests look for ours.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$work/prog/zveditor" > /dev/null 2>&1 &
     editor_pid=$!
     wid=""
     wait_for '[ -n "$(xdotool search --onlyvisible --name "Zelvane Editor" 2>/dev/null | head -1)" ]'
@@ -119,6 +121,8 @@ cmp -s "$game/seen_by_game" "$game/$boot" || fail "the game did not see the leve
 sleep 0.5
 colour="$(view_colour)"
 [ "$colour" = "128,128,128" ] || fail "the level view shows $colour during the run (placeholder: $placeholder)"
+# The game ends only once the editor has seen it run.
+wait_for 'grep -q "^Test run: Zelvane.exe is running" "$work/prog/log.txt"'
 touch "$game/stop_game"
 wait_for 'grep -q "^Restoring previous bootupsequence.atr" "$work/prog/log.txt"'
 sleep 0.3

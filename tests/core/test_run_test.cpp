@@ -476,3 +476,21 @@ TEST_F(TestRunTest, AFailedSaveStartsNoGame)
     EXPECT_TRUE(log.contains("Failed to save current level for testing\n"));
     EXPECT_EQ(game_files(), before);
 }
+
+TEST_F(TestRunTest, ASaveThatFailsPartWayPutsBackWhatItReplaced)
+{
+    // The boot-up level is written, then the instance file's backup cannot be made (a directory
+    // stands in its place), so the save as a whole fails.
+    fs::create_directories(root() / (std::string(level_ati) + ".editorbak"));
+    const std::map<std::string, bytes> before = game_files();
+    edit(6, 60);
+    stand_in_processes processes;
+    support::log_capture log;
+    test_run run(processes);
+    run.start(m_level, game_data_path());
+    EXPECT_FALSE(run.under_way());
+    EXPECT_TRUE(processes.started.empty());
+    EXPECT_TRUE(log.contains("Failed to save current level for testing\n"));
+    EXPECT_TRUE(log.contains("Restoring previous bootupsequence.atr\n"));
+    EXPECT_EQ(game_files(), before);
+}
