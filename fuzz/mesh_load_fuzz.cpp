@@ -1,11 +1,19 @@
 // Feeds arbitrary bytes to the mesh reader as the content of a mesh file, then walks everything the
 // renderer would read from the result.
+#include "fuzz_game_data.h"
 #include "gamedata/mesh.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The reader logs the files whose chunks claim far more bytes than the file holds.
+    fuzz::quiet_log();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,7 +7,7 @@ packages=(
     build-essential g++ cmake pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libglfw3-dev libglew-dev nlohmann-json3-dev libsoil-dev libimgui-dev
-    xvfb xauth libgl1-mesa-dri
+    xvfb xauth libgl1-mesa-dri xdotool imagemagick python3
     clang libclang-rt-14-dev
 )
 

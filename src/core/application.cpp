@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "gamedata/backup.h"
+#include "gamedata/byte_stream.h"
 #include "kits/debug_draw/debug_draw.h"
 #include "render/camera.h"
 #include "gamedata/game_path.h"
@@ -10,11 +11,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace zveditor
@@ -68,6 +72,39 @@ bool read_number(const json& value, std::int32_t& out_value, std::string& out_er
     return fits;
 }
 
+// The whole text of a configuration file. A file that cannot be opened reads as no text, which the
+// parser then refuses as it does an empty file; one that opens but cannot be read (a directory of
+// that name, a disk error) gives false with the reason, as the library's stream would otherwise throw
+// an exception of its own that nothing expects.
+bool read_config_text(const char* name, std::string& out_text, std::string& out_error)
+{
+    out_text.clear();
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr)
+        return true;
+    const std::unique_ptr<byte_stream> content = byte_stream::from_file(file);
+    const int error = errno;
+    std::fclose(file);
+    if (!content)
+    {
+        out_error = std::string(name) + ": " + std::strerror(error);
+        return false;
+    }
+    out_text.assign(content->bytes.begin(), content->bytes.begin() + static_cast<std::ptrdiff_t>(content->file_size()));
+    return true;
+}
+
+// A window size or position as written: truncated toward zero and held to the 32-bit range that the
+// next start reads; `fallback` for a negative value or one that is not a number.
+std::int32_t window_value(float value, std::int32_t fallback)
+{
+    if (std::isnan(value) || value < 0.0f)
+        return fallback;
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
+
 // The running executable's path as the system names it (absolute, links resolved), so that the
 // working-directory check compares like with like. Without /proc, the path the program was started by.
 std::string running_executable(const std::string& started_as)
@@ -105,7 +142,7 @@ application::application(int argc, char** argv, const std::string& executable)
 
     const std::string dir =
         program_directory(executable.empty() ? running_executable(args.empty() ? std::string() : args[0]) : executable);
-    char read_back[512] = {};
+    char read_back[PATH_MAX] = {};
     const bool changed = ::chdir(dir.c_str()) == 0;
     if (!changed || ::getcwd(read_back, sizeof(read_back)) == nullptr || dir != read_back)
     {
@@ -136,8 +173,14 @@ bool application::load_config()
     log_message("Loading configuration\n");
     try
     {
-        std::ifstream config_file("config.json", std::ios::binary);
-        const json config = json::parse(config_file);
+        std::string config_text;
+        std::string read_error;
+        if (!read_config_text("config.json", config_text, read_error))
+        {
+            log_message("Failed to load configuration: %s\n", read_error.c_str());
+            return false;
+        }
+        const json config = json::parse(config_text);
         // Members come in ascending byte order of their names. key() raises the library's error for a
         // top-level value that is not an object but has elements; null and [] just have none.
         for (auto it = config.begin(); it != config.end(); ++it)
@@ -181,8 +224,13 @@ bool application::load_config()
         if (pos_y <= 0)
             pos_y = 100;
 
-        std::ifstream vars_file("vars.json", std::ios::binary);
-        const json vars = json::parse(vars_file);
+        std::string vars_text;
+        if (!read_config_text("vars.json", vars_text, read_error))
+        {
+            log_message("Failed to load configuration: %s\n", read_error.c_str());
+            return false;
+        }
+        const json vars = json::parse(vars_text);
         for (auto it = vars.begin(); it != vars.end(); ++it)
         {
             const std::string& key = it.key();
@@ -206,10 +254,10 @@ void application::write_config_files(float width, float height, float window_x, 
     json config = json::object();
     config["editor_data_path"] = editor_data_path;
     config["game_data_path"] = game_data_path;
-    config["res_x"] = static_cast<std::int32_t>(width < 0.0f ? 1200.0f : width);
-    config["res_y"] = static_cast<std::int32_t>(height < 0.0f ? 800.0f : height);
-    config["pos_x"] = static_cast<std::int32_t>(window_x < 0.0f ? 0.0f : window_x);
-    config["pos_y"] = static_cast<std::int32_t>(window_y < 0.0f ? 0.0f : window_y);
+    config["res_x"] = window_value(width, 1200);
+    config["res_y"] = window_value(height, 800);
+    config["pos_x"] = window_value(window_x, 0);
+    config["pos_y"] = window_value(window_y, 0);
 
     json vars = json::object();
     for (const auto& [name, type] : var_types)

@@ -7,6 +7,7 @@
 // write_config_files at shutdown (when the working directory is already the game data directory, so
 // the files are addressed through args[0]).
 #include "core/events.h"
+#include "core/test_run.h"
 #include "scene/scene_context.h"
 
 #include <array>
@@ -88,7 +89,9 @@ public:
     [[nodiscard]] bool load_config();
 
     // Writes "config.json" and "vars.json" into the program's directory. The size and position are the
-    // window's as read back just before it is deleted; the res_/pos_ fields are not used. Each file is
+    // window's as read back just before it is deleted; the res_/pos_ fields are not used. Each value
+    // is truncated and held to the 32-bit range; a negative one, or one that is not a number, is
+    // written as 1200 (width), 800 (height) or 0 (position). Each file is
     // replaced whole or left as it was; a file that cannot be written is logged and the other one is
     // still written.
     void write_config_files(float width, float height, float window_x, float window_y) const;
@@ -153,6 +156,8 @@ private:
     void place_import();
 
     std::unique_ptr<DDRenderInterfaceNull> m_debug_draw;  // owned; between begin_frames and end_frames
+    // Test runs of the game (test_level.cpp): at most one under way; shutdown lets it restore first.
+    test_run m_test_run{system_processes()};
     // The program's directory as an absolute path, read back when the constructor changed into it;
     // the configuration files are written there even after the working directory has moved on.
     std::string m_program_directory;

@@ -99,7 +99,9 @@ void application::on_event(event& e)
         if (level != nullptr && level->definition != nullptr)
         {
             actor_definition* definition = level->definition;
-            const bool saved = definition->save(game_data_path + "/" + definition->file_path, true);
+            const std::string path = game_data_path + "/" + definition->file_path;
+            m_test_run.before_user_save(*definition, path);  // a test run under way must not undo this save
+            const bool saved = definition->save(path, true);
             static_cast<void>(saved);  // a failed save has logged why; the editor goes on
         }
         else

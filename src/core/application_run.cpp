@@ -250,6 +250,7 @@ void application::scene_pass()
 
 void application::shutdown()
 {
+    m_test_run.finish_before_exit();
     get_logger()->stop_keeping();
 
     // The level goes before the catalogue, whose definition cache holds what its objects point at.

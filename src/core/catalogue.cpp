@@ -87,7 +87,9 @@ catalogue::catalogue(const std::string& game_data_path)
 
 catalogue::~catalogue()
 {
-    // A task still running writes our fields and loads through the definition cache.
+    // A task still running writes our fields and loads through the definition cache. The actor-cache
+    // build stops at its next actor rather than loading every one first.
+    m_stop_requested = true;
     wait_for_task();
     m_definitions.reset();
     m_actors.clear();
@@ -212,20 +214,35 @@ void catalogue::build_actor_cache(const std::string& path)
 
     for (std::size_t i = 0; i < count; ++i)
     {
+        if (m_stop_requested)
+        {
+            // The catalogue is being destroyed; half a list would pass for the whole one.
+            log_message("Actor cache build stopped: the editor is closing; %s was not written.\n", path.c_str());
+            finish();
+            return;
+        }
         const std::string entry_path = m_actors[i]->get_path();
-        const actor_definition* definition = m_definitions->get(entry_path, false);
-        if (definition == nullptr)
+        // The main thread may reload any key and free the definition, so it is read under the
+        // cache's lock; only copies leave it.
+        std::string category;
+        std::string file_path;
+        bool renderable = false;
+        const bool loaded = m_definitions->read(entry_path, [&](const actor_definition& definition) {
+            category = definition.actor_code;
+            file_path = definition.file_path;
+            renderable = definition.mesh != nullptr;
+        });
+        if (!loaded)
             continue;  // the cache has logged why; a failed load takes no page slot
 
-        std::string category = definition->actor_code;
         if (category == paged_actor_code)
         {
             category += " [page: " + std::to_string(page) + "]";
             if (++paged % actors_per_page == 0)
                 ++page;
         }
-        by_name[category].push_back({entry_path, definition->mesh != nullptr});
-        publish(static_cast<float>(i) / total * 0.95f, definition->file_path);
+        by_name[category].push_back({entry_path, renderable});
+        publish(static_cast<float>(i) / total * 0.95f, file_path);
     }
 
     std::vector<actor_cache_category> categories;
@@ -256,18 +273,9 @@ void catalogue::restore_backups()
     {
         const std::string& backup = backups[i];
         const std::string target = backup.substr(0, backup.size() - backup_suffix_length);
-        std::unique_ptr<byte_stream> saved;
-        if (std::FILE* file = std::fopen(backup.c_str(), "rb"))
-        {
-            saved = byte_stream::from_file(file);
-            // A read that broke off must not cut the target down to what was read.
-            if (std::ferror(file) != 0)
-                saved.reset();
-            std::fclose(file);
-        }
-        // All but the end byte that from_file appends.
-        if (!saved || saved->bytes.empty() ||
-            replace_file_contents(target, saved->bytes.data(), saved->file_size()) != replace_result::ok)
+        // A read that broke off gives nothing, so the target is never cut down to what was read.
+        const std::unique_ptr<byte_stream> saved = read_whole_file(backup);
+        if (!saved || replace_file_contents(target, saved->bytes.data(), saved->file_size()) != replace_result::ok)
             log_message("WARNING: Failed to restore backup file %s!\n", backup.c_str());
         publish(static_cast<float>(i) / total, backup);
     }

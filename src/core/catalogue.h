@@ -11,6 +11,7 @@
 // a task uses (the catalogue, its entries, the definition cache) goes away under it.
 #include "core/directory.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,7 +105,8 @@ public:
 
     // The two tasks' bodies, run on the task's thread after a claim. Each ends with progress 1.0 and
     // busy false, whatever failed on the way.
-    // Loads every actor through the definition cache and writes the category list to `path`.
+    // Loads every actor through the definition cache and writes the category list to `path`. Stops
+    // between two actors, writing nothing, once the catalogue is being destroyed (one log line).
     void build_actor_cache(const std::string& path);
     // Copies every "data/**/*.editorbak" over the file named by its path without that suffix.
     void restore_backups();
@@ -117,6 +119,8 @@ public:
     void set_thread_launcher(thread_launcher launcher);
     using progress_observer = std::function<void(float progress, const std::string& status, bool busy)>;
     void set_progress_observer(progress_observer observer);
+    // Set by the destructor before it waits for a running task.
+    bool stop_requested() const { return m_stop_requested; }
 
 private:
     using entry_action = std::function<void(const std::string& dir, const std::string& file_name)>;
@@ -141,4 +145,5 @@ private:
     thread_launcher m_launcher;
     progress_observer m_observer;
     std::thread m_worker;  // the last task's thread; joined by the next start or wait_for_task
+    std::atomic<bool> m_stop_requested{false};
 };

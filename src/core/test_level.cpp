@@ -1,13 +1,12 @@
-// Test runs of the game on the open level.
+// Test runs of the game on the open level; the run itself is core/test_run.
 #include "core/application.h"
 
-#include "log/log.h"
+#include "scene/level.h"
 
 namespace zveditor
 {
 void application::test_level()
 {
-    // Test runs are not built into this editor yet; the menu entry only says so.
-    log_message("Test runs are not available yet\n");
+    m_test_run.start(level != nullptr ? level->definition : nullptr, game_data_path);
 }
 }  // namespace zveditor

@@ -6,9 +6,12 @@
 #include "gamedata/backup.h"
 #include "gamedata/file_header.h"
 #include "gamedata/game_path.h"
+#include "gamedata/save_session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -21,7 +24,7 @@ std::array<std::uint32_t, 3> mesh_axis_of(const std::vector<std::uint8_t>& b)
 std::string path_after_leading_byte(byte_stream& payload)
 {
     if (payload.size() > 0)
-        (void)payload.get_u8();
+        (void)payload.get_u8();  // the leading byte, skipped
     return payload.read_string(0);
 }
 }  // namespace
@@ -41,6 +44,11 @@ bool actor_definition::load(const std::string& path, actor_definition_cache& cac
     }
     file = byte_stream::from_file(f);
     std::fclose(f);
+    if (!file)
+    {
+        log_message("Unable to read file %s\n", path.c_str());
+        return false;
+    }
 
     if (!read_file_header(*file, "atr", {"Unable to read header. (Empty file?)\n", "Invalid ATR header.\n"}, header))
         return false;
@@ -147,34 +155,70 @@ bool actor_definition::store_globals()
 
 bool actor_definition::save(const std::string& path, bool save_nested)
 {
+    save_session session;
     if (!back_up_once(path))
-        return false;
+        return session.finish(false, path);
     log_message("Saving %s\n", path.c_str());
+    // A variable that cannot be written fails the tree's write below as well, which then fails the save.
     (void)store_globals();
 
     byte_stream out;
     out.put_bytes(4, header.data());
     root->payload->pos = 0;
-    if (!root->write(&out))
-        return false;
-
-    if (!write_saved_file(path, out))
-        return false;
+    if (!root->write(&out) || !write_saved_file(path, out))
+        return session.finish(false, path);
 
     if (save_nested)
     {
+        // Each nested save logs its own failure and counts its files in the session; the result
+        // below sums them up, and the definition itself is saved either way.
         for (std::unique_ptr<actor_instances_file>& nested : nested_instances)
             (void)nested->save(nested->path);
     }
     log_message("Successfully saved %s!\n", path.c_str());
-    return true;
+    return session.finish(true, path);
 }
 
 bool actor_definition::restore_backup() const
 {
     if (!restore_file_from_backup(file_path))
         return false;
+    // Each nested file logs its own failure; the others are restored all the same.
     for (const std::unique_ptr<actor_instances_file>& nested : nested_instances)
         (void)nested->restore_backup();
     return true;
+}
+
+namespace
+{
+// Follows the save's own descent. A definition that several instance files use is saved once for
+// each of them at the same path, so each (definition, path) pair is walked once.
+void collect_saved_files(const actor_definition& definition, const std::string& path,
+                         std::vector<std::pair<const actor_definition*, std::string>>& walked,
+                         std::vector<std::string>& out)
+{
+    const std::pair<const actor_definition*, std::string> key(&definition, path);
+    if (std::find(walked.begin(), walked.end(), key) != walked.end())
+        return;
+    walked.push_back(key);
+    auto add = [&out](const std::string& p) {
+        if (std::find(out.begin(), out.end(), p) == out.end())
+            out.push_back(p);
+    };
+    add(path);
+    for (const std::unique_ptr<actor_instances_file>& nested : definition.nested_instances)
+    {
+        add(nested->path);
+        for (std::size_t i = 0; i < nested->used_definitions.size(); ++i)
+            collect_saved_files(*nested->used_definitions[i], nested->used_paths[i], walked, out);
+    }
+}
+}  // namespace
+
+std::vector<std::string> actor_definition::files_saved_with(const std::string& path) const
+{
+    std::vector<std::pair<const actor_definition*, std::string>> walked;
+    std::vector<std::string> out;
+    collect_saved_files(*this, path, walked, out);
+    return out;
 }

@@ -55,4 +55,8 @@ public:
     [[nodiscard]] bool store_globals();
     // Copies the backup back over the file, then restores every nested instances file.
     bool restore_backup() const;
+    // The files that save(path, true) writes, in the order it first writes them, each named once:
+    // `path`, then each nested instances file followed by every definition it uses, at the path
+    // that save gives it, with what lies below.
+    std::vector<std::string> files_saved_with(const std::string& path) const;
 };

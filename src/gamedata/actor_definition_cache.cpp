@@ -51,6 +51,16 @@ actor_definition* actor_definition_cache::get(const std::string& path, bool relo
         return nullptr;
     }
 
+    // Each level of nesting (a definition, its instance file, the definitions that one places) takes
+    // stack on this thread; a chain of files thousands deep would overflow it.
+    if (m_loading.size() >= max_nesting)
+    {
+        log_message("WARNING: %s is nested more than %zu definitions deep through instance files (placed from %s); "
+                    "that reference is left out.\n",
+                    path.c_str(), max_nesting, m_loading.back().c_str());
+        return nullptr;
+    }
+
     auto definition = std::make_unique<actor_definition>();
     m_loading.push_back(path);
     const bool loaded = definition->load(path, *this);
@@ -65,6 +75,16 @@ actor_definition* actor_definition_cache::get(const std::string& path, bool relo
     m_paths.push_back(path);
     m_use_counts.push_back(1);
     return m_definitions.back().get();
+}
+
+bool actor_definition_cache::read(const std::string& path, const std::function<void(const actor_definition&)>& reader)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const actor_definition* definition = get(path, false);
+    if (definition == nullptr)
+        return false;
+    reader(*definition);
+    return true;
 }
 
 std::size_t actor_definition_cache::size() const

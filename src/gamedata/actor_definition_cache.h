@@ -4,6 +4,7 @@
 // Every get holds the re-entrant mutex from its first comparison to its return, loading included,
 // because a load fetches the definitions of its nested instance files through the same cache.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,10 @@ class actor_definition;
 class actor_definition_cache
 {
 public:
+    // How many definitions may load inside one another through their instance files (the level
+    // counts as the first); a reference deeper than that gets no definition.
+    static constexpr std::size_t max_nesting = 64;
+
     actor_definition_cache();
     ~actor_definition_cache();
     actor_definition_cache(const actor_definition_cache&) = delete;
@@ -29,6 +34,12 @@ public:
     // thread. The level loader reloads the level's own definition only after the old level is
     // destroyed and the interface has been told "level_unloaded".
     actor_definition* get(const std::string& path, bool reload);
+
+    // For threads other than the main one, which may reload any key at any time: gets the definition
+    // as get(path, false) does and calls `reader` with it while the cache's lock is held, so that no
+    // reload can free it meanwhile. False, without calling `reader`, when the file cannot be loaded.
+    // The reader must only read, and must not wait for the main thread.
+    bool read(const std::string& path, const std::function<void(const actor_definition&)>& reader);
 
     // Destroys every cached definition, so that the next get of any path reads its file again. Every
     // pointer get returned before becomes invalid: the callers drop what holds them first.

@@ -6,6 +6,7 @@
 #include "gamedata/backup.h"
 #include "gamedata/file_header.h"
 #include "gamedata/game_path.h"
+#include "gamedata/save_session.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -112,6 +113,11 @@ bool actor_instances_file::load(const std::string& load_path)
     }
     std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
     std::fclose(f);
+    if (!stream)
+    {
+        log_message("Unable to read file %s\n", load_path.c_str());
+        return false;
+    }
 
     if (!read_file_header(*stream, "ati", {"Unable to read header.\n", "Incorrect header, not actor instances file.\n"},
                           header))
@@ -135,6 +141,7 @@ bool actor_instances_file::load(const std::string& load_path)
     }
     for (std::size_t i = 0; i < blocks.size(); ++i)
     {
+        // An ACTOR block whose actor cannot be got stays in the file without an instance.
         if (blocks[i]->name == "ACTOR")
             (void)add_instance(static_cast<std::int32_t>(i));
     }
@@ -163,6 +170,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
     instance->link->instance = instance.get();
     instance->link->definition = definition;
 
+    // The walk never stops early: each child is taken as far as it can be read.
     (void)for_each_child(actor, [&](block& child) {
         const std::vector<std::uint8_t>& b = child.payload->bytes;
         switch (child.block_type)
@@ -274,8 +282,9 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
 
 bool actor_instances_file::save(const std::string& save_path)
 {
+    save_session session;
     if (!back_up_once(save_path))
-        return false;
+        return session.finish(false, save_path);
     log_message("Saving %s\n", save_path.c_str());
 
     // Pairs every block with its instance once, rather than searching the instances per block.
@@ -289,21 +298,23 @@ bool actor_instances_file::save(const std::string& save_path)
     {
         const auto index = static_cast<std::int32_t>(k);
         if (blocks[k]->name == "ACTOR" && !write_instance_into(by_block[k], index))
-            return false;
+            return session.finish(false, save_path);
         if (!blocks[k]->write(&out))
         {
             log_message("Failed to save block %d\n", index);
-            return false;
+            return session.finish(false, save_path);
         }
     }
 
     if (!write_saved_file(save_path, out))
-        return false;
+        return session.finish(false, save_path);
 
+    // Each actor's save logs its own failure and counts its files in the session; the result below
+    // sums them up, and the instance file itself is saved either way.
     for (std::size_t i = 0; i < used_definitions.size(); ++i)
         (void)used_definitions[i]->save(used_paths[i], true);
     log_message("Successfully saved %s\n", save_path.c_str());
-    return true;
+    return session.finish(true, save_path);
 }
 
 std::uint16_t actor_instances_file::next_actor_id() const
@@ -330,6 +341,7 @@ bool actor_instances_file::restore_backup() const
 {
     if (!restore_file_from_backup(path))
         return false;
+    // Each definition logs its own failure; the others are restored all the same.
     for (actor_definition* definition : used_definitions)
         (void)definition->restore_backup();
     return true;

@@ -22,13 +22,22 @@ const mode_t process_umask = [] {
     return mask;
 }();
 
-bool exists(const std::string& path)
+enum class backup_state
+{
+    missing,  // nothing at all at the name, not even a dangling link
+    file,     // a regular file, or a link that leads to one
+    other,    // a directory, a dangling link, a device...: no backup, and none can be written there
+};
+
+backup_state backup_state_of(const std::string& path)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? backup_state::file : backup_state::other;
+    return lstat(path.c_str(), &st) == 0 ? backup_state::other : backup_state::missing;
 }
+}  // namespace
 
-// Reads a whole file as byte_stream::from_file does; null when it cannot be opened.
 std::unique_ptr<byte_stream> read_whole_file(const std::string& path)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -38,7 +47,6 @@ std::unique_ptr<byte_stream> read_whole_file(const std::string& path)
     std::fclose(f);
     return stream;
 }
-}  // namespace
 
 std::string game_file_target(const std::string& path)
 {
@@ -60,15 +68,30 @@ std::string game_file_target(const std::string& path)
     return real_parent == "/" ? "/" + name : real_parent + "/" + name;
 }
 
-replace_result replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size)
+replace_result replace_file_contents(const std::string& link_or_path, const std::uint8_t* data, std::size_t size)
 {
+    // A rename over a symbolic link would replace the link by a regular file and leave the file it
+    // points to stale; the file it leads to is replaced instead, and the link stays.
+    std::string path = link_or_path;
+    struct stat link_st;
+    if (lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode))
+    {
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (resolved == nullptr)
+            return replace_result::open_failed;  // a dangling link or a loop: nothing to write through
+        path = resolved;
+        std::free(resolved);
+    }
+
     std::string temp = path + ".zvtmp-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return replace_result::open_failed;
 
+    // Permissions are kept where the file system lets us; the content is what must not be lost.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0)
+    const bool existed = stat(path.c_str(), &st) == 0;
+    if (existed)
         (void)fchmod(fd, st.st_mode & 07777);
     else
         (void)fchmod(fd, 0666 & ~process_umask);
@@ -100,6 +123,8 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
         errno = error;
         return replace_result::write_failed;
     }
+    if (!existed)
+        note_game_file_created(path);
     return replace_result::ok;
 }
 
@@ -129,7 +154,7 @@ bool back_up_once(const std::string& path)
     // re-reads the directory when it misses). A refused path is not looked up again: the refusal
     // is logged once.
     std::string backup = target.empty() ? path + backup_suffix : target + backup_suffix;
-    if (!target.empty() && !exists(backup))
+    if (!target.empty() && backup_state_of(backup) == backup_state::missing)
     {
         const std::string found = find_game_file(path + backup_suffix);
         if (!found.empty())
@@ -138,9 +163,21 @@ bool back_up_once(const std::string& path)
     log_message("Saving backup file %s\n", backup.c_str());
     if (target.empty())
         return false;  // refused, and logged as such
-    if (exists(backup))
+    switch (backup_state_of(backup))
+    {
+    case backup_state::file:
         return true;
+    case backup_state::other:
+        // Counting it as a backup would let every save overwrite the file with no copy kept.
+        log_message("Failed to back up file %s! %s is not a regular file. Not saving changes to this file.\n",
+                    path.c_str(), backup.c_str());
+        return false;
+    case backup_state::missing:
+        break;
+    }
 
+    // Only a complete read is copied: a backup cut short (or empty, from a directory standing where
+    // the file was) would be kept for ever, and a restore would later cut the real file down to it.
     std::unique_ptr<byte_stream> original = read_whole_file(target);
     if (!original)
     {

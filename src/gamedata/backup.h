@@ -8,6 +8,7 @@
 // crash or a full disk never leaves a half-written file.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 constexpr const char* backup_suffix = ".editorbak";
@@ -16,6 +17,12 @@ constexpr const char* backup_suffix = ".editorbak";
 // the matching existing directory followed by the path's last component. Empty when the path is
 // refused (it climbs out of the game data directory).
 std::string game_file_target(const std::string& path);
+
+class byte_stream;
+
+// The whole file at the on-disk `path` (taken as it stands) with the end byte, as
+// byte_stream::from_file reads it. Null when it cannot be opened or the read breaks off.
+std::unique_ptr<byte_stream> read_whole_file(const std::string& path);
 
 enum class replace_result
 {
@@ -26,12 +33,13 @@ enum class replace_result
 
 // Replaces the file at `path` with `size` bytes, through a uniquely named temporary file beside it,
 // flushed to the disk and renamed over it, so the file is either replaced whole or left as it was.
-// An existing target keeps its permission bits. On failure errno tells why.
+// An existing target keeps its permission bits. When `path` is a symbolic link, the file it leads to
+// is replaced (the temporary file beside that one) and the link stays; a dangling link gives
+// open_failed. On failure errno tells why.
 replace_result replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 // The last step of both savers: replaces the file the path names (found ignoring letter case) with
 // the stream's bytes. Logs "Failed to modify" or "Failed to write ... bytes" and gives false.
-class byte_stream;
 [[nodiscard]] bool write_saved_file(const std::string& path, const byte_stream& out);
 
 // The backup step of every save: true when a backup exists afterwards (already there, or written

@@ -141,8 +141,10 @@ std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
         const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
         out->bytes.insert(out->bytes.end(), chunk, chunk + got);
         if (got < sizeof chunk)
-            break;  // end of file or a read error: both end the reading
+            break;  // end of file or a read error
     }
+    if (std::ferror(file) != 0)
+        return nullptr;
     out->bytes.push_back(end_byte);
     return out;
 }

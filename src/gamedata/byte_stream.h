@@ -46,7 +46,10 @@ public:
     void put_string(const std::string& text);  // every character, then a NUL
     void put_bytes(std::size_t n, const void* source);
 
-    // Reads an opened binary file from its position to its end and appends the end byte.
+    // Reads an opened binary file from its position to its end and appends the end byte. Null when
+    // the read breaks off (an I/O error, or a directory opened as a file): a stream cut short would
+    // pass for a shorter file, and a backup or restore written from it would lose the rest. Every
+    // reader of a whole file goes through here.
     static std::unique_ptr<byte_stream> from_file(std::FILE* file);
 };
 

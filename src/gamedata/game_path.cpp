@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -43,31 +44,37 @@ std::vector<std::string> split_components(const std::string& path)
     return parts;
 }
 
-// Whether the part of `resolved_path` below the game data directory climbs above it. Only the text
-// is judged, the way the path will be walked: "." stays, ".." leaves the directory it is in.
+// Whether `resolved_path` leads outside the game data directory. Only the text is judged, the way
+// the path will be walked: "." stays, ".." leaves the directory it is in. A path that begins with the
+// root's text (letter case aside) lies inside only when the root is followed by '/': a stored path
+// glued onto the root ("d:/gamedata" + "old/x", + "../x", + ".../x") names a sibling such as
+// "gamedataold". Below the root, and below the working directory for a relative path that does not
+// begin with the root (the catalogue's paths, taken from the game data directory), the path must not
+// climb above where it starts. Any other absolute path is outside.
 bool climbs_out_of_game_data(const std::string& resolved_path)
 {
     std::string root = fold_ascii(root_directory);
     std::replace(root.begin(), root.end(), '\\', '/');
 
     std::string below = resolved_path;
-    bool glued_to_root = false;
-    if (!root.empty() && resolved_path.compare(0, root.size(), root) == 0)
+    if (!root.empty())
     {
-        below = resolved_path.substr(root.size());
-        // A stored path without its leading backslash continues the root's last name
-        // ("d:/gamedata" + "data/x" names "d:/gamedatadata/x"): that first piece is a name beside the
-        // root, even when it reads "..", and climbing from it leaves the root's level.
-        glued_to_root = !below.empty() && below.front() != '/' && root.back() != '/';
+        if (fold_ascii(resolved_path.substr(0, root.size())) == root)
+        {
+            below = resolved_path.substr(root.size());
+            if (!below.empty() && below.front() != '/' && root.back() != '/')
+                return true;
+        }
+        else if (!resolved_path.empty() && resolved_path.front() == '/')
+        {
+            return true;
+        }
     }
 
     long depth = 0;
-    bool first = true;
     for (const std::string& part : split_components(below))
     {
-        const bool skip_glued = first && glued_to_root;
-        first = false;
-        if (skip_glued || part == ".")
+        if (part == ".")
             continue;
         if (part == "..")
         {
@@ -123,8 +130,17 @@ std::optional<std::string> pick_entry(const directory_listing& listing, const st
     return names.front();
 }
 
+// The lookup scopes open on this thread, and the directories (keys) read again within them.
+struct lookup_scope_state
+{
+    std::size_t depth = 0;
+    std::unordered_set<std::string> reread;
+};
+thread_local lookup_scope_state scope_state;
+
 // The entry of directory `dir` (whose absolute text is `key`) matching `name`. A cached listing that
-// lacks the name is read again once, since files may have been created after it was cached.
+// lacks the name is read again once, since files may have been created after it was cached; within
+// a lookup scope only the first such miss in a directory reads it again.
 std::optional<std::string> match_in_directory(const std::string& dir, const std::string& key,
                                               const std::string& name, bool reread, bool& out_unreadable)
 {
@@ -133,6 +149,8 @@ std::optional<std::string> match_in_directory(const std::string& dir, const std:
     {
         if (std::optional<std::string> hit = pick_entry(cached->second, name))
             return hit;
+        if (scope_state.depth > 0 && !scope_state.reread.insert(key).second)
+            return std::nullopt;
     }
     std::optional<directory_listing> fresh = read_listing(dir);
     if (!fresh)
@@ -274,6 +292,45 @@ void forget_game_file_listings()
 {
     const std::lock_guard<std::mutex> lock(listings_mutex);
     listings.clear();
+}
+
+game_file_lookup_scope::game_file_lookup_scope()
+{
+    if (scope_state.depth++ == 0)
+        scope_state.reread.clear();
+}
+
+game_file_lookup_scope::~game_file_lookup_scope()
+{
+    if (--scope_state.depth == 0)
+        scope_state.reread.clear();
+}
+
+void note_game_file_created(const std::string& real_path)
+{
+    const std::string name = last_component(real_path);
+    std::string dir = parent_of(real_path);
+    if (name.empty())
+        return;
+    // Listings are keyed as the walk keys them: relative directories from the working directory.
+    if (dir.empty())
+        dir = ".";
+    if (dir.front() != '/')
+    {
+        std::error_code error;
+        dir = join_path(std::filesystem::current_path(error).string(), dir);
+    }
+
+    const std::lock_guard<std::mutex> lock(listings_mutex);
+    const auto cached = listings.find(dir);
+    if (cached == listings.end())
+        return;  // read in full when it is first needed
+    std::vector<std::string>& names = cached->second.by_folded_name[fold_ascii(name)];
+    if (std::find(names.begin(), names.end(), name) == names.end())
+    {
+        names.push_back(name);
+        std::sort(names.begin(), names.end());
+    }
 }
 
 std::FILE* open_game_file(const std::string& resolved_path, const char* mode)

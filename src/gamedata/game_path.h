@@ -53,6 +53,23 @@ std::string find_game_file(const std::string& resolved_path);
 // Drops every cached directory listing.
 void forget_game_file_listings();
 
+// While one exists on a thread, a name missing from a cached listing makes find_game_file read that
+// directory again at most once on that thread, however many missing names are asked for. A save of a
+// level asks for a backup name that does not exist yet for every file it writes, and each miss would
+// otherwise read a directory of thousands of entries again. Scopes nest; the outermost one counts.
+class game_file_lookup_scope
+{
+public:
+    game_file_lookup_scope();
+    ~game_file_lookup_scope();
+    game_file_lookup_scope(const game_file_lookup_scope&) = delete;
+    game_file_lookup_scope& operator=(const game_file_lookup_scope&) = delete;
+};
+
+// Adds a file just created at the on-disk path `real_path` (as find_game_file reports paths) to the
+// cached listing of its directory, so that later lookups find it without reading the directory.
+void note_game_file_created(const std::string& real_path);
+
 // fopen of find_game_file's result; null when the file is missing or refused. The caller closes it.
 std::FILE* open_game_file(const std::string& resolved_path, const char* mode);
 

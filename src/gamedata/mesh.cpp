@@ -1,5 +1,6 @@
 #include "gamedata/mesh.h"
 
+#include "log/log.h"
 #include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
 
@@ -27,6 +28,11 @@ constexpr std::size_t texcoord_offset = 28;          // plain and extended layou
 constexpr std::size_t skinned_texcoord_offset = 24;
 constexpr std::size_t strip_marker_size = 8;         // FF FF FF FF and four bytes that go with it
 constexpr std::int32_t no_data_size = -1;
+// Each chunk gets its own copy of its bytes, and directory entries may point at the same bytes: a
+// file of a few hundred kilobytes could make the reader allocate gigabytes. Chunks that cover others
+// (a FILE or MESH chunk around the rest) make some overlap plausible, so the bound is a multiple of
+// the file's size rather than the size itself.
+constexpr std::uint64_t max_chunk_bytes_per_file_byte = 8;
 
 std::uint32_t u32_at(const std::uint8_t* p)
 {
@@ -195,6 +201,8 @@ bool mesh::load_from_file(std::FILE* file, const std::string& path)
         chunks.push_back(std::move(chunk));
     }
 
+    const std::uint64_t chunk_bytes_allowed = max_chunk_bytes_per_file_byte * file_size;
+    std::uint64_t chunk_bytes = 0;
     for (mesh_chunk& chunk : chunks)
     {
         if (chunk.offset == 0 || chunk.size == no_data_size)
@@ -203,6 +211,14 @@ bool mesh::load_from_file(std::FILE* file, const std::string& path)
         if (chunk.size <= 0 ||
             static_cast<std::uint64_t>(chunk.offset) + static_cast<std::uint64_t>(chunk.size) > file_size)
             return false;
+        chunk_bytes += static_cast<std::uint64_t>(chunk.size);
+        if (chunk_bytes > chunk_bytes_allowed)
+        {
+            log_message("WARNING: Mesh %s: its chunks claim more than %llu times the file's %llu bytes; not loaded.\n",
+                        path.c_str(), static_cast<unsigned long long>(max_chunk_bytes_per_file_byte),
+                        static_cast<unsigned long long>(file_size));
+            return false;
+        }
         if (std::fseek(file, static_cast<long>(chunk.offset), SEEK_SET) != 0)
             return false;
         std::vector<std::uint8_t> data(static_cast<std::size_t>(chunk.size));

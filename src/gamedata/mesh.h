@@ -147,7 +147,8 @@ public:
 
     // Reads the mesh file at the resolved game path `path` (found ignoring letter case). True when
     // the whole file was read; false when it cannot be opened or any read fails. Logs nothing of
-    // its own.
+    // its own, except for a file whose chunks together claim more than 8 times its size (entries
+    // pointing at the same bytes), which is refused with one line before that much is allocated.
     [[nodiscard]] bool load(const std::string& path);
 
     // The same from a file the caller opened for binary reading and closes; it must be seekable.

@@ -49,7 +49,8 @@ struct scene_context
     actor_ids* selected_ids = nullptr;              // not owned: the owner's selection
     actor_ids* hovered_ids = nullptr;               // not owned: the owner's hovered object
     const std::int32_t* gizmo_operation = nullptr;  // not owned: 0 translate, 1 rotate, 2 scale
-    ::camera* camera = nullptr;                     // not owned: gives the gizmo its projection
+    ::camera* camera = nullptr;                     // not owned: the camera the scene pass draws with;
+                                                    // the gizmo takes its projection from it
     ::texture_cache* textures = nullptr;            // not owned: image path to texture
     texture* default_texture = nullptr;             // not owned: drawn where a mesh has no texture
     actor_definition_cache* definitions = nullptr;  // not owned: the catalogue's cache

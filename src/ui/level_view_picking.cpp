@@ -1,24 +1,167 @@
-// The level view's picking, selection and context menu: reading the actor ID under the mouse back
-// from the scene framebuffer, turning clicks into selection events, and the actor context menu.
+// The level view's picking, selection and context menu: the actor under the mouse is read back from
+// the actor-ID colours that the scene pass wrote into colour attachment 1 of the scene framebuffer;
+// clicks become selection events; a right press selects and opens the menu of the actor instance.
 #include "ui/level_view.h"
 
 #include "core/application.h"
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_instances.h"
+#include "gamedata/instance_editing.h"
+#include "render/framebuffer.h"
+#include "scene/level.h"
+#include "scene/render_actor.h"
+#include "scene/scene_context.h"
+
+#include <GL/glew.h>
+#include <imgui.h>
+
+#include <array>
 
 namespace zveditor
 {
+namespace
+{
+actor_instances_file* first_instances_file(const ::level* shown)
+{
+    if (shown == nullptr || shown->definition == nullptr || shown->definition->nested_instances.empty())
+        return nullptr;
+    return shown->definition->nested_instances.front().get();
+}
+
+render_actor* actor_at(const ::level* shown, std::int32_t index)
+{
+    if (shown == nullptr || index < 0 || static_cast<std::size_t>(index) >= shown->actors.size())
+        return nullptr;
+    return shown->actors[static_cast<std::size_t>(index)];
+}
+
+
+// Reads the actor ID that the last scene pass drew under the mouse into the hovered fields.
+void read_hovered_actor(level_view& view)
+{
+    const std::array<int, 2> pixel = view.pixel_under_mouse();
+    unsigned char rgb[4] = {};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, view.owner->scene_framebuffer->fbo());
+    glReadBuffer(GL_COLOR_ATTACHMENT1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(pixel[0], pixel[1], 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    // The read binding stays on the scene framebuffer; the frame binds framebuffer 0 for the GUI.
+
+    view.hovered_actor = decode_id_colour(rgb);
+    view.hovered_sub1 = -1;
+    view.hovered_sub2 = -1;
+    if (actor_at(view.level, view.hovered_actor) == nullptr)
+        view.hovered_actor = -1;
+}
+}  // namespace
+
 void level_view::update_hovered_actor()
 {
-}
-
-void level_view::commit_selection()
-{
-}
-
-void level_view::draw_context_menu()
-{
+    if (context_actor != -1)
+        return;  // while the menu has a target, hovering and mirroring pause
+    if (level != nullptr && is_mouse_inside())
+    {
+        read_hovered_actor(*this);
+    }
+    else
+    {
+        hovered_actor = -1;
+        hovered_sub1 = -1;
+        hovered_sub2 = -1;
+    }
+    mirror();
 }
 
 void level_view::context_pick()
 {
+    if (level == nullptr || !is_mouse_inside() || press_outside || owner->gizmo_busy)
+        return;
+    context_actor = -1;
+    read_hovered_actor(*this);
+    mirror();
+    commit_selection();
+    context_actor = selected_actor;
+}
+
+void level_view::commit_selection()
+{
+    if (hovered_actor != -1 || selected_actor != -1)
+    {
+        if (selected_actor != -1)
+        {
+            actor_selection_event deselect(level, actor_at(level, selected_actor), nullptr, selected_actor,
+                                           selected_sub1, selected_sub2, true);
+            owner->on_event(deselect);
+        }
+        if (hovered_actor != -1)
+        {
+            actor_selection_event select(level, actor_at(level, hovered_actor), nullptr, hovered_actor, hovered_sub1,
+                                         hovered_sub2, false);
+            owner->on_event(select);
+            selected_actor = hovered_actor;
+            selected_sub1 = hovered_sub1;
+            selected_sub2 = hovered_sub2;
+        }
+        else
+        {
+            selected_actor = -1;
+            selected_sub1 = -1;
+            selected_sub2 = -1;
+        }
+    }
+    mirror();
+}
+
+void level_view::draw_context_menu()
+{
+    if (context_actor == -1)
+        return;
+    render_actor* target = actor_at(level, context_actor);
+    if (target == nullptr || target->instance == nullptr)
+    {
+        // The level's own geometry (or an index the level no longer has) gets no menu, so nothing
+        // would ever close it: let go of the target at once and let hovering follow the mouse.
+        context_actor = -1;
+        return;
+    }
+
+    if (ImGui::BeginPopupContextWindow(nullptr, ImGuiPopupFlags_MouseButtonRight))
+    {
+        ImGui::TextUnformatted("--Transform--");
+        if (ImGui::MenuItem("Translate", nullptr, false, true))
+            owner->gizmo_operation = 0;
+        if (ImGui::MenuItem("Scale", nullptr, false, true))
+            owner->gizmo_operation = 2;
+        if (ImGui::MenuItem("Rotate", nullptr, false, true))
+            owner->gizmo_operation = 1;
+        ImGui::TextUnformatted("--Options--");
+        if (ImGui::MenuItem("Duplicate", nullptr, false, true))
+        {
+            if (duplicate_actor_instance(first_instances_file(level), target->instance) != nullptr)
+            {
+                send_event(owner, "actor_added");
+                hovered_actor = static_cast<std::int32_t>(level->actors.size()) - 1;
+                commit_selection();
+            }
+        }
+        if (ImGui::MenuItem("Delete", nullptr, false, true))
+        {
+            const std::int32_t block_index = target->instance->block_index;
+            actor_deleted_event deleted(target);
+            owner->on_event(deleted);
+            delete_actor_instance(first_instances_file(level), block_index);
+            context_actor = -1;
+            hovered_actor = -1;
+            selected_actor = -1;
+        }
+        ImGui::EndPopup();
+        return;
+    }
+
+    // The popup is not open. Between the right press and its release it is not open yet (the
+    // toolkit opens it on the release), so only once the button is up has the menu really closed:
+    // then the target is released and hovering follows the mouse again.
+    if (!ImGui::IsMouseDown(ImGuiMouseButton_Right))
+        context_actor = -1;
 }
 }  // namespace zveditor

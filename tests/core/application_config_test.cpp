@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -168,8 +171,11 @@ TEST_F(ApplicationConfigTest, ProgramDirectoryIsTheRunningExecutablesDirectory)
 
 TEST_F(ApplicationConfigTest, ExecutableDirectoryIsItsPathUpToTheLastSlash)
 {
-    // The longest directory the 512-byte read-back buffer holds, with its terminating NUL.
+    // Directories around 512 characters and well beyond: the read-back holds any path the system
+    // lets the program change into.
     const std::string longest = directory_of_length(program_dir, 511);
+    const std::string longer = directory_of_length(program_dir, 512);
+    const std::string much_longer = directory_of_length(program_dir, 3000);
     struct start_case
     {
         const char* what;
@@ -180,6 +186,8 @@ TEST_F(ApplicationConfigTest, ExecutableDirectoryIsItsPathUpToTheLastSlash)
         {"absolute", program_dir + "/zveditor", program_dir},
         {"program in the root", "/zveditor", "/"},
         {"directory of 511 characters", longest + "/zveditor", longest},
+        {"directory of 512 characters", longer + "/zveditor", longer},
+        {"directory of 3000 characters", much_longer + "/zveditor", much_longer},
     };
     for (const start_case& c : cases)
     {
@@ -202,8 +210,8 @@ TEST_F(ApplicationStartDeathTest, UnconfirmedProgramDirectoryEndsWithMinusOne)
     std::ofstream("plain_file") << "x";
     fs::create_directory("real");
     fs::create_directory_symlink("real", "link");
-    // Changing into it works, but its path does not fit the read-back buffer.
-    const std::string too_long = directory_of_length(program_dir, 512);
+    // Longer than any path the system accepts: the change fails.
+    const std::string too_long = program_dir + "/" + std::string(PATH_MAX, 'd');
     struct start_case
     {
         const char* what;
@@ -213,7 +221,7 @@ TEST_F(ApplicationStartDeathTest, UnconfirmedProgramDirectoryEndsWithMinusOne)
     const start_case cases[] = {
         {"missing directory", program_dir + "/missing/zveditor", program_dir + "/missing"},
         {"a file where the directory should be", program_dir + "/plain_file/zveditor", program_dir + "/plain_file"},
-        {"directory of 512 characters", too_long + "/zveditor", too_long},
+        {"directory beyond the system's path limit", too_long + "/zveditor", too_long},
         {"a link: the directory reads back as another text", program_dir + "/link/zveditor", program_dir + "/link"},
         {"relative: reads back as another text", "real/zveditor", "real"},
     };
@@ -352,6 +360,30 @@ TEST_F(ApplicationConfigTest, FailuresLogOneLineAndReturnFalse)
     }
 }
 
+TEST_F(ApplicationConfigTest, AFileThatCannotBeReadFailsTheLoad)
+{
+    for (const char* name : {"config.json", "vars.json"})
+    {
+        SCOPED_TRACE(name);
+        std::error_code ignored;
+        fs::remove_all("config.json", ignored);
+        fs::remove_all("vars.json", ignored);
+        write_text("config.json", "{}");
+        write_text("vars.json", "{}");
+        fs::remove(name);
+        fs::create_directory(name);
+        app = make_application(program_dir);
+        support::log_capture log;
+        EXPECT_FALSE(app->load_config());
+        EXPECT_EQ(log.messages(),
+                  std::vector<std::string>(
+                      {"Loading configuration\n", "Failed to load configuration: " + std::string(name) + ": Is a directory\n"}));
+        EXPECT_TRUE(fs::is_directory(name));
+        EXPECT_TRUE(fs::is_empty(name));
+        EXPECT_EQ(read_text(std::string(name) == "config.json" ? "vars.json" : "config.json"), "{}");
+    }
+}
+
 TEST_F(ApplicationConfigTest, ValuesReadBeforeAFailureStay)
 {
     EXPECT_FALSE(load(R"({"editor_data_path": "E", "pos_x": 7, "res_x": "wide"})"));
@@ -486,6 +518,12 @@ TEST_F(ApplicationConfigTest, WindowGeometryIsWrittenAndReadBack)
         {"negative position", 640.0f, 480.0f, -8.0f, -0.5f, "0 0 640 480", 640, 480, 100, 100},
         {"position at the origin", 640.0f, 480.0f, 0.0f, 0.0f, "0 0 640 480", 640, 480, 100, 100},
         {"size zero", 0.0f, 0.0f, 1.0f, 1.0f, "1 1 0 0", 1200, 800, 1, 1},
+        {"beyond 32 bits", 3e9f, std::numeric_limits<float>::infinity(), 2147483648.0f, 1e20f,
+         "2147483647 2147483647 2147483647 2147483647", 2147483647, 2147483647, 2147483647, 2147483647},
+        {"not a number", std::nanf(""), std::nanf(""), std::nanf(""), std::nanf(""), "0 0 1200 800", 1200, 800, 100,
+         100},
+        {"far below zero", -3e9f, -1e20f, -std::numeric_limits<float>::infinity(), -3e9f, "0 0 1200 800", 1200, 800,
+         100, 100},
     };
     for (const geometry_case& c : cases)
     {

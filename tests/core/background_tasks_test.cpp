@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -581,25 +582,96 @@ TEST_F(BackgroundTaskTest, ThreadThatCannotBeCreatedIsLoggedAndLeavesTheCatalogu
     EXPECT_TRUE(ran);
 }
 
-TEST_F(BackgroundTaskTest, DestroyingTheCatalogueWaitsForItsTask)
+TEST_F(BackgroundTaskTest, DestroyingTheCatalogueStopsTheActorCacheBuildBetweenActors)
 {
     for (int i = 0; i < 20; ++i)
         write_bytes(data() / "actors" / ("a" + std::to_string(i) + ".atr"), atr_file("Weapon"));
+    write_bytes(cache_file(), {1, 2, 3});  // an earlier build's file stays as it was
     open_catalogue();
+    catalogue* owner = cat.get();  // the unique_ptr reads null while it destroys
     std::atomic<bool> finished{false};
+    std::atomic<int> published{0};
     cat->set_progress_observer([&](float, const std::string&, bool busy) {
         if (!busy)
+        {
             finished = true;
+            return;
+        }
+        // Holds the task after its first actor until the destructor has asked it to stop.
+        if (published++ == 0)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!owner->stop_requested() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        }
     });
     gate held;
     cat->set_thread_launcher(held.launcher());
-    catalogue* owner = cat.get();  // the unique_ptr reads null while it destroys
     const std::string path = cache_file().string();
     ASSERT_TRUE(cat->start_task("actor cache", [owner, path] { actor_cache_task(*owner, path); }));
+    support::log_capture log;
     held.open();
-    cat.reset();  // must not return before the task's last step
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (published == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    const auto stopping = std::chrono::steady_clock::now();
+    cat.reset();  // returns only after the task's last step
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
     EXPECT_TRUE(finished);
-    EXPECT_TRUE(fs::exists(cache_file()));
+    EXPECT_EQ(published, 1);
+    EXPECT_TRUE(log.contains("Actor cache build stopped: the editor is closing; " + path + " was not written.\n"));
+    EXPECT_FALSE(log.contains("Saving actor cache to file: " + path + "\n"));
+    EXPECT_EQ(read_bytes(cache_file()), (bytes{1, 2, 3}));
+    const std::vector<std::string> lines = log.messages();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& m) { return m.rfind("ATR: ", 0) == 0; }),
+              1);
+}
+
+TEST_F(BackgroundTaskTest, DestroyingTheCatalogueWaitsForARestore)
+{
+    for (int i = 0; i < 20; ++i)
+        write_bytes(data() / "levels" / ("l" + std::to_string(i) + ".atr.editorbak"), {static_cast<std::uint8_t>(i)});
+    open_catalogue();
+    catalogue* owner = cat.get();
+    gate held;
+    cat->set_thread_launcher(held.launcher());
+    ASSERT_TRUE(cat->start_task("backup restore", [owner] { restore_backups_task(*owner); }));
+    held.open();
+    cat.reset();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(read_bytes(data() / "levels" / ("l" + std::to_string(i) + ".atr")), bytes{static_cast<std::uint8_t>(i)});
+}
+
+TEST_F(BackgroundTaskTest, MainThreadReloadingActorsWhileTheCacheIsBuilt)
+{
+    // The main thread may reload any key while the task works through the same ones; the task must
+    // never read a definition that a reload has freed (the sanitizer builds see it when it does).
+    constexpr int actors = 60;
+    for (int i = 0; i < actors; ++i)
+        write_bytes(data() / "actors" / ("a" + std::to_string(i) + ".atr"), atr_file("Weapon"));
+    open_catalogue();
+    const std::vector<std::string> paths = actor_paths();
+    catalogue* owner = cat.get();
+    const std::string path = cache_file().string();
+    ASSERT_TRUE(cat->start_task("actor cache", [owner, path] { actor_cache_task(*owner, path); }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < deadline)
+    {
+        for (const std::string& actor : paths)
+            (void)cat->definitions().get(actor, true);
+        (void)cat->poll_progress(done);
+    }
+    ASSERT_TRUE(done);
+    cat->wait_for_task();
+
+    std::map<std::string, std::vector<item>> parsed;
+    ASSERT_TRUE(parse_cache(read_bytes(cache_file()), parsed));
+    ASSERT_EQ(parsed.size(), 1u);
+    std::vector<item> expected;
+    for (const std::string& actor : paths)
+        expected.push_back({actor, false});
+    EXPECT_EQ(parsed["Weapon"], expected);
 }
 
 TEST_F(BackgroundTaskTest, WaitWithoutATaskReturnsAtOnce)

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -189,4 +192,92 @@ TEST_F(ActorDefinitionCacheTest, ChainBackToADefinitionStillLoadingIsRefused)
         ASSERT_EQ(self->nested_instances[0]->instances.size(), 1u);
         EXPECT_EQ(self->nested_instances[0]->instances[0]->link->definition, cache.get(self_key, false));
     }
+}
+
+TEST_F(ActorDefinitionCacheTest, NestingStopsAtTheLimitAndTheChainSavesUnchanged)
+{
+    // Chain/A<i>.atr places Chain/A<i+1>.atr through Chain/A<i>.ati, 100 deep.
+    constexpr std::size_t depth = 100;
+    const auto game_path = [](std::size_t i, const char* extension) {
+        return "Y:\\Data\\Chain\\A" + std::to_string(i) + extension;
+    };
+    const auto disk_path = [](std::size_t i, const char* extension) {
+        return "Data/Chain/A" + std::to_string(i) + extension;
+    };
+    for (std::size_t i = 0; i < depth; ++i)
+    {
+        put(disk_path(i, ".atr"), actor_file(game_path(i, ".atr"), "Link", game_path(i, ".ati")));
+        put(disk_path(i, ".ati"), support::ati_file({support::placement(game_path(i + 1, ".atr"), 1, "next")}));
+    }
+
+    support::log_capture log;
+    actor_definition* level = m_cache.get(resolve_game_path(game_path(0, ".atr")), true);
+    ASSERT_NE(level, nullptr);
+    const std::size_t limit = actor_definition_cache::max_nesting;
+    EXPECT_EQ(m_cache.size(), limit);
+    EXPECT_TRUE(log.contains("WARNING: " + resolve_game_path(game_path(limit, ".atr")) + " is nested more than " +
+                             std::to_string(limit) + " definitions deep through instance files (placed from " +
+                             resolve_game_path(game_path(limit - 1, ".atr")) + "); that reference is left out.\n"));
+    EXPECT_EQ(lines_starting(log.messages(), "WARNING: "), 1u);
+    const actor_definition* last = m_cache.get(resolve_game_path(game_path(limit - 1, ".atr")), false);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->nested_instances.size(), 1u);
+    EXPECT_TRUE(last->nested_instances[0]->instances.empty());
+
+    // A save writes every loaded file back as it was and leaves the files past the limit alone.
+    ASSERT_TRUE(level->save(level->file_path, true));
+    for (std::size_t i = 0; i < depth; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(get(disk_path(i, ".atr")), actor_file(game_path(i, ".atr"), "Link", game_path(i, ".ati")));
+        EXPECT_EQ(get(disk_path(i, ".ati")), support::ati_file({support::placement(game_path(i + 1, ".atr"), 1, "next")}));
+        EXPECT_EQ(has(disk_path(i, ".atr.editorbak")), i < limit);
+    }
+}
+
+TEST_F(ActorDefinitionCacheTest, ReadKeepsTheDefinitionFromAReloadUntilTheReaderReturns)
+{
+    ASSERT_NE(m_cache.get(crate_key(), false), nullptr);
+    std::atomic<bool> reload_started{false};
+    std::atomic<bool> reload_done{false};
+    std::thread reloader;
+    const bool found = m_cache.read(crate_key(), [&](const actor_definition& definition) {
+        reloader = std::thread([&] {
+            reload_started = true;
+            (void)m_cache.get(crate_key(), true);
+            reload_done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!reload_started && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        for (int i = 0; i < 10000 && !reload_done; ++i)
+            std::this_thread::yield();
+        EXPECT_FALSE(reload_done);
+        // Still the definition the reader was given, not freed memory.
+        EXPECT_EQ(definition.actor_code, "Crate");
+        EXPECT_EQ(definition.file_path, crate_key());
+    });
+    reloader.join();
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(reload_done);
+    EXPECT_FALSE(m_cache.read(resolve_game_path("Y:\\Data\\Actors\\Missing.atr"),
+                              [](const actor_definition&) { ADD_FAILURE() << "no definition to read"; }));
+}
+
+TEST_F(ActorDefinitionCacheTest, FilesThatOpenButCannotBeReadDoNotLoad)
+{
+    // Directories where the files should be: they open like files on Linux, but every read fails.
+    std::filesystem::create_directories(root() / "Data" / "Actors" / "Dir.atr");
+    std::filesystem::create_directories(root() / "Data" / "Levels" / "L.ati");
+    put("Data/Levels/L.atr",
+        actor_file("Y:\\Data\\Levels\\L.atr", "Level", "Y:\\Data\\Levels\\L.ati"));
+    support::log_capture log;
+    const std::string dir_key = resolve_game_path("Y:\\Data\\Actors\\Dir.atr");
+    EXPECT_EQ(m_cache.get(dir_key, false), nullptr);
+    EXPECT_TRUE(log.contains("Unable to read file " + dir_key + "\n"));
+
+    const actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), false);
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(level->nested_instances.empty());
+    EXPECT_TRUE(log.contains("Unable to read file " + resolve_game_path("Y:\\Data\\Levels\\L.ati") + "\n"));
 }

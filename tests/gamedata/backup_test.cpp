@@ -176,3 +176,198 @@ TEST_F(BackupTest, RestoreOfARefusedOrMissingTargetFails)
     EXPECT_EQ(lines_starting(log.messages(), "WARNING: Refusing path outside the game data directory: "), 1u);
     EXPECT_FALSE(fs::exists(tmp() / "gone.atr"));
 }
+
+TEST_F(BackupTest, OnlyACompleteReadOfARegularFileMakesABackup)
+{
+    const std::string crate = real("Data/Actors/Crate.Atr");
+    const std::string backup = crate + ".editorbak";
+    struct
+    {
+        const char* what;
+        void (*arrange)(const std::string& crate, const std::string& backup);
+        const char* failure;  // the line after "Failed to back up file <path>! "; null: the save succeeds
+    } const cases[] = {
+        {"the target replaced by a directory",
+         [](const std::string& target, const std::string&) {
+             fs::remove(target);
+             fs::create_directory(target);
+         },
+         ""},
+        {"a directory at the backup name",
+         [](const std::string&, const std::string& bak) { fs::create_directory(bak); }, "is not a regular file. "},
+        {"a dangling link at the backup name",
+         [](const std::string&, const std::string& bak) { fs::create_symlink("gone.bin", bak); },
+         "is not a regular file. "},
+        {"a link to a regular file counts as the backup",
+         [](const std::string& target, const std::string& bak) {
+             std::ofstream(target + ".kept", std::ios::binary) << "kept";
+             fs::create_symlink(fs::path(target).filename().string() + ".kept", bak);
+         },
+         nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        forget_game_file_listings();
+        actor_definition* d = m_cache.get(crate_key(), true);
+        if (d == nullptr)
+            d = load_crate(1);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(get("Data/Actors/Crate.Atr"), crate_file(1));
+        c.arrange(crate, backup);
+
+        support::log_capture log;
+        const bool saved = save_version(*d, 2);
+        if (c.failure == nullptr)
+        {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(get("Data/Actors/Crate.Atr"), crate_file(2));
+            EXPECT_EQ(get("Data/Actors/Crate.Atr.kept"), (bytes{'k', 'e', 'p', 't'}));
+            EXPECT_TRUE(fs::is_symlink(backup));
+        }
+        else
+        {
+            EXPECT_FALSE(saved);
+            const std::string reason = *c.failure == '\0' ? std::string() : backup + " " + c.failure;
+            EXPECT_TRUE(log.contains("Failed to back up file " + crate_key() + "! " + reason +
+                                     "Not saving changes to this file.\n"));
+            EXPECT_FALSE(log.contains("Saving " + crate_key() + "\n"));
+            if (fs::is_directory(crate))
+                EXPECT_FALSE(fs::exists(fs::symlink_status(backup)));  // nothing was written from the failed read
+            else
+                EXPECT_EQ(get("Data/Actors/Crate.Atr"), crate_file(1));
+        }
+        std::error_code ignored;
+        fs::remove_all(crate, ignored);
+        fs::remove_all(backup, ignored);
+        fs::remove(crate + ".kept", ignored);
+    }
+}
+
+TEST_F(BackupTest, RestoreFromABackupThatCannotBeReadChangesNothing)
+{
+    put("Data/Keep.bin", {1, 2, 3});
+    fs::create_directory(root() / "Data" / "Keep.bin.editorbak");
+    const std::string path = resolve_game_path("Y:\\Data\\Keep.bin");
+    support::log_capture log;
+    EXPECT_FALSE(restore_file_from_backup(path));
+    EXPECT_TRUE(log.contains("WARNING: Failed to restore backup file " + path + ".editorbak!\n"));
+    EXPECT_EQ(get("Data/Keep.bin"), (bytes{1, 2, 3}));
+}
+
+TEST_F(BackupTest, StoredPathsBesideTheGameDataAreNeitherReadNorWritten)
+{
+    // A sibling directory whose name continues the root's: "Y:Old\..." resolves into it.
+    const fs::path sibling = tmp() / "GameDataOld";
+    fs::create_directories(sibling);
+    const bytes secret = support::atr_file(support::named_container("ACTOR", "Y:Old\\Secret.atr", {leaf("VERSION", u32le(7))}));
+    std::ofstream(sibling / "Secret.atr", std::ios::binary).write(reinterpret_cast<const char*>(secret.data()),
+                                                                  static_cast<std::streamsize>(secret.size()));
+    std::ofstream(sibling / "Secret.ati", std::ios::binary) << "\0ati";
+    put("Data/Actors/Crate.Atr", crate_file(1));
+    put("Data/Levels/L.ATI", support::ati_file({support::placement("Y:Old\\Secret.atr", 1, "secret"),
+                                                support::placement("Y:\\Data\\Actors\\Crate.atr", 2, "crate")}));
+    put("Data/Levels/L.ATR",
+        support::atr_file(support::named_container(
+            "ACTOR", "Y:\\Data\\Levels\\L.atr",
+            {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\L.ati")),
+             leaf("ACTORINSTANCES", support::path_payload("Y:Old\\Secret.ati")),
+             leaf("ACTOR_MESH", support::path_payload("Y:...\\Secret.msh"))})));
+
+    support::log_capture log;
+    actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->mesh, nullptr);
+    ASSERT_EQ(level->nested_instances.size(), 1u);
+    ASSERT_EQ(level->nested_instances[0]->instances.size(), 1u);
+    EXPECT_STREQ(level->nested_instances[0]->instances[0]->name, "crate");
+    for (const char* stored : {"Y:Old\\Secret.atr", "Y:Old\\Secret.ati", "Y:...\\Secret.msh"})
+        EXPECT_TRUE(log.contains("WARNING: Refusing path outside the game data directory: " +
+                                 resolve_game_path(stored) + "\n"))
+            << stored;
+
+    EXPECT_TRUE(level->save(level->file_path, true));
+    EXPECT_EQ(get("Data/Actors/Crate.Atr.editorbak"), crate_file(1));
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(sibling))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"Secret.ati", "Secret.atr"}));
+    std::ifstream in(sibling / "Secret.atr", std::ios::binary);
+    EXPECT_EQ(bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), secret);
+}
+
+TEST_F(BackupTest, SavingThroughALinkReplacesTheFileItLeadsTo)
+{
+    put("Data/Shared/Crate.atr", crate_file(1));
+    fs::create_directories(root() / "Data" / "Actors");
+    fs::create_symlink("../Shared/Crate.atr", root() / "Data" / "Actors" / "Crate.Atr");
+    actor_definition* d = m_cache.get(crate_key(), false);
+    ASSERT_NE(d, nullptr);
+
+    ASSERT_TRUE(save_version(*d, 2));
+    EXPECT_TRUE(fs::is_symlink(root() / "Data" / "Actors" / "Crate.Atr"));
+    EXPECT_EQ(fs::read_symlink(root() / "Data" / "Actors" / "Crate.Atr"), "../Shared/Crate.atr");
+    EXPECT_EQ(get("Data/Shared/Crate.atr"), crate_file(2));
+    EXPECT_EQ(get("Data/Actors/Crate.Atr.editorbak"), crate_file(1));
+    EXPECT_FALSE(fs::is_symlink(root() / "Data" / "Actors" / "Crate.Atr.editorbak"));
+    EXPECT_EQ(names_in("Data/Shared"), std::vector<std::string>{"Crate.atr"});
+
+    // The restore writes through the link as well.
+    EXPECT_TRUE(d->restore_backup());
+    EXPECT_TRUE(fs::is_symlink(root() / "Data" / "Actors" / "Crate.Atr"));
+    EXPECT_EQ(get("Data/Shared/Crate.atr"), crate_file(1));
+
+    fs::create_symlink("Missing.bin", root() / "Data" / "Dangling.bin");
+    const std::uint8_t data[] = {1};
+    EXPECT_EQ(replace_file_contents(real("Data/Dangling.bin"), data, sizeof data), replace_result::open_failed);
+    EXPECT_TRUE(fs::is_symlink(root() / "Data" / "Dangling.bin"));
+    EXPECT_FALSE(has("Data/Missing.bin"));
+}
+
+TEST_F(BackupTest, LevelSaveFailsWhenAnyFileOfTheChainIsNotSaved)
+{
+    const auto actor = [](const std::string& game_path, std::uint32_t version) {
+        return support::atr_file(support::named_container("ACTOR", game_path, {leaf("VERSION", u32le(version))}));
+    };
+    put("Data/Actors/Crate.Atr", actor("Y:\\Data\\Actors\\Crate.atr", 1));
+    put("Data/Actors/Barrel.Atr", actor("Y:\\Data\\Actors\\Barrel.atr", 1));
+    put("Data/Levels/L.ATI", support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "crate"),
+                                                support::placement("Y:\\Data\\Actors\\Barrel.atr", 2, "barrel")}));
+    put("Data/Levels/L.ATR", support::atr_file(support::named_container(
+                                 "ACTOR", "Y:\\Data\\Levels\\L.atr",
+                                 {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\L.ati"))})));
+    // The crate's backup cannot be made: something that is not a file stands at its name.
+    fs::create_directories(root() / "Data" / "Actors" / "Crate.Atr.editorbak");
+
+    actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->nested_instances.size(), 1u);
+    actor_instances_file& ati = *level->nested_instances[0];
+    ASSERT_EQ(ati.instances.size(), 2u);
+    ati.instances[0]->position = {1, 2, 3};
+    for (actor_definition* used : ati.used_definitions)
+        used->root->children[0]->payload->bytes = u32le(2);
+    const bytes level_before = get("Data/Levels/L.ATR");
+
+    support::log_capture log;
+    EXPECT_FALSE(level->save(level->file_path, true));
+    EXPECT_TRUE(log.contains("WARNING: 1 of 4 files were not saved with " + level->file_path + "\n"));
+    EXPECT_EQ(lines_starting(log.messages(), "WARNING: 1 of 4 files"), 1u);
+    // Every other file of the chain was saved, each after its backup.
+    EXPECT_EQ(get("Data/Actors/Crate.Atr"), actor("Y:\\Data\\Actors\\Crate.atr", 1));
+    EXPECT_EQ(get("Data/Actors/Barrel.Atr"), actor("Y:\\Data\\Actors\\Barrel.atr", 2));
+    EXPECT_EQ(get("Data/Actors/Barrel.Atr.editorbak"), actor("Y:\\Data\\Actors\\Barrel.atr", 1));
+    EXPECT_EQ(get("Data/Levels/L.ATR"), level_before);
+    EXPECT_TRUE(has("Data/Levels/L.ATR.editorbak"));
+    EXPECT_NE(get("Data/Levels/L.ATI"), get("Data/Levels/L.ATI.editorbak"));
+    // The nested saves report the part of the chain below them.
+    EXPECT_FALSE(ati.save(ati.path));
+    EXPECT_TRUE(ati.used_definitions[1]->save(ati.used_paths[1], true));
+
+    fs::remove(root() / "Data" / "Actors" / "Crate.Atr.editorbak");
+    log.clear();
+    EXPECT_TRUE(level->save(level->file_path, true));
+    EXPECT_EQ(lines_starting(log.messages(), "WARNING: "), 0u);
+    EXPECT_EQ(get("Data/Actors/Crate.Atr"), actor("Y:\\Data\\Actors\\Crate.atr", 2));
+}

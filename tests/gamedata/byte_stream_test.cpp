@@ -1,10 +1,14 @@
 #include "gamedata/byte_stream.h"
 
 #include "support/game_file_writer.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 using support::bytes;
 
@@ -40,6 +44,51 @@ TEST(ByteStreamTest, FromFileAppendsTheEndByte)
     EXPECT_EQ(empty->bytes, (bytes{0xFF}));
     EXPECT_EQ(empty->file_size(), 0u);
     EXPECT_EQ(byte_stream().file_size(), 0u);
+}
+
+// A file whose reads give `good` bytes and then fail, as a disk error would.
+struct failing_reader
+{
+    bytes good;
+    std::size_t at = 0;
+};
+
+ssize_t read_then_fail(void* cookie, char* buffer, std::size_t size)
+{
+    auto* reader = static_cast<failing_reader*>(cookie);
+    if (reader->at == reader->good.size())
+    {
+        errno = EIO;
+        return -1;
+    }
+    const std::size_t n = std::min(size, reader->good.size() - reader->at);
+    std::memcpy(buffer, reader->good.data() + reader->at, n);
+    reader->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+TEST(ByteStreamTest, FromFileFailsWhenTheReadBreaksOff)
+{
+    {
+        SCOPED_TRACE("an I/O error after some bytes");
+        // More than one read's worth, so the error comes after bytes were already taken.
+        failing_reader reader{bytes(100 * 1024, 0x61)};
+        cookie_io_functions_t io{};
+        io.read = read_then_fail;
+        std::FILE* f = fopencookie(&reader, "rb", io);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(byte_stream::from_file(f), nullptr);
+        std::fclose(f);
+        EXPECT_EQ(reader.at, reader.good.size());
+    }
+    {
+        SCOPED_TRACE("a directory, which opens like a file on Linux");
+        const support::temp_dir dir;
+        std::FILE* f = std::fopen(dir.str().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(byte_stream::from_file(f), nullptr);
+        std::fclose(f);
+    }
 }
 
 TEST(ByteStreamTest, GetU8AtTheEndGivesFFAndStays)

@@ -182,6 +182,27 @@ TEST_F(GameFileLookupTest, FindsFilesCreatedAfterTheListingWasCached)
     EXPECT_EQ(find_game_file(late), (root() / "Data" / "Actors" / "LATE.atr").string());
 }
 
+TEST_F(GameFileLookupTest, WithinAScopeAMissReadsADirectoryAgainOnlyOnce)
+{
+    const fs::path actors = root() / "Data" / "Actors";
+    const std::string crate = resolve_game_path("Y:\\Data\\Actors\\Crate.atr");
+    ASSERT_NE(find_game_file(crate), "");  // caches the listing of Actors
+    {
+        const game_file_lookup_scope scope;
+        EXPECT_EQ(find_game_file(crate + ".editorbak"), "");  // the one read again
+        write_file(actors / "Crate.ATR.editorbak");
+        write_file(actors / "Late.atr");
+        EXPECT_EQ(find_game_file(crate + ".editorbak"), "");
+        EXPECT_EQ(find_game_file(resolve_game_path("Y:\\Data\\Actors\\Late.atr")), "");
+        // What the scope's own work creates is added to the listing.
+        note_game_file_created((actors / "Crate.ATR.editorbak").string());
+        EXPECT_EQ(find_game_file(crate + ".editorbak"), (actors / "Crate.ATR.editorbak").string());
+        // A listing that is not cached is read in full when first needed.
+        note_game_file_created((root() / "Other" / "x").string());
+    }
+    EXPECT_EQ(find_game_file(resolve_game_path("Y:\\Data\\Actors\\Late.atr")), (actors / "Late.atr").string());
+}
+
 TEST_F(GameFileLookupTest, DropsCachedEntriesThatHaveGone)
 {
     const std::string crate = resolve_game_path("Y:\\Data\\Actors\\Crate.atr");
@@ -210,7 +231,14 @@ TEST_F(GameFileLookupTest, RefusesPathsThatClimbOutOfTheGameData)
         {"trailing climb", resolved_root() + "/.."},
         {"climb from a name glued to the root", resolve_game_path("Data\\..\\..\\secret.txt")},
         {"outside the root, absolute", "/../" + resolved_root()},
+        {"absolute path elsewhere", (tmp() / "secret.txt").string()},
+        // Stored paths glued onto the root name a sibling of the game data directory.
+        {"glued name", resolve_game_path("Y:Old\\secret.txt")},
+        {"glued climb", resolve_game_path("..\\secret.txt")},
+        {"glued dots", resolve_game_path("Y:...\\secret.txt")},
     };
+    write_file(tmp() / "GameDataOld" / "secret.txt");
+    write_file(tmp() / "GameData..." / "secret.txt");
     for (const auto& c : refused)
     {
         SCOPED_TRACE(c.what);
@@ -232,8 +260,6 @@ TEST_F(GameFileLookupTest, DotsThatStayInsideAreFollowed)
     EXPECT_EQ(find_game_file(resolved_root() + "/./data/./actors/crate.atr"), crate);
     EXPECT_EQ(find_game_file(resolved_root() + "/data/actors/.."), (root() / "Data").string());
     EXPECT_EQ(find_game_file(resolved_root() + "/data/.."), root().string());
-    // "gamedata.." is a name beside the root, not a climb; it does not exist here.
-    EXPECT_EQ(find_game_file(resolve_game_path("..\\secret.txt")), "");
     EXPECT_TRUE(log.messages().empty());
 }
 

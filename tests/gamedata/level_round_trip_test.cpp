@@ -5,6 +5,7 @@
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"
+#include "gamedata/backup.h"
 #include "gamedata/game_path.h"
 #include "support/game_file_writer.h"
 #include "support/mesh_writer.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -143,6 +145,41 @@ TEST_F(LevelRoundTripTest, UneditedLevelSavesByteForByteWithABackupOfEveryFile)
         ASSERT_EQ(now.count(name), 1u);
         EXPECT_EQ(now.at(name), content);
     }
+}
+
+TEST_F(LevelRoundTripTest, FilesSavedWithNamesWhatTheSaveWritesInItsOrder)
+{
+    const support::scoped_cwd cwd(root());
+    actor_definition* level = m_cache.get("Data/Levels/Level1/Level1.ATR", true);
+    ASSERT_NE(level, nullptr);
+    const std::string save_path = game_data_root() + "/" + level->file_path;
+
+    // The crate is used by the level's instance file and again by the barrel's: named once.
+    std::vector<std::string> listed;
+    for (const std::string& p : level->files_saved_with(save_path))
+        listed.push_back(game_file_target(p));
+    const std::vector<std::string> expected = {real("Data/Levels/Level1/Level1.ATR"), real("Data/Levels/Level1/Level1.Ati"),
+                                               real("Data/Actors/Crate.ATR"), real("Data/Actors/Barrel.atr"),
+                                               real("Data/Actors/BARREL.ATI")};
+    EXPECT_EQ(listed, expected);
+
+    // Exactly those files change when the level is saved with edits everywhere.
+    level->nested_instances[0]->instances[0]->position = {10, 20, 30};
+    level->nested_instances[0]->instances[0]->link->definition->mesh_axis = {1, 2, 3};
+    level->nested_instances[0]->instances[2]->link->definition->nested_instances[0]->instances[0]->position = {4, 5, 6};
+    level->global_variables->variables[0]->payload->bytes = u32le(1);
+    level->nested_instances[0]->instances[2]->link->definition->global_variables->variables[0]->payload->bytes = u32le(21);
+    ASSERT_TRUE(level->save(save_path, true));
+    std::vector<std::string> changed;
+    for (const auto& [name, content] : files())
+    {
+        if (m_originals.count(name) == 1 && m_originals.at(name) != content)
+            changed.push_back(real(name));
+    }
+    std::sort(changed.begin(), changed.end());
+    std::vector<std::string> sorted_expected = expected;
+    std::sort(sorted_expected.begin(), sorted_expected.end());
+    EXPECT_EQ(changed, sorted_expected);
 }
 
 TEST_F(LevelRoundTripTest, EditedLevelSavesTwiceThenRestoresToTheOriginals)

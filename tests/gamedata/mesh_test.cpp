@@ -447,6 +447,44 @@ TEST_F(MeshTest, FailedLoadsLogNothing)
     }
 }
 
+TEST_F(MeshTest, EntriesSharingTheirBytesAreBoundedByTheFileSize)
+{
+    // Every entry points at the same 1000 bytes, which follow a directory of `entries` entries.
+    const auto sharing = [](std::size_t entries) {
+        const auto offset = static_cast<std::uint32_t>(4 + 24 * entries);
+        std::vector<support::mesh_chunk_entry> list;
+        for (std::size_t i = 0; i < entries; ++i)
+        {
+            support::mesh_chunk_entry e = mesh_entry("FILE", i == 0 ? bytes(1000, 0x5A) : bytes{});
+            e.offset = offset;
+            e.size = 1000;
+            list.push_back(e);
+        }
+        return mesh_file(list);
+    };
+    {
+        SCOPED_TRACE("two entries on the same bytes load");
+        const mesh m = load_ok(sharing(2));
+        ASSERT_EQ(m.chunks.size(), 2u);
+        EXPECT_EQ(m.chunks[1].data, bytes(1000, 0x5A));
+    }
+    {
+        SCOPED_TRACE("two hundred entries on the same bytes are refused");
+        const bytes file = sharing(200);
+        const std::string path = write_mesh(file, "Amplify.MSH");
+        const support::log_capture log;
+        mesh m;
+        EXPECT_FALSE(m.load(path));
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"WARNING: Mesh " + path +
+                                                           ": its chunks claim more than 8 times the file's " +
+                                                           std::to_string(file.size()) + " bytes; not loaded.\n"});
+        std::size_t loaded = 0;
+        for (const mesh_chunk& chunk : m.chunks)
+            loaded += chunk.data ? chunk.data->size() : 0;
+        EXPECT_LE(loaded, 8 * file.size());
+    }
+}
+
 TEST_F(MeshTest, MissingFileFailsWithoutLogging)
 {
     const support::log_capture log;

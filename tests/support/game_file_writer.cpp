@@ -78,26 +78,40 @@ bytes raw_block(std::uint8_t header_type, const bytes& header, const std::string
     return cat({{header_type}, header, c_string(name), payload});
 }
 
-bytes block(std::uint8_t t, const std::string& name, const bytes& payload, std::uint8_t flag)
+void append(bytes& out, const bytes& more)
+{
+    out.insert(out.end(), more.begin(), more.end());
+}
+
+bytes block_header(std::uint8_t t, std::uint32_t size, std::uint8_t flag, std::uint8_t name_length,
+                   std::array<std::uint8_t, 2> extra)
 {
     const std::size_t length = header_length_of(t);
     if (length == 0)
         throw std::invalid_argument("unknown header type");
     bytes header(length, 0);
-    const auto size = static_cast<std::uint32_t>(payload.size());
     if (t == 0x03)
     {
         header[0] = static_cast<std::uint8_t>(size);
+        return header;
     }
-    else
+    header[0] = flag;
+    const std::size_t width = (t >> 6) == 1 ? 1 : (t >> 6) == 2 ? 2 : 4;
+    for (std::size_t i = 0; i < width; ++i)
+        header[1 + i] = static_cast<std::uint8_t>((size >> (8 * i)) & 0xFF);
+    if (t == 0x61 || t == 0x6C || t == 0xA1 || t == 0xE1)
     {
-        header[0] = flag;
-        const int width = (t >> 6) == 1 ? 1 : (t >> 6) == 2 ? 2 : 4;
-        for (int i = 0; i < width; ++i)
-            header[1 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((size >> (8 * i)) & 0xFF);
-        header[length - 1] = static_cast<std::uint8_t>(name.size());
+        header[1 + width] = extra[0];
+        header[2 + width] = extra[1];
     }
-    return raw_block(t, header, name, payload);
+    header[length - 1] = name_length;
+    return header;
+}
+
+bytes block(std::uint8_t t, const std::string& name, const bytes& payload, std::uint8_t flag)
+{
+    const auto size = static_cast<std::uint32_t>(payload.size());
+    return raw_block(t, block_header(t, size, flag, static_cast<std::uint8_t>(name.size())), name, payload);
 }
 
 bytes post_header(const std::string& s)

@@ -3,6 +3,7 @@
 // editor's own writer so that a mistake in one cannot hide in the other.
 //
 // One block:  type byte | header bytes (length by type) | name, NUL | payload
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -22,6 +23,15 @@ bytes f32s(std::initializer_list<float> values);
 
 // Number of header bytes that follow the type byte; 0 for a type the format does not know.
 std::size_t header_length_of(std::uint8_t header_type);
+
+// Appends `more` to `out`.
+void append(bytes& out, const bytes& more);
+
+// The header bytes that follow the type byte, filled in: flag byte, size field (little-endian, its
+// width by type), the two further bytes of 0x61, 0x6C, 0xA1 and 0xE1 (`extra`), and last the name
+// length; 0x03 keeps its size in byte 0 and has no more. Throws for a type the format does not know.
+bytes block_header(std::uint8_t header_type, std::uint32_t size, std::uint8_t flag, std::uint8_t name_length,
+                   std::array<std::uint8_t, 2> extra = {0, 0});
 
 // A block with its header bytes given verbatim (any length) and no size computed.
 bytes raw_block(std::uint8_t header_type, const bytes& header, const std::string& name, const bytes& payload);

@@ -72,24 +72,27 @@ bytes mesh_file(const std::vector<mesh_chunk_entry>& entries, bool data_backward
     return out;
 }
 
-bytes info_record(std::int32_t rnst_index, std::uint32_t vertex_format)
+bytes info_record(std::int32_t rnst_index, std::uint32_t vertex_format, std::uint32_t vertex_count)
 {
     bytes r(40, 0);
     put_at(r, 0, u32le(static_cast<std::uint32_t>(rnst_index)));
+    put_at(r, 4, u32le(vertex_count));
     put_at(r, 8, u32le(vertex_format));
     return r;
 }
 
-bytes mtrl_record(std::int32_t rnst_index)
+bytes mtrl_record(std::int32_t rnst_index, std::array<float, 4> colour)
 {
     bytes r(20, 0);
+    put_at(r, 0, f32s({colour[0], colour[1], colour[2], colour[3]}));
     put_at(r, 16, u32le(static_cast<std::uint32_t>(rnst_index)));
     return r;
 }
 
-bytes rnst_record(std::int32_t txst_index)
+bytes rnst_record(std::int32_t txst_index, std::uint32_t flags)
 {
     bytes r(24, 0);
+    put_at(r, 0, u32le(flags));
     put_at(r, 4, u32le(static_cast<std::uint32_t>(txst_index)));
     return r;
 }
@@ -101,18 +104,29 @@ bytes txst_record(std::int32_t texture_index)
     return r;
 }
 
-bytes plain_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv)
+bytes plain_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv,
+                   std::uint32_t colour)
 {
-    return vertex(36, 28, position, normal, uv);
+    bytes v = vertex(36, 28, position, normal, uv);
+    put_at(v, 24, u32le(colour));
+    return v;
 }
 
-bytes extended_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv)
+bytes extended_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv,
+                      std::uint32_t colour, std::array<float, 2> second_uv)
 {
-    return vertex(44, 28, position, normal, uv);
+    bytes v = vertex(44, 28, position, normal, uv);
+    put_at(v, 24, u32le(colour));
+    put_at(v, 36, f32s({second_uv[0], second_uv[1]}));
+    return v;
 }
 
-bytes skinned_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv)
+bytes skinned_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv,
+                     std::uint32_t bones, std::array<float, 3> weights)
 {
-    return vertex(50, 24, position, normal, uv);
+    bytes v = vertex(50, 24, position, normal, uv);
+    put_at(v, 32, u32le(bones));
+    put_at(v, 36, f32s({weights[0], weights[1], weights[2]}));
+    return v;
 }
 }  // namespace support

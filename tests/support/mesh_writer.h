@@ -35,12 +35,19 @@ mesh_chunk_entry mesh_entry(const std::string& name, const bytes& data);
 // the reader cannot rely on data following the directory in order.
 bytes mesh_file(const std::vector<mesh_chunk_entry>& entries, bool data_backwards = false);
 
-// Record and vertex builders; bytes not named are zero.
-bytes info_record(std::int32_t rnst_index, std::uint32_t vertex_format);
-bytes mtrl_record(std::int32_t rnst_index);
-bytes rnst_record(std::int32_t txst_index);
+// Record and vertex builders; bytes not named are zero. The fields after the ones the editor follows
+// (vertex count, colours, flags, bone indices and weights) are values of the writer's own.
+bytes info_record(std::int32_t rnst_index, std::uint32_t vertex_format, std::uint32_t vertex_count = 0);
+bytes mtrl_record(std::int32_t rnst_index, std::array<float, 4> colour = {});
+bytes rnst_record(std::int32_t txst_index, std::uint32_t flags = 0);
 bytes txst_record(std::int32_t texture_index);
-bytes plain_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv);
-bytes extended_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv);
-bytes skinned_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv);
+//   plain (36 bytes):    position, normal, colour (u32), uv
+//   extended (44 bytes): position, normal, colour (u32), uv, second uv
+//   skinned (50 bytes):  position, normal, uv, bone indices (u32), three weights, two bytes
+bytes plain_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv,
+                   std::uint32_t colour = 0);
+bytes extended_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv,
+                      std::uint32_t colour = 0, std::array<float, 2> second_uv = {});
+bytes skinned_vertex(std::array<float, 3> position, std::array<float, 3> normal, std::array<float, 2> uv,
+                     std::uint32_t bones = 0, std::array<float, 3> weights = {});
 }  // namespace support

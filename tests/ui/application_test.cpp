@@ -6,6 +6,7 @@
 #include "core/window.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_variables.h"
+#include "gamedata/block.h"
 #include "gamedata/byte_stream.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"
@@ -215,7 +216,7 @@ TEST_F(EditorTest, SaveLevelLeavesUneditedFilesIdenticalToTheirBackups)
     for (const fs::path& backup : backups)
     {
         SCOPED_TRACE(backup.string());
-        EXPECT_EQ(file_bytes(without_backup_suffix(backup)), file_bytes(backup));
+        EXPECT_TRUE(file_bytes(without_backup_suffix(backup)) == file_bytes(backup));
     }
 }
 
@@ -294,4 +295,185 @@ TEST_F(EditorTest, ClosingThroughTheMenuWritesTheConfigurationBesideTheProgram)
     EXPECT_FALSE(fs::exists(game_dir + "/config.json"));
     EXPECT_FALSE(fs::exists(game_dir + "/vars.json"));
     EXPECT_TRUE(fs::exists(game_dir + "/imgui.ini"));
+}
+
+TEST_F(EditorTest, RestoreBackupsLeavesNoEditedDefinitionToBeSavedAgain)
+{
+    const sample_level& chosen = busiest_level();
+    load(chosen.path);
+    ASSERT_NE(app->level, nullptr);
+
+    // A global variable of an actor the level places, edited in memory and saved.
+    block* variable = nullptr;
+    for (render_actor* actor : app->level->actors)
+        if (actor->instance != nullptr && actor->definition->global_variables != nullptr && variable == nullptr)
+            for (const std::unique_ptr<block>& candidate : actor->definition->global_variables->variables)
+                if (candidate->payload != nullptr && candidate->payload->size() >= 4)
+                {
+                    variable = candidate.get();
+                    break;
+                }
+    ASSERT_NE(variable, nullptr);
+    variable->payload->data()[0] ^= 0x5A;
+    zveditor::send_event(app, "save_level");
+    fs::path on_disk;
+    for (const fs::path& backup : backups_under(game_dir))
+        if (file_bytes(without_backup_suffix(backup)) != file_bytes(backup))
+            on_disk = without_backup_suffix(backup);
+    ASSERT_FALSE(on_disk.empty()) << "the edit reached no file";
+
+    zveditor::send_event(app, "restore_backups");
+    ASSERT_TRUE(app->restore_task_running);
+    for (int i = 0; i < 2000 && app->restore_task_running; ++i)
+        frame();
+    ASSERT_FALSE(app->restore_task_running);
+    EXPECT_TRUE(recorder->saw("backup_restore_completed"));
+    ASSERT_NE(app->level, nullptr);  // reloaded from its file
+    EXPECT_EQ(app->level->definition->file_path, chosen.path);
+
+    // Saved again: every file stays as restored, the edited actor's included.
+    zveditor::send_event(app, "save_level");
+    for (const fs::path& backup : backups_under(game_dir))
+    {
+        SCOPED_TRACE(backup.string());
+        EXPECT_TRUE(file_bytes(without_backup_suffix(backup)) == file_bytes(backup));
+    }
+    EXPECT_TRUE(file_bytes(on_disk) == file_bytes(on_disk.string() + ".editorbak"));
+}
+
+TEST_F(EditorTest, DeletedActorLeavesTheLevelAndIsFreedAfterEveryPanelSawIt)
+{
+    load(busiest_level().path);
+    ASSERT_NE(app->level, nullptr);
+    const std::size_t count = app->level->actors.size();
+    render_actor* doomed = app->level->actors[3];
+    render_actor* next = app->level->actors[4];
+    app->selected_ids = {3, -1, -1};
+
+    // A panel after the recorder reads the deleted object while the event reaches it.
+    struct reading_panel : zveditor::ui_panel
+    {
+        void on_event(zveditor::event& e) override
+        {
+            if (const auto* deleted = dynamic_cast<zveditor::actor_deleted_event*>(&e))
+                seen_index = deleted->actor->index;
+        }
+        void draw() override {}
+        std::int32_t seen_index = -2;
+    } reader;
+    reader.has_window = false;
+    app->add_panel(&reader);
+
+    zveditor::actor_deleted_event deleted(doomed);
+    app->on_event(deleted);
+    app->panels.pop_back();
+
+    EXPECT_EQ(reader.seen_index, 3);
+    EXPECT_TRUE(recorder->saw("actor_deleted"));
+    ASSERT_EQ(app->level->actors.size(), count - 1);
+    EXPECT_EQ(app->level->actors[3], next);
+    EXPECT_EQ(next->index, 3);
+    EXPECT_TRUE(app->level->retired.empty());  // freed once the event had reached every receiver
+    EXPECT_EQ(app->selected_ids.index, -1);
+    EXPECT_TRUE(app->redraw);
+    frame(2);
+}
+
+TEST_F(EditorTest, InputReachesBothTheGuiAndTheEditorsEvents)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    move_mouse(300.0f, 200.0f);
+    frame();
+    EXPECT_EQ(io.MousePos.x, 300.0f);
+    EXPECT_EQ(io.MousePos.y, 200.0f);
+    EXPECT_GE(recorder->count_input(zveditor::input_kind::cursor_move), 1u);
+
+    zveditor::window::on_scroll(handle(), 0.0, 2.0);
+    EXPECT_EQ(recorder->count_input(zveditor::input_kind::scroll), 1u);
+    frame();
+
+    // Buttons other than left, middle and right: the GUI's business only.
+    recorder->events.clear();
+    zveditor::window::on_mouse_button(handle(), GLFW_MOUSE_BUTTON_4, GLFW_PRESS, 0);
+    zveditor::window::on_mouse_button(handle(), GLFW_MOUSE_BUTTON_4, GLFW_RELEASE, 0);
+    zveditor::window::on_mouse_button(handle(), GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS, 0);
+    EXPECT_EQ(recorder->events.size(), 1u);
+    EXPECT_EQ(recorder->count_input(zveditor::input_kind::middle_press), 1u);
+    zveditor::window::on_mouse_button(handle(), GLFW_MOUSE_BUTTON_MIDDLE, GLFW_RELEASE, 0);
+
+    // While the receivers run, the GUI's modifiers still hold their state from before the key.
+    struct modifier_panel : zveditor::ui_panel
+    {
+        void on_event(zveditor::event& e) override
+        {
+            if (e.name == "input_event")
+                ctrl_seen.push_back(ImGui::GetIO().KeyCtrl);
+        }
+        void draw() override {}
+        std::vector<bool> ctrl_seen;
+    } modifiers;
+    modifiers.has_window = false;
+    app->panels.push_back(&modifiers);
+    key(GLFW_KEY_LEFT_CONTROL, GLFW_PRESS);
+    EXPECT_TRUE(io.KeyCtrl);
+    key(GLFW_KEY_LEFT_CONTROL, GLFW_RELEASE);
+    EXPECT_FALSE(io.KeyCtrl);
+    app->panels.pop_back();
+    EXPECT_EQ(modifiers.ctrl_seen, std::vector<bool>({false, true}));
+
+    // Key codes without a slot in the level view's table are sent on and otherwise ignored.
+    recorder->events.clear();
+    for (int code : {-1, GLFW_KEY_MENU})
+    {
+        key(code, GLFW_PRESS);
+        key(code, GLFW_RELEASE);
+    }
+    ASSERT_EQ(recorder->events.size(), 4u);
+    EXPECT_EQ(recorder->events[0].key, -1);
+    EXPECT_EQ(recorder->events[3].key, GLFW_KEY_MENU);
+    EXPECT_EQ(recorder->events[3].kind, zveditor::input_kind::key_release);
+    const zveditor::level_view& view = *zveditor::ui_panels().level_view;
+    EXPECT_FALSE(view.key_down(-1));
+    EXPECT_FALSE(view.key_down(GLFW_KEY_MENU));
+    frame();
+}
+
+TEST_F(EditorTest, MouseMapsOntoTheFramebufferPixelThePictureShowsAndTheGizmoUsesThePicture)
+{
+    load(busiest_level().path);
+    frame();
+    const zveditor::level_view& view = *zveditor::ui_panels().level_view;
+    const int fb_width = app->scene_framebuffer->width;
+    const int fb_height = app->scene_framebuffer->height;
+    // The picture sits inside the panel's padding, so it is smaller than the framebuffer.
+    ASSERT_LT(view.content_max[0] - view.content_min[0], static_cast<float>(fb_width));
+    EXPECT_EQ(app->view_rect, (std::array<float, 4>{view.content_min[0], view.content_min[1],
+                                                    view.content_max[0] - view.content_min[0],
+                                                    view.content_max[1] - view.content_min[1]}));
+
+    struct mouse_case
+    {
+        const char* what;
+        float x, y;  // window pixels
+        std::array<float, 2> pixel;
+        bool inside;
+    };
+    const mouse_case cases[] = {
+        {"near the top-left corner", view.content_min[0] + 0.5f, view.content_min[1] + 0.5f,
+         {0.0f, static_cast<float>(fb_height - 1)}, true},
+        {"near the bottom-right corner", view.content_max[0] - 0.5f, view.content_max[1] - 0.5f,
+         {static_cast<float>(fb_width - 1), 0.0f}, true},
+        {"the middle", (view.content_min[0] + view.content_max[0]) * 0.5f, (view.content_min[1] + view.content_max[1]) * 0.5f,
+         {static_cast<float>(fb_width / 2), static_cast<float>(fb_height - 1 - fb_height / 2)}, true},
+        {"on the left edge: outside", view.content_min[0], view.content_min[1] + 10.0f, {0.0f, 0.0f}, false},
+        {"over the sidebar", view.content_max[0] + 50.0f, 100.0f, {0.0f, 0.0f}, false},
+    };
+    for (const mouse_case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        move_mouse(c.x, c.y);
+        EXPECT_EQ(app->mouse_in_view, c.inside);
+        EXPECT_NEAR(app->mouse_pos[0], c.pixel[0], 1.0f);
+        EXPECT_NEAR(app->mouse_pos[1], c.pixel[1], 1.0f);
+    }
 }

@@ -1,0 +1,241 @@
+#include "core/test_run.h"
+
+#include "log/log.h"
+#include "gamedata/actor_definition.h"
+#include "gamedata/backup.h"
+#include "gamedata/byte_stream.h"
+#include "gamedata/game_path.h"
+#include "kits/platform/process.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <system_error>
+
+namespace zveditor
+{
+namespace
+{
+class os_processes final : public process_layer
+{
+public:
+    bool start(const std::string& executable, const std::string& working_directory, std::string& out_error) override
+    {
+        int pid = 0;
+        if (!platform::start_process(executable, working_directory, pid, out_error))
+            return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_children.push_back(pid);
+        return true;
+    }
+
+    bool running_names(std::vector<std::string>& out_names) override
+    {
+        {
+            // The game is our child: once it ends it stays listed as a zombie until collected.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_children.erase(std::remove_if(m_children.begin(), m_children.end(), platform::reap_process),
+                             m_children.end());
+        }
+        return platform::list_process_names(out_names);
+    }
+
+    void sleep(std::chrono::milliseconds duration) override
+    {
+        platform::sleep_milliseconds(static_cast<unsigned>(duration.count()));
+    }
+
+    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> m_children;  // started and not yet collected
+};
+
+// The file on disk that a save to `path` replaces; "" when the save refuses the path (it logs that).
+std::string target_of(const std::string& path)
+{
+    return game_path_climbs_out(path) ? std::string() : game_file_target(path);
+}
+
+// The file's bytes, without the stream's end byte; false when it cannot be read whole.
+bool read_file(const std::string& path, std::vector<std::uint8_t>& out)
+{
+    const std::unique_ptr<byte_stream> stream = read_whole_file(path);
+    if (!stream)
+        return false;
+    out.assign(stream->bytes.begin(), stream->bytes.begin() + static_cast<std::ptrdiff_t>(stream->file_size()));
+    return true;
+}
+}  // namespace
+
+process_layer& system_processes()
+{
+    static os_processes processes;
+    return processes;
+}
+
+test_run::test_run(process_layer& processes, std::chrono::milliseconds appear_limit)
+    : m_processes(processes), m_appear_limit(appear_limit)
+{
+}
+
+test_run::~test_run()
+{
+    finish_before_exit();
+}
+
+bool test_run::under_way() const
+{
+    return m_under_way.load();
+}
+
+void test_run::join_finished_watcher()
+{
+    if (!m_under_way.load() && m_watcher.joinable())
+        m_watcher.join();
+}
+
+void test_run::start(actor_definition* level, const std::string& game_data_path)
+{
+    if (level == nullptr)
+        return;
+    join_finished_watcher();
+    if (m_under_way.load())
+    {
+        log_message("A test run is already under way; Test Level waits until the game has ended\n");
+        return;
+    }
+
+    // Every file the save is about to replace, as it is now: that, not the ".editorbak", is what the
+    // restore puts back, so the user's earlier saves survive the test run.
+    const std::string boot_up = game_data_path + boot_up_level_path;
+    std::vector<saved_copy> copies;
+    for (const std::string& path : level->files_saved_with(boot_up))
+    {
+        saved_copy copy;
+        copy.path = target_of(path);
+        copy.boot_up = path == boot_up;
+        if (copy.path.empty())
+            continue;
+        const bool known = std::any_of(copies.begin(), copies.end(),
+                                       [&copy](const saved_copy& c) { return c.path == copy.path; });
+        if (!known && read_file(copy.path, copy.bytes))
+            copies.push_back(std::move(copy));
+    }
+
+    const bool saved = level->save(boot_up, true);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_copies = std::move(copies);
+    }
+    if (!saved)
+    {
+        // A save that failed part-way may have replaced some of the files already.
+        log_message("Failed to save current level for testing\n");
+        restore();
+        return;
+    }
+    m_stop_waiting = false;
+    m_under_way = true;
+
+    const std::string executable = game_data_path + game_executable_path;
+    std::string why;
+    if (!m_processes.start(executable, game_data_path, why))
+    {
+        log_message("Failed to start the game %s: %s\n", executable.c_str(), why.c_str());
+        restore();
+        m_under_way = false;
+        return;
+    }
+    try
+    {
+        m_watcher = std::thread(&test_run::watch, this);
+    }
+    catch (const std::system_error& error)
+    {
+        log_message("Failed to start the test run's watcher: %s\n", error.what());
+        restore();
+        m_under_way = false;
+    }
+}
+
+void test_run::watch()
+{
+    // The game counts as ended at the first look that misses it after one look found it.
+    bool seen = false;
+    const std::chrono::steady_clock::time_point give_up = m_processes.now() + m_appear_limit;
+    std::vector<std::string> names;
+    while (!m_stop_waiting.load())
+    {
+        m_processes.sleep(poll_interval);
+        if (m_stop_waiting.load())
+            break;
+        const bool found = m_processes.running_names(names) &&
+                           std::find(names.begin(), names.end(), game_process_name) != names.end();
+        if (found)
+        {
+            if (!seen)
+                log_message("Test run: %s is running; its files are put back once it has ended\n", game_process_name);
+            seen = true;
+            continue;
+        }
+        if (seen)
+            break;
+        if (m_processes.now() >= give_up)
+        {
+            log_message("WARNING: %s did not appear within %lld seconds; restoring the test run's files\n",
+                        game_process_name, static_cast<long long>(m_appear_limit.count() / 1000));
+            break;
+        }
+    }
+    restore();
+    m_under_way = false;
+}
+
+void test_run::restore()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The level's own files first, the boot-up level last.
+    std::stable_partition(m_copies.begin(), m_copies.end(), [](const saved_copy& c) { return !c.boot_up; });
+    std::vector<std::uint8_t> now;
+    for (const saved_copy& copy : m_copies)
+    {
+        if (read_file(copy.path, now) && now == copy.bytes)
+            continue;  // not overwritten: nothing to put back
+        if (copy.boot_up)
+            log_message("Restoring previous bootupsequence.atr\n");
+        else
+            log_message("Restoring previous %s\n", copy.path.c_str());
+        if (replace_file_contents(copy.path, copy.bytes.data(), copy.bytes.size()) != replace_result::ok)
+            log_message("WARNING: Failed to restore %s!\n", copy.path.c_str());
+    }
+    m_copies.clear();
+}
+
+void test_run::before_user_save(const actor_definition& definition, const std::string& path)
+{
+    if (!m_under_way.load())
+        return;
+    std::vector<std::string> targets;
+    for (const std::string& p : definition.files_saved_with(path))
+        targets.push_back(target_of(p));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_copies.erase(std::remove_if(m_copies.begin(), m_copies.end(),
+                                  [&targets](const saved_copy& c) {
+                                      return std::find(targets.begin(), targets.end(), c.path) != targets.end();
+                                  }),
+                   m_copies.end());
+}
+
+void test_run::finish_before_exit()
+{
+    if (m_under_way.load())
+    {
+        log_message("The editor is closing during a test run: restoring the files the test run overwrote\n");
+        m_stop_waiting = true;
+    }
+    if (m_watcher.joinable())
+        m_watcher.join();
+}
+}  // namespace zveditor

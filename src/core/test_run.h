@@ -1,0 +1,109 @@
+#pragma once
+// Test runs: the open level is played in the game itself. The level is saved over the game's boot-up
+// level (its instance files and the actor definitions they use at their own paths, each after its
+// ".editorbak" backup step), the game is started, and once it has ended every file that save
+// overwrote is put back as it was just before the test run. The editor stays usable meanwhile: a
+// watcher thread waits for the game and does the restore.
+//
+// The restore does not use the backups: a ".editorbak" holds a file as it was before the editor first
+// saved it, so copying it back would undo every save the user made since. Instead the main thread
+// reads each file the save is about to overwrite, just before the save, and the watcher writes
+// exactly those bytes back. The watcher sees nothing of the level or its definitions, only that list
+// of paths and bytes, so the main thread may edit, save, reload or close the level meanwhile.
+//
+// At most one test run is under way. The watcher gives up waiting for the game to appear after a
+// bound (30 seconds) and restores; a game that cannot be started is reported and the files are
+// restored at once. Closing the editor during a test run restores before the application goes.
+//
+//   path                                                                  role
+//   game_data_path + "/data/levels/u_dvanterk/screens/BootUpSequence/bootupsequence.atr"   boot-up level
+//   game_data_path + "/Zelvane.exe"                                       the game, started with
+//                                                                         game_data_path as its
+//                                                                         working directory
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class actor_definition;
+
+namespace zveditor
+{
+constexpr const char* boot_up_level_path = "/data/levels/u_dvanterk/screens/BootUpSequence/bootupsequence.atr";
+constexpr const char* game_executable_path = "/Zelvane.exe";
+constexpr const char* game_process_name = "Zelvane.exe";
+
+// What a test run needs of the operating system; tests give a stand-in with its own clock.
+class process_layer
+{
+public:
+    virtual ~process_layer() = default;
+    // Starts the program with the editor's environment in `working_directory`; false with the
+    // system's reason when it cannot be started.
+    virtual bool start(const std::string& executable, const std::string& working_directory, std::string& out_error) = 0;
+    // The executable names of the running processes; false when no list can be taken.
+    virtual bool running_names(std::vector<std::string>& out_names) = 0;
+    virtual void sleep(std::chrono::milliseconds duration) = 0;
+    virtual std::chrono::steady_clock::time_point now() = 0;
+};
+
+// The operating system's processes (src/kits/platform), for the application. Thread-safe.
+process_layer& system_processes();
+
+class test_run
+{
+public:
+    static constexpr std::chrono::milliseconds poll_interval{100};
+    static constexpr std::chrono::milliseconds default_appear_limit{30000};
+
+    explicit test_run(process_layer& processes, std::chrono::milliseconds appear_limit = default_appear_limit);
+    // Finishes a test run still under way (see finish_before_exit).
+    ~test_run();
+    test_run(const test_run&) = delete;
+    test_run& operator=(const test_run&) = delete;
+
+    // Main thread, for "test_level". Without a level nothing happens. While a test run is under way
+    // one line is logged and nothing else happens. Otherwise saves `level` over the boot-up level,
+    // starts the game and the watcher. A failed save is logged, whatever it had already replaced is
+    // put back, and nothing starts.
+    void start(actor_definition* level, const std::string& game_data_path);
+
+    // Main thread: true from a successful start until the restore has finished.
+    bool under_way() const;
+
+    // Main thread, just before the user saves `definition` to `path` while a test run is under way:
+    // the files that save writes hold the user's own work from then on, so the restore leaves them.
+    void before_user_save(const actor_definition& definition, const std::string& path);
+
+    // Main thread, at shutdown: when a test run is under way, logs one line, stops waiting for the
+    // game and returns once the files are restored (by the watcher, or here).
+    void finish_before_exit();
+
+private:
+    struct saved_copy
+    {
+        std::string path;  // the file on disk, as found ignoring letter case
+        std::vector<std::uint8_t> bytes;
+        bool boot_up = false;
+    };
+
+    void watch();
+    void restore();
+    void join_finished_watcher();
+
+    process_layer& m_processes;
+    std::chrono::milliseconds m_appear_limit;
+
+    // Written by the main thread before the watcher starts; afterwards guarded by m_mutex (the user's
+    // saves drop entries while the watcher may be restoring).
+    std::mutex m_mutex;
+    std::vector<saved_copy> m_copies;
+
+    std::thread m_watcher;
+    std::atomic<bool> m_under_way{false};   // set by start, cleared once the restore has run
+    std::atomic<bool> m_stop_waiting{false};  // set at shutdown: restore now, whether the game ended or not
+};
+}  // namespace zveditor

@@ -1,0 +1,49 @@
+// The real program, started from a directory of its own whose configuration cannot be read: it must
+// end at once with exit code -1 and the configuration failure, not abort, and leave the files alone.
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+}  // namespace
+
+TEST(StartUpTest, ConfigurationThatIsADirectoryEndsTheProgramWithMinusOne)
+{
+    const support::temp_dir dir;
+    const fs::path program = dir.path() / "zveditor";
+    fs::copy_file(ZV_EDITOR_BINARY, program);
+    fs::create_directory(dir.path() / "config.json");
+    std::ofstream(dir.path() / "vars.json", std::ios::binary) << "{}";
+
+    const std::string command = "cd / && " + program.string() + " > " + (dir.path() / "out.txt").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    const std::string out = read_text(dir.path() / "out.txt");
+    EXPECT_NE(out.find("Loading configuration\nFailed to load configuration: config.json: Is a directory\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(fs::is_directory(dir.path() / "config.json"));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "config.json"));
+    EXPECT_EQ(read_text(dir.path() / "vars.json"), "{}");
+    // The log went to the program's directory, as every start's does.
+    EXPECT_NE(read_text(dir.path() / "log.txt").find("Failed to load configuration: config.json: Is a directory\n"),
+              std::string::npos);
+}

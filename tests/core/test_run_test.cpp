@@ -1,0 +1,496 @@
+// Test runs against a game data directory of our own: a level with an instance file placing a crate,
+// and a boot-up level. The game is either a stand-in process layer with its own clock (for waits
+// that would take seconds), or a real script named "Zelvane.exe" that the test writes into the game
+// data directory and that runs until the test lets it end.
+#include "core/test_run.h"
+
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_definition_cache.h"
+#include "gamedata/actor_instances.h"
+#include "gamedata/game_path.h"
+#include "support/game_file_writer.h"
+#include "support/log_capture.h"
+#include "support/game_data_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using support::bytes;
+using support::c_string;
+using support::leaf;
+using support::u32le;
+using zveditor::test_run;
+
+namespace
+{
+// On disk in the game's own letter case; the test run names it in lower case.
+constexpr const char* boot_up = "Data/Levels/U_Dvanterk/Screens/BootUpSequence/BootUpSequence.atr";
+constexpr const char* level_file = "Data/Levels/Arena/Arena.ATR";
+constexpr const char* level_ati = "Data/Levels/Arena/Arena.Ati";
+constexpr const char* crate_file = "Data/Actors/Crate.atr";
+
+bool poll_until(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30))
+{
+    const auto give_up = std::chrono::steady_clock::now() + bound;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A process layer whose clock moves only when the watcher sleeps, so a wait of 30 seconds passes at
+// once. The running processes are whatever the test says.
+class stand_in_processes final : public zveditor::process_layer
+{
+public:
+    bool start(const std::string& executable, const std::string& working_directory, std::string& out_error) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        started.emplace_back(executable, working_directory);
+        if (!start_succeeds)
+            out_error = "No such file or directory";
+        return start_succeeds;
+    }
+    bool running_names(std::vector<std::string>& out_names) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_looks;
+        out_names = running;
+        return true;
+    }
+    void sleep(std::chrono::milliseconds duration) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_now += duration;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::chrono::steady_clock::time_point now() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::chrono::steady_clock::time_point(m_now);
+    }
+
+    void set_running(std::vector<std::string> names)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        running = std::move(names);
+    }
+    int looks()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_looks;
+    }
+    std::chrono::milliseconds elapsed()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_now;
+    }
+
+    bool start_succeeds = true;
+    std::vector<std::pair<std::string, std::string>> started;  // guarded by m_mutex once a run started
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> running;
+    int m_looks = 0;
+    std::chrono::milliseconds m_now{0};
+};
+
+// The operating system's processes, noting whether a look has found the game, so a test lets its
+// stand-in game end only after the watcher has seen it run.
+class watched_processes final : public zveditor::process_layer
+{
+public:
+    bool start(const std::string& executable, const std::string& working_directory, std::string& out_error) override
+    {
+        return zveditor::system_processes().start(executable, working_directory, out_error);
+    }
+    bool running_names(std::vector<std::string>& out_names) override
+    {
+        const bool ok = zveditor::system_processes().running_names(out_names);
+        if (std::find(out_names.begin(), out_names.end(), "Zelvane.exe") != out_names.end())
+            game_seen = true;
+        return ok;
+    }
+    void sleep(std::chrono::milliseconds duration) override { zveditor::system_processes().sleep(duration); }
+    std::chrono::steady_clock::time_point now() override { return zveditor::system_processes().now(); }
+
+    std::atomic<bool> game_seen{false};
+};
+
+class TestRunTest : public support::game_data_test
+{
+protected:
+    void SetUp() override
+    {
+        support::game_data_test::SetUp();
+        put(boot_up, support::atr_file(support::named_container(
+                         "ACTOR", "Y:\\Data\\Levels\\u_dvanterk\\screens\\BootUpSequence\\bootupsequence.atr",
+                         {leaf("ACTOR_CODE", c_string("Level")), leaf("VERSION", u32le(1))})));
+        put(level_file, support::atr_file(support::named_container(
+                            "ACTOR", "Y:\\Data\\Levels\\Arena\\Arena.atr",
+                            {leaf("ACTOR_CODE", c_string("Level")),
+                             leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\Arena\\Arena.ati"))})));
+        put(level_ati, support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "Crate01", 1, 2, 3),
+                                          support::placement("Y:\\Data\\Actors\\Crate.atr", 2, "Crate02")}));
+        put(crate_file, support::atr_file(support::named_container(
+                            "ACTOR", "Y:\\Data\\Actors\\Crate.atr",
+                            {leaf("ACTOR_CODE", c_string("Crate")),
+                             support::variables({leaf("HEALTH", u32le(100))})})));
+        m_cwd = std::make_unique<support::scoped_cwd>(root());
+        m_level = m_cache.get(level_file, true);
+        ASSERT_NE(m_level, nullptr);
+        ASSERT_EQ(m_level->nested_instances.size(), 1u);
+    }
+    void TearDown() override
+    {
+        m_cwd.reset();
+        support::game_data_test::TearDown();
+    }
+
+    std::string game_data_path() const { return root().string(); }
+
+    // Edits in memory that reach the level's instance file and the crate's file on the next save.
+    void edit(float x, std::uint32_t health)
+    {
+        actor_instances_file& ati = *m_level->nested_instances[0];
+        ati.instances[0]->position = {x, 0, 0};
+        ati.instances[0]->link->definition->global_variables->variables[0]->payload->bytes = u32le(health);
+    }
+
+    // What the "save_level" command does.
+    void user_save() { ASSERT_TRUE(m_level->save(game_data_root() + "/" + m_level->file_path, true)); }
+
+    // The game files (backups and what the stand-in game leaves aside) by relative path.
+    std::map<std::string, bytes> game_files() const
+    {
+        std::map<std::string, bytes> out;
+        for (const char* name : {boot_up, level_file, level_ati, crate_file})
+            out[name] = get(name);
+        return out;
+    }
+
+    // A stand-in game: notes what the boot-up level held when it started, then runs until the test
+    // creates "stop_game" beside it, or its directory is gone (a test that failed half-way).
+    void install_game(bool executable = true) const
+    {
+        std::ofstream(root() / "Zelvane.exe") << "#!/bin/sh\n"
+                                              << "cp '" << boot_up << "' seen.tmp && mv seen.tmp seen_by_game\n"
+                                              << "while [ ! -e stop_game ] && [ -e Zelvane.exe ]; do sleep 0.02; done\n"
+                                              << "exit 0\n";
+        fs::permissions(root() / "Zelvane.exe",
+                        executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+    }
+    void end_game() const { std::ofstream(root() / "stop_game") << ""; }
+
+    bool run_ends(const test_run& run) const
+    {
+        return poll_until([&run] { return !run.under_way(); });
+    }
+
+    // Lets the stand-in's game end once the watcher has looked at least once more.
+    bool game_ends(stand_in_processes& processes, const test_run& run) const
+    {
+        const int looks = processes.looks();
+        if (!poll_until([&] { return processes.looks() > looks; }))
+            return false;
+        processes.set_running({});
+        return run_ends(run);
+    }
+
+    actor_definition_cache m_cache;
+    actor_definition* m_level = nullptr;
+    std::unique_ptr<support::scoped_cwd> m_cwd;
+};
+}  // namespace
+
+TEST_F(TestRunTest, FilesHoldTheLevelWhileTheGameRunsAndComeBackAfterItEnds)
+{
+    edit(5, 90);
+    user_save();
+    const std::map<std::string, bytes> before = game_files();
+    const bytes boot_up_original = get(boot_up);
+    edit(7, 80);  // unsaved: the test run saves it, the restore must not keep it
+
+    install_game();
+    watched_processes processes;
+    test_run run(processes, std::chrono::seconds(60));
+    run.start(m_level, game_data_path());
+    EXPECT_TRUE(run.under_way());
+
+    // While the game runs: the level's data is the boot-up level, its own files carry the edits.
+    ASSERT_TRUE(poll_until([&] { return has("seen_by_game"); }));
+    const std::map<std::string, bytes> during = game_files();
+    EXPECT_EQ(get("seen_by_game"), during.at(boot_up));
+    EXPECT_NE(during.at(boot_up), before.at(boot_up));
+    EXPECT_EQ(during.at(level_file), before.at(level_file));
+    EXPECT_NE(during.at(level_ati), before.at(level_ati));
+    EXPECT_NE(during.at(crate_file), before.at(crate_file));
+    {
+        // The level's own file is not written; the boot-up level is its data.
+        actor_definition_cache fresh;
+        actor_definition* played = fresh.get(real(boot_up), false);
+        ASSERT_NE(played, nullptr);
+        ASSERT_EQ(played->nested_instances.size(), 1u);
+        EXPECT_EQ(played->nested_instances[0]->instances[0]->position, (std::array<float, 3>{7, 0, 0}));
+    }
+
+    ASSERT_TRUE(poll_until([&] { return processes.game_seen.load(); }));
+    support::log_capture log;
+    end_game();
+    ASSERT_TRUE(run_ends(run));
+
+    // As they were just before the test run, the user's earlier save included, byte for byte.
+    EXPECT_EQ(game_files(), before);
+    EXPECT_EQ(get(std::string(boot_up) + ".editorbak"), boot_up_original);
+    EXPECT_TRUE(log.contains("Restoring previous bootupsequence.atr\n"));
+    EXPECT_TRUE(log.contains("Restoring previous " + real(level_ati) + "\n"));
+    EXPECT_TRUE(log.contains("Restoring previous " + real(crate_file) + "\n"));
+    // The backups still hold the files as they were before the editor's first save.
+    EXPECT_NE(get(std::string(level_ati) + ".editorbak"), before.at(level_ati));
+}
+
+TEST_F(TestRunTest, TheFirstRunBacksUpTheBootUpLevelAndLaterRunsKeepThatBackup)
+{
+    const bytes first = get(boot_up);
+    stand_in_processes processes;
+    test_run run(processes);
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const bytes before = get(boot_up);
+        edit(static_cast<float>(i), 10);
+        processes.set_running({"Zelvane.exe"});
+        run.start(m_level, game_data_path());
+        ASSERT_TRUE(run.under_way());
+        EXPECT_NE(get(boot_up), before);
+        ASSERT_TRUE(game_ends(processes, run));
+        EXPECT_EQ(get(boot_up), before);
+        EXPECT_EQ(get(std::string(boot_up) + ".editorbak"), first);
+        // The boot-up level changes on disk between the runs, as a new game version would change it.
+        put(boot_up, support::cat({first, {0x00}}));
+    }
+}
+
+TEST_F(TestRunTest, AGameThatCannotStartIsReportedAndEverythingIsRestoredAtOnce)
+{
+    const struct
+    {
+        const char* what;
+        bool present;
+        bool executable;
+    } cases[] = {{"missing", false, false}, {"not executable", true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.present)
+            install_game(c.executable);
+        const std::map<std::string, bytes> before = game_files();
+        edit(3, 33);
+        support::log_capture log;
+        test_run run(zveditor::system_processes());
+        run.start(m_level, game_data_path());
+        EXPECT_FALSE(run.under_way());
+        EXPECT_EQ(game_files(), before);
+        const std::vector<std::string> lines = log.messages();
+        const std::string prefix = "Failed to start the game " + game_data_path() + "/Zelvane.exe: ";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }),
+                  1);
+        EXPECT_TRUE(log.contains("Restoring previous bootupsequence.atr\n"));
+    }
+}
+
+TEST_F(TestRunTest, OnlyTheExactNameCountsAsTheGame)
+{
+    // Nothing but near misses run: the watcher never sees the game, gives up after its bound and
+    // restores.
+    const std::map<std::string, bytes> before = game_files();
+    edit(9, 1);
+    stand_in_processes processes;
+    processes.set_running({"zelvane.exe", "ZELVANE.EXE", "Zelvane.EXE", "Zelvane.ex", "Zelvane.exe.", "Zelvane"});
+    support::log_capture log;
+    test_run run(processes);
+    run.start(m_level, game_data_path());
+    ASSERT_TRUE(run_ends(run));
+    EXPECT_GE(processes.elapsed(), std::chrono::seconds(30));
+    EXPECT_LT(processes.elapsed(), std::chrono::milliseconds(30200));
+    EXPECT_TRUE(log.contains("WARNING: Zelvane.exe did not appear within 30 seconds; restoring the test run's files\n"));
+    EXPECT_EQ(game_files(), before);
+}
+
+TEST_F(TestRunTest, TheGameIsStartedFromTheGameDataDirectory)
+{
+    stand_in_processes processes;
+    processes.set_running({"Zelvane.exe"});
+    test_run run(processes);
+    run.start(m_level, game_data_path());
+    ASSERT_EQ(processes.started.size(), 1u);
+    EXPECT_EQ(processes.started[0].first, game_data_path() + "/Zelvane.exe");
+    EXPECT_EQ(processes.started[0].second, game_data_path());
+    // Already running when looked at first: it is watched until it ends.
+    ASSERT_TRUE(poll_until([&] { return processes.looks() >= 3; }));
+    EXPECT_TRUE(run.under_way());
+    processes.set_running({"bash", "Xvfb"});
+    EXPECT_TRUE(run_ends(run));
+}
+
+TEST_F(TestRunTest, WithoutALevelNothingHappens)
+{
+    const std::map<std::string, bytes> before = game_files();
+    stand_in_processes processes;
+    support::log_capture log;
+    test_run run(processes);
+    run.start(nullptr, game_data_path());
+    EXPECT_FALSE(run.under_way());
+    EXPECT_TRUE(processes.started.empty());
+    EXPECT_TRUE(log.messages().empty());
+    EXPECT_EQ(game_files(), before);
+    EXPECT_FALSE(has(std::string(boot_up) + ".editorbak"));
+}
+
+TEST_F(TestRunTest, ASecondRunWhileOneIsUnderWayIsRefused)
+{
+    const std::map<std::string, bytes> before = game_files();
+    edit(4, 44);
+    stand_in_processes processes;
+    processes.set_running({"Zelvane.exe"});
+    test_run run(processes);
+    run.start(m_level, game_data_path());
+    ASSERT_TRUE(run.under_way());
+    const std::map<std::string, bytes> during = game_files();
+
+    edit(6, 66);
+    support::log_capture log;
+    run.start(m_level, game_data_path());
+    EXPECT_EQ(log.messages(),
+              std::vector<std::string>{"A test run is already under way; Test Level waits until the game has ended\n"});
+    EXPECT_EQ(processes.started.size(), 1u);
+    EXPECT_EQ(game_files(), during);
+
+    ASSERT_TRUE(game_ends(processes, run));
+    EXPECT_EQ(game_files(), before);
+    // Once the first has ended, the next one starts.
+    processes.set_running({"Zelvane.exe"});
+    run.start(m_level, game_data_path());
+    EXPECT_TRUE(run.under_way());
+    EXPECT_EQ(processes.started.size(), 2u);
+}
+
+TEST_F(TestRunTest, ClosingTheEditorDuringARunRestoresFirst)
+{
+    const std::map<std::string, bytes> before = game_files();
+    edit(8, 88);
+    stand_in_processes processes;
+    processes.set_running({"Zelvane.exe"});
+    {
+        test_run run(processes);
+        run.start(m_level, game_data_path());
+        ASSERT_TRUE(poll_until([&] { return processes.looks() >= 1; }));
+        support::log_capture log;
+        run.finish_before_exit();
+        EXPECT_FALSE(run.under_way());
+        EXPECT_EQ(game_files(), before);
+        const std::vector<std::string> lines = log.messages();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "The editor is closing during a test run: restoring the files the test run overwrote\n"),
+                  1);
+    }
+    // The application going away without that call restores all the same.
+    edit(2, 22);
+    {
+        test_run run(processes);
+        run.start(m_level, game_data_path());
+        ASSERT_NE(game_files(), before);
+    }
+    EXPECT_EQ(game_files(), before);
+}
+
+TEST_F(TestRunTest, TheUsersSaveDuringARunIsKept)
+{
+    const bytes boot_up_before = get(boot_up);
+    stand_in_processes processes;
+    processes.set_running({"Zelvane.exe"});
+    test_run run(processes);
+    edit(1, 11);
+    run.start(m_level, game_data_path());
+    ASSERT_TRUE(run.under_way());
+
+    edit(2, 22);
+    const std::string save_path = game_data_root() + "/" + m_level->file_path;
+    run.before_user_save(*m_level, save_path);
+    user_save();
+    const std::map<std::string, bytes> saved = game_files();
+
+    ASSERT_TRUE(game_ends(processes, run));
+    std::map<std::string, bytes> expected = saved;
+    expected[boot_up] = boot_up_before;
+    EXPECT_EQ(game_files(), expected);
+}
+
+TEST_F(TestRunTest, TheLevelMayGoAwayWhileTheGameRuns)
+{
+    // The restore needs nothing of the level: reloading it destroys the definitions the run saved.
+    const std::map<std::string, bytes> before = game_files();
+    edit(3, 30);
+    stand_in_processes processes;
+    processes.set_running({"Zelvane.exe"});
+    test_run run(processes);
+    run.start(m_level, game_data_path());
+    ASSERT_TRUE(run.under_way());
+    m_level = m_cache.get(level_file, true);
+    ASSERT_NE(m_level, nullptr);
+    edit(4, 40);
+    ASSERT_TRUE(game_ends(processes, run));
+    EXPECT_EQ(game_files(), before);
+}
+
+TEST_F(TestRunTest, AFailedSaveStartsNoGame)
+{
+    // No boot-up level and no backup of it: its backup step fails, nothing is written.
+    fs::remove(root() / boot_up);
+    const std::map<std::string, bytes> before = game_files();
+    edit(5, 55);
+    stand_in_processes processes;
+    support::log_capture log;
+    test_run run(processes);
+    run.start(m_level, game_data_path());
+    EXPECT_FALSE(run.under_way());
+    EXPECT_TRUE(processes.started.empty());
+    EXPECT_TRUE(log.contains("Failed to save current level for testing\n"));
+    EXPECT_EQ(game_files(), before);
+}
+
+TEST_F(TestRunTest, ASaveThatFailsPartWayPutsBackWhatItReplaced)
+{
+    // The boot-up level is written, then the instance file's backup cannot be made (a directory
+    // stands in its place), so the save as a whole fails.
+    fs::create_directories(root() / (std::string(level_ati) + ".editorbak"));
+    const std::map<std::string, bytes> before = game_files();
+    edit(6, 60);
+    stand_in_processes processes;
+    support::log_capture log;
+    test_run run(processes);
+    run.start(m_level, game_data_path());
+    EXPECT_FALSE(run.under_way());
+    EXPECT_TRUE(processes.started.empty());
+    EXPECT_TRUE(log.contains("Failed to save current level for testing\n"));
+    EXPECT_TRUE(log.contains("Restoring previous bootupsequence.atr\n"));
+    EXPECT_EQ(game_files(), before);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The editor_test fixture with what the panel tests need on top: clicks of any button, typing,
+// finding an actor or a widget on screen the way a user would look for it (moving the mouse until
+// the GUI reports it hovered), the three panels under test and the saved instance file.
+//
+//     class SidebarTest : public support::panel_test {};
+#include "ui/editor_fixture.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class block;
+
+namespace zveditor
+{
+class level_view;
+class memory_editor;
+class sidebar;
+}  // namespace zveditor
+
+namespace support
+{
+class panel_test : public editor_test
+{
+protected:
+    void SetUp() override;
+
+    void shut_down() { close_editor(); }
+    // Loads a level the way the level chooser asks for it and lets it draw.
+    void load_level(const std::string& relative_path);
+
+    // Input, in window pixels; each step is followed by a frame.
+    void move(float x, float y);
+    void click(float x, float y, int button = 0);
+    void press(int button);
+    void release(int button);
+    void key(int glfw_key) { tap_key(glfw_key); }
+    void hold_key(int glfw_key, bool down);
+    void type(const std::string& text);
+
+    // A window pixel over render object `index` as the actor-ID attachment shows it, well inside it;
+    // false when it is not visible.
+    bool find_actor_on_screen(std::int32_t index, std::array<float, 2>& out_window_pixel);
+    // A window pixel over the picture that shows the grey background.
+    bool find_background_on_screen(std::array<float, 2>& out_window_pixel);
+
+    // Moves the mouse down a column of a GUI window (x_offset from its left edge) until the widget
+    // with `label` (unscoped, as the window's own ID stack gives it) is hovered.
+    bool hover_widget(const std::string& window_title, const std::string& label, float x_offset,
+                      std::array<float, 2>& out_point);
+    bool click_widget(const std::string& window_title, const std::string& label, float x_offset = 30.0f);
+    bool hover_id(const std::string& window_title, unsigned int id, float x_offset, std::array<float, 2>& out_point);
+    bool click_id(const std::string& window_title, unsigned int id, float x_offset = 30.0f);
+    // Identities within a window: a label inside an ID scope of a sibling's position; component i of
+    // a multi-component drag field.
+    unsigned int id_at_position(const std::string& window_title, int position, const std::string& label) const;
+    unsigned int component_id(const std::string& window_title, const std::string& label, int component) const;
+
+    zveditor::level_view& view() const;
+    zveditor::sidebar& side() const;
+    zveditor::memory_editor& memory() const;
+
+    std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) const;
+    // The open level's first instances file as it now stands on disk: its top-level blocks.
+    std::vector<std::unique_ptr<block>> saved_instance_blocks() const;
+    std::string instances_file_path() const;
+    void save_level();
+
+    std::string valley;  // the sample level with the most instances
+};
+}  // namespace support

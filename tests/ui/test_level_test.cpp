@@ -1,0 +1,139 @@
+// File > Test Level in the real window, with a stand-in game: a script named "Zelvane.exe" in the
+// game data directory that notes what the boot-up level held and runs until the test lets it end.
+// The editor keeps drawing frames while the game runs.
+#include "ui/editor_fixture.h"
+
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_instances.h"
+#include "scene/level.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using TestLevelTest = support::editor_test;
+
+constexpr const char* boot_up = "data/levels/u_dvanterk/screens/BootUpSequence/bootupsequence.atr";
+constexpr const char* restored_line = "Restoring previous bootupsequence.atr\n";
+constexpr const char* running_line = "Test run: Zelvane.exe is running; its files are put back once it has ended\n";
+
+std::string file_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every game file under "data" but the backups, by path.
+std::map<std::string, std::string> game_files(const std::string& game_dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(game_dir + "/data"))
+    {
+        const std::string path = entry.path().string();
+        if (entry.is_regular_file() && path.find(".editorbak") == std::string::npos)
+            out[path] = file_text(entry.path());
+    }
+    return out;
+}
+
+void install_game(const std::string& game_dir)
+{
+    const fs::path game = fs::path(game_dir) / "Zelvane.exe";
+    std::ofstream(game) << "#!/bin/sh\n"
+                        << "cp '" << boot_up << "' seen.tmp && mv seen.tmp seen_by_game\n"
+                        << "while [ ! -e stop_game ] && [ -e Zelvane.exe ]; do sleep 0.02; done\n"
+                        << "exit 0\n";
+    fs::permissions(game, fs::perms::owner_all);
+}
+
+std::size_t count(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+}  // namespace
+
+TEST_F(TestLevelTest, TheMenuPlaysTheLevelAndTheFilesComeBackOnceTheGameHasEnded)
+{
+    install_game(game_dir);
+    load(busiest_level().path);
+    ASSERT_NE(app->level, nullptr);
+    actor_instances_file& placed = *app->level->definition->nested_instances[0];
+    placed.instances[0]->position = {1.0f, 2.0f, 3.0f};  // an unsaved edit the test run plays
+    const std::map<std::string, std::string> before = game_files(game_dir);
+    support::log_capture log;
+
+    // File > Test Level, the menu's third item.
+    click(20.0f, 8.0f);
+    click(40.0f, 55.0f);
+
+    // The game sees the level as its boot-up level while the editor goes on drawing.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(game_dir + "/seen_by_game") && std::chrono::steady_clock::now() < give_up)
+        frame();
+    ASSERT_TRUE(fs::exists(game_dir + "/seen_by_game"));
+    EXPECT_EQ(file_text(game_dir + "/seen_by_game"), file_text(game_dir + "/" + boot_up));
+    EXPECT_NE(game_files(game_dir), before);
+    draw_scene();
+    EXPECT_GT(scene_pixels_on_screen(), 1000u);
+    EXPECT_FALSE(log.contains(restored_line));
+
+    // The game ends only once the editor has seen it run.
+    while (!log.contains(running_line) && std::chrono::steady_clock::now() < give_up)
+        frame();
+    ASSERT_TRUE(log.contains(running_line));
+    std::ofstream(game_dir + "/stop_game") << "";
+    while (!log.contains(restored_line) && std::chrono::steady_clock::now() < give_up)
+        frame();
+    ASSERT_TRUE(log.contains(restored_line));
+    EXPECT_EQ(game_files(game_dir), before);
+    // The open level keeps its edit.
+    EXPECT_EQ(placed.instances[0]->position, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+}
+
+TEST_F(TestLevelTest, ASecondTestLevelWhileTheGameRunsIsRefusedAndClosingRestoresFirst)
+{
+    install_game(game_dir);
+    load(busiest_level().path);
+    ASSERT_NE(app->level, nullptr);
+    const std::map<std::string, std::string> before = game_files(game_dir);
+    support::log_capture log;
+    zveditor::send_event(app, "test_level");
+    frame();
+    zveditor::send_event(app, "test_level");
+    frame();
+    EXPECT_EQ(count(log.messages(), "A test run is already under way; Test Level waits until the game has ended\n"), 1u);
+    EXPECT_NE(game_files(game_dir), before);
+
+    close_editor();
+    EXPECT_EQ(count(log.messages(),
+                    "The editor is closing during a test run: restoring the files the test run overwrote\n"),
+              1u);
+    EXPECT_TRUE(log.contains(restored_line));
+    EXPECT_EQ(game_files(game_dir), before);
+    std::ofstream(game_dir + "/stop_game") << "";
+}
+
+TEST_F(TestLevelTest, WithoutALevelNothingHappens)
+{
+    install_game(game_dir);
+    const std::map<std::string, std::string> before = game_files(game_dir);
+    support::log_capture log;
+    zveditor::send_event(app, "test_level");
+    frame();
+    EXPECT_TRUE(log.messages().empty());
+    EXPECT_FALSE(fs::exists(game_dir + "/seen_by_game"));
+    EXPECT_EQ(game_files(game_dir), before);
+    EXPECT_FALSE(fs::exists(game_dir + "/" + boot_up + ".editorbak"));
+}
