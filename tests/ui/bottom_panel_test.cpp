@@ -1,0 +1,468 @@
+// The bottom panel in the editor's real window: the import browser's categories, tiles and import,
+// the reload of actor_cache.bin during a drag, the one rebuild request for a missing file, and the
+// "Logs" tab. What the panel draws is read back as pixels and as the GUI's own text capture.
+#include "ui/editor_fixture.h"
+
+#include "core/actor_categories.h"
+#include "core/catalogue.h"
+#include "core/window.h"
+#include "gamedata/actor_definition.h"
+#include "gamedata/actor_instances.h"
+#include "log/log.h"
+#include "render/framebuffer.h"
+#include "render/texture.h"
+#include "scene/level.h"
+#include "scene/render_actor.h"
+#include "support/log_capture.h"
+#include "ui/bottom_panel.h"
+#include "ui/panels.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using bytes = std::vector<std::uint8_t>;
+
+// Captures the text the GUI renders in the bottom panel's window. Shown as a child of that panel, it
+// starts the GUI's text log there; the log ends with the window and hands its text to the clipboard
+// function, which the fixture replaces by capture_text.
+std::string captured_text;
+
+void capture_text(void*, const char* text)
+{
+    captured_text = text;
+}
+
+class text_capture : public zveditor::ui_panel
+{
+public:
+    text_capture() { has_window = false; }
+    void on_event(zveditor::event&) override {}
+    void draw() override
+    {
+        captured_text.clear();
+        ImGui::LogBegin(ImGuiLogType_Clipboard, -1);
+    }
+};
+
+bytes operator+(bytes a, const bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A category record as actor_cache.bin stores it, written here byte by byte.
+bytes category_record(const std::string& name, std::uint32_t count,
+                      const std::vector<std::pair<std::string, bool>>& items)
+{
+    bytes out(name.begin(), name.end());
+    out.push_back(0);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>(count >> shift));
+    for (const auto& [path, renderable] : items)
+    {
+        out.insert(out.end(), path.begin(), path.end());
+        out.push_back(0);
+        out.push_back(renderable ? 1 : 0);
+    }
+    return out;
+}
+
+class BottomPanelTest : public support::editor_test
+{
+protected:
+    void SetUp() override
+    {
+        support::editor_test::SetUp();
+        m_clipboard = ImGui::GetIO().SetClipboardTextFn;
+        ImGui::GetIO().SetClipboardTextFn = capture_text;
+        browser().children.push_back(&m_capture);
+    }
+
+    void TearDown() override
+    {
+        if (app != nullptr && !closed)
+            ImGui::GetIO().SetClipboardTextFn = m_clipboard;
+        close_editor();
+        support::editor_test::TearDown();
+    }
+
+    zveditor::bottom_panel& browser() const { return *zveditor::ui_panels().bottom_panel; }
+    // The text the bottom panel drew in the last frame.
+    const std::string& drawn_text() const { return captured_text; }
+
+    // The build the browser asked for at start-up has finished and the frame after it read the file.
+    void wait_for_cache()
+    {
+        app->catalogue->wait_for_task();
+        frame();
+        ASSERT_FALSE(app->cache_task_running);
+        ASSERT_FALSE(browser().categories.empty());
+    }
+
+    std::string cache_path() const { return editor_dir + "/actor_cache.bin"; }
+
+    // Replaces actor_cache.bin and lets the browser read it as after a completed build.
+    void use_cache_file(const bytes& content)
+    {
+        std::ofstream(cache_path(), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        zveditor::send_event(app, "actor_caching_completed");
+        frame();
+    }
+
+    // The browser's child window whose name ends in `id` and an 8-digit hash, as drawn last frame.
+    ImGuiWindow* child(const std::string& id) const
+    {
+        for (ImGuiWindow* window : GImGui->Windows)
+        {
+            const std::string name = window->Name;
+            const std::size_t at = name.rfind("/" + id + "_");
+            if (window->WasActive && at != std::string::npos && name.size() == at + id.size() + 10)
+                return window;
+        }
+        return nullptr;
+    }
+
+    // The centre of row `row` of the category list, in window pixels.
+    ImVec2 category_row(int row) const
+    {
+        const ImGuiWindow* list = child("##categories");
+        EXPECT_NE(list, nullptr);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float height = ImGui::GetFontSize() + style.ItemSpacing.y;
+        return ImVec2(list->Pos.x + style.WindowPadding.x + 30.0f,
+                      list->Pos.y + style.WindowPadding.y + height * static_cast<float>(row) + ImGui::GetFontSize() / 2.0f);
+    }
+
+    ImVec2 tile_centre(std::size_t j) const
+    {
+        const ImGuiWindow* area = child("##" + browser().current_category + "ap_view_child");
+        EXPECT_NE(area, nullptr);
+        const float t = static_cast<float>(browser().preview_framebuffer->width);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        return ImVec2(area->Pos.x + style.WindowPadding.x + static_cast<float>(j) * (t + 5.0f) + t / 2.0f,
+                      area->Pos.y + style.WindowPadding.y + t / 2.0f);
+    }
+
+    ImVec2 view_centre() const
+    {
+        const std::array<float, 4>& rect = app->view_rect;
+        return ImVec2(rect[0] + rect[2] / 2.0f, rect[1] + rect[3] / 2.0f);
+    }
+
+    void show_category(int row, const std::string& expected)
+    {
+        const ImVec2 at = category_row(row);
+        click(at.x, at.y);
+        ASSERT_EQ(browser().current_category, expected);
+        frame();  // the previews are built at the start of the frame after the click
+    }
+
+    // Clicks tile `j` of the shown category: its preview becomes the import being placed.
+    void start_import(std::size_t j)
+    {
+        const ImVec2 at = tile_centre(j);
+        click(at.x, at.y);
+        ASSERT_NE(app->import_preview, nullptr);
+        ASSERT_EQ(app->import_preview, browser().dragged_actor);
+    }
+
+    void press(int button)
+    {
+        zveditor::window::on_mouse_button(handle(), button, GLFW_PRESS, 0);
+        frame();
+    }
+
+    void release(int button)
+    {
+        zveditor::window::on_mouse_button(handle(), button, GLFW_RELEASE, 0);
+        frame();
+    }
+
+    std::size_t placed_instances() const
+    {
+        return app->level->definition->nested_instances.front()->instances.size();
+    }
+
+private:
+    text_capture m_capture;
+    void (*m_clipboard)(void*, const char*) = nullptr;
+};
+
+TEST_F(BottomPanelTest, ListsTheCategoriesSortedWithTheirCounts)
+{
+    EXPECT_TRUE(app->cache_task_running);  // no file yet at start-up: the browser asked for one
+    wait_for_cache();
+    frame();
+    const std::vector<std::string>& names = browser().category_names;
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), compare_category_names));
+    EXPECT_EQ(names[0], "Actor [page: 1]");
+    EXPECT_EQ(names[1], "Actor [page: 2]");
+    const std::string& text = drawn_text();
+    const std::size_t first = text.find("Actor [page: 1] (70)");
+    const std::size_t second = text.find("Actor [page: 2] (2)");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_NE(text.find("Creature (2)"), std::string::npos);
+    // Nothing is chosen yet: "" is no category of this file.
+    EXPECT_NE(text.find("No actors in category"), std::string::npos);
+
+    show_category(1, "Actor [page: 2]");
+    EXPECT_EQ(browser().categories["Actor [page: 2]"].size(), 2u);
+}
+
+TEST_F(BottomPanelTest, TilesShowATurningPictureOfTheActor)
+{
+    wait_for_cache();
+    show_category(0, "Actor [page: 1]");
+    frame();
+    std::vector<zveditor::actor_item>& items = browser().categories["Actor [page: 1]"];
+    ASSERT_FALSE(items.empty());
+    ASSERT_TRUE(items[0].preview);
+    ASSERT_FALSE(browser().preview_textures.empty());
+
+    // The first tile's texture holds more than the grey it is cleared to.
+    const texture& picture = *browser().preview_textures[0];
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height()) * 4);
+    picture.bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ASSERT_EQ(picture.width(), browser().preview_framebuffer->width);
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+        drawn += pixels[i] != 128 || pixels[i + 1] != 128 || pixels[i + 2] != 128;
+    EXPECT_GT(drawn, pixels.size() / 4 / 20) << "less than 5 % of the tile shows the actor";
+
+    // And the window shows it: the screen around the tile's centre is not the panel's plain colour.
+    const ImVec2 centre = tile_centre(0);
+    const int x = static_cast<int>(centre.x);
+    const int y = screen_height() - 1 - static_cast<int>(centre.y);
+    std::size_t varied = 0;
+    const std::uint8_t* reference = &screen()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(screen_width()) + static_cast<std::size_t>(x - 60)) * 3];
+    for (int dx = -60; dx <= 60; ++dx)
+    {
+        const std::uint8_t* p = &screen()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(screen_width()) + static_cast<std::size_t>(x + dx)) * 3];
+        varied += p[0] != reference[0] || p[1] != reference[1] || p[2] != reference[2];
+    }
+    EXPECT_GT(varied, 10u);
+    EXPECT_NE(drawn_text().find("/"), std::string::npos);
+}
+
+TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
+{
+    wait_for_cache();
+    const std::string real = browser().categories["Actor [page: 1]"].front().path;
+    support::log_capture log;
+    use_cache_file(category_record("", 3,
+                                   {{"data/actors/Missing/Gone.atr", true},
+                                    {"data/actors/Lights/OmniLight.Atr", false},
+                                    {real, true}}) +
+                   category_record("Doors", 1, {{"NoSlash.atr", false}}) +
+                   category_record("Doors", 0, {}));
+    frame(2);
+    EXPECT_EQ(browser().category_names, (std::vector<std::string>{"", "Doors", "Doors"}));
+    EXPECT_TRUE(browser().categories["Doors"].empty());  // the repeated name's last list
+
+    // "" is still the current category: the nameless one is shown.
+    std::vector<zveditor::actor_item>& items = browser().categories[""];
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_TRUE(items[0].failed);
+    EXPECT_FALSE(items[0].preview);
+    EXPECT_FALSE(items[1].preview);
+    EXPECT_TRUE(items[2].preview);
+    const std::string& text = drawn_text();
+    EXPECT_NE(text.find("[no name] (3)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Doors (0)"), std::string::npos);
+    EXPECT_NE(text.find("Actor failed to load"), std::string::npos);
+    EXPECT_NE(text.find("Actor not renderable"), std::string::npos);
+    EXPECT_NE(text.find("/Gone.atr"), std::string::npos);
+    // An actor without mesh is never loaded for a preview.
+    EXPECT_FALSE(log.contains("ATR: data/actors/Lights/OmniLight.Atr\n"));
+}
+
+TEST_F(BottomPanelTest, ACutFileShowsWhatItHoldsWhole)
+{
+    wait_for_cache();
+    support::log_capture log;
+    // The second record claims far more actors than the file holds, and its last one is cut.
+    bytes cut = category_record("Weapon", 1, {{"data/actors/weapons/Sword.ATR", true}}) +
+                category_record("Huge", 0xFFFFFFFFu, {{"data/actors/a.atr", false}, {"data/actors/b.atr", true}});
+    cut.pop_back();
+    use_cache_file(cut);
+    EXPECT_EQ(browser().category_names, (std::vector<std::string>{"Huge", "Weapon"}));
+    ASSERT_EQ(browser().categories["Huge"].size(), 1u);
+    EXPECT_EQ(browser().categories["Huge"][0].path, "data/actors/a.atr");
+    EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: Actor cache "), 1u);
+    frame();
+    EXPECT_NE(drawn_text().find("Huge (1)"), std::string::npos);
+}
+
+TEST_F(BottomPanelTest, ClickingATileAndReleasingOverTheViewPlacesTheActor)
+{
+    const sample_level& level_file = busiest_level();
+    load(level_file.path);
+    ASSERT_NE(app->level, nullptr);
+    wait_for_cache();
+    show_category(0, "Actor [page: 1]");
+    const std::size_t before = placed_instances();
+    const std::size_t objects = app->level->actors.size();
+
+    start_import(0);
+    render_actor* preview = app->import_preview;
+    const ImVec2 target = view_centre();
+    move_mouse(target.x, target.y);
+    frame(2);  // scene passes with the preview under the mouse
+    EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_ResizeAll);  // the move cursor
+    ASSERT_TRUE(app->mouse_in_view);
+    const std::array<float, 3> pick = app->pick_point;
+
+    press(GLFW_MOUSE_BUTTON_LEFT);
+    release(GLFW_MOUSE_BUTTON_LEFT);
+    EXPECT_EQ(app->import_preview, nullptr);
+    EXPECT_EQ(browser().dragged_actor, nullptr);
+    ASSERT_EQ(placed_instances(), before + 1);
+    ASSERT_EQ(app->level->actors.size(), objects + 1);
+    const render_actor* placed = app->level->actors.back();
+    EXPECT_EQ(app->selected_ids.index, placed->index);
+    EXPECT_EQ(placed->definition->actor_code, preview->definition->actor_code);
+    EXPECT_EQ(placed->mesh != nullptr, preview->mesh != nullptr);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(placed->instance->position[k], pick[k], 1e-3f);
+
+    // The next "Save Level" writes it: the level read again from disk holds it.
+    zveditor::send_event(app, "save_level");
+    load(level_file.path);
+    ASSERT_NE(app->level, nullptr);
+    EXPECT_EQ(placed_instances(), before + 1);
+}
+
+TEST_F(BottomPanelTest, ARightPressOrAReleaseOutsideTheViewCancels)
+{
+    load(busiest_level().path);
+    wait_for_cache();
+    show_category(0, "Actor [page: 1]");
+    const std::size_t before = placed_instances();
+
+    // A right press over the view cancels; the move cursor stays until the next left release.
+    start_import(1);
+    const ImVec2 target = view_centre();
+    move_mouse(target.x, target.y);
+    frame();
+    press(GLFW_MOUSE_BUTTON_RIGHT);
+    release(GLFW_MOUSE_BUTTON_RIGHT);
+    EXPECT_EQ(app->import_preview, nullptr);
+    EXPECT_NE(browser().dragged_actor, nullptr);
+    press(GLFW_MOUSE_BUTTON_LEFT);
+    release(GLFW_MOUSE_BUTTON_LEFT);
+    EXPECT_EQ(browser().dragged_actor, nullptr);
+    EXPECT_EQ(placed_instances(), before);
+
+    // A release over the bottom panel cancels too.
+    start_import(1);
+    const ImVec2 outside = tile_centre(2);
+    move_mouse(outside.x, outside.y);
+    frame();
+    EXPECT_FALSE(app->mouse_in_view);
+    release(GLFW_MOUSE_BUTTON_LEFT);
+    EXPECT_EQ(app->import_preview, nullptr);
+    EXPECT_EQ(browser().dragged_actor, nullptr);
+    EXPECT_EQ(placed_instances(), before);
+}
+
+// The reload after a build deletes every preview; the import of one of them must end first, or the
+// scene pass would draw (and a release place) a deleted object.
+TEST_F(BottomPanelTest, AReloadDuringADragEndsTheImport)
+{
+    load(busiest_level().path);
+    wait_for_cache();
+    show_category(0, "Actor [page: 1]");
+    const std::size_t before = placed_instances();
+    start_import(0);
+    const ImVec2 target = view_centre();
+    move_mouse(target.x, target.y);
+    frame();
+
+    zveditor::send_event(app, "update_actor_cache");
+    ASSERT_TRUE(app->cache_task_running);
+    app->catalogue->wait_for_task();
+    frame();  // the completion reloads the file
+    EXPECT_FALSE(app->cache_task_running);
+    EXPECT_EQ(app->import_preview, nullptr);
+    EXPECT_EQ(browser().dragged_actor, nullptr);
+    frame(2);
+    press(GLFW_MOUSE_BUTTON_LEFT);
+    release(GLFW_MOUSE_BUTTON_LEFT);
+    EXPECT_EQ(placed_instances(), before);
+    // The previews come back as the category is shown again.
+    frame();
+    EXPECT_TRUE(browser().categories["Actor [page: 1]"].front().preview);
+}
+
+TEST_F(BottomPanelTest, AFileThatIsStillMissingAfterABuildIsNotAskedForAgain)
+{
+    auto requests = [this] {
+        return std::count_if(recorder->events.begin(), recorder->events.end(),
+                             [](const support::recording_panel::record& r) { return r.name == "update_actor_cache"; });
+    };
+    // The request at start-up came before the recorder was registered.
+    ASSERT_TRUE(app->cache_task_running);
+    EXPECT_EQ(requests(), 0);
+    app->catalogue->wait_for_task();
+    // As when the build could not write the file.
+    fs::remove(cache_path());
+    frame(5);
+    EXPECT_EQ(requests(), 0);
+    EXPECT_FALSE(app->cache_task_running);
+    EXPECT_TRUE(browser().categories.empty());
+    EXPECT_NE(drawn_text().find("Loading categories..."), std::string::npos);
+
+    // The user's "Update Actor Cache" still works, and a file found resets the rule.
+    zveditor::send_event(app, "update_actor_cache");
+    wait_for_cache();
+    fs::remove(cache_path());
+    zveditor::send_event(app, "actor_caching_completed");
+    EXPECT_EQ(requests(), 2);  // the user's, then the browser's for the file gone again
+    app->catalogue->wait_for_task();
+    frame();
+}
+
+TEST_F(BottomPanelTest, TheLogTabShowsMessagesAsLogged)
+{
+    wait_for_cache();
+    // Fewer than the 99 messages the log keeps: with 99 the count no longer grows, and the list
+    // stops following the newest message by itself.
+    get_logger()->restart_keeping();
+    const ImGuiWindow* tabs = child("##actor_view");
+    ASSERT_NE(tabs, nullptr);
+    // "Logs" is the second tab, right of "Import Actors", in the bar above the browser.
+    const float y = tabs->Pos.y - ImGui::GetFrameHeight() / 2.0f - ImGui::GetStyle().ItemSpacing.y;
+    const float x = tabs->Pos.x + ImGui::CalcTextSize("Import Actors").x + ImGui::GetStyle().FramePadding.x * 2.0f +
+                    ImGui::GetStyle().ItemInnerSpacing.x + 15.0f;
+    click(x, y);
+    frame(2);
+    EXPECT_EQ(child("##actor_view"), nullptr);
+    // A new message scrolls the list to its end in the frame after the one that first shows it.
+    log_message("Progress: 100%% of a%%sb done\n");
+    const std::string message = "Progress: 100% of a%sb done";
+    for (int i = 0; i < 10 && drawn_text().find(message) == std::string::npos; ++i)
+        frame();
+    EXPECT_NE(drawn_text().find(message), std::string::npos) << drawn_text();
+    EXPECT_EQ(browser().shown_log_lines, get_logger()->recent_messages().size());
+}
+}  // namespace

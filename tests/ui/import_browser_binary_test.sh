@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The real editor under the X server of the test run: it builds actor_cache.bin at its first start,
+# the import browser lists "Actor [page: 1] (70)", its tiles show pictures (the screenshot of the
+# tile row holds many colours, not the panel's plain background), a click on a tile and a click in
+# the level view place a new actor, and "Save Level" writes it: the level's ATI file grows.
+# Input goes through xdotool.
+#
+#   import_browser_binary_test.sh ZVEDITOR ZV_MAKE_SAMPLE_DATA EDITOR_DATA_DIR
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+work="$(mktemp -d)"
+game="$work/game"
+trap 'stop_editor; rm -rf "$work"' EXIT
+# shellcheck source=../support/editor_binary.sh
+source "$here/../support/editor_binary.sh"
+
+"$2" "$game" >/dev/null
+cp -r "$3" "$work/editor_data"
+rm -f "$work/editor_data/actor_cache.bin"
+editor_binary_setup "$1" "$work/editor_data"
+ati="data/levels/Sample_Valley/Valley.ati"
+size_before="$(stat -c %s "$game/$ati")"
+
+# Colours in a crop of the editor window: "colours W H X Y".
+colours() {
+    import -window "$wid" -crop "$1x$2+$3+$4" +repage -depth 8 txt:- | tail -n +2 | awk '{print $3}' | sort -u | wc -l
+}
+
+start_editor
+wait_for '[ -f "$work/editor_data/actor_cache.bin" ]'
+sleep 1
+load_level_entry 87
+
+# The bottom panel starts at y = 0.7 x 900 + 20 = 650; its category list's first row is at y 700,
+# the first tile of the row spans x 326 to 518.
+tiles_before="$(colours 500 150 330 720)"
+click 40 700
+wait_for '[ "$(colours 500 150 330 720)" -gt 40 ]'
+import -window "$wid" "$work/browser.png"
+[ "$(colours 500 150 330 720)" -gt "$tiles_before" ] || fail "the tile row shows no pictures"
+
+click 420 790                  # the first tile: its preview is now being placed
+click 480 330                  # over the level view: placed there
+file_menu 41                   # Save Level
+wait_for 'grep -q "^Successfully saved .*valley.ati" "$work/prog/log.txt"'
+file_menu 95                   # Exit
+wait_for '! kill -0 "$editor_pid" 2>/dev/null'
+editor_pid=""
+
+size_after="$(stat -c %s "$game/$ati")"
+[ "$size_after" -gt "$size_before" ] || fail "the saved level holds no new actor ($size_before -> $size_after bytes)"
+echo "PASS"
