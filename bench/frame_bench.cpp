@@ -1,0 +1,133 @@
+// The editor's frame in its real window (run it under Xvfb): an idle frame (a level open, nothing
+// to redraw, nothing selected: the panels over the last scene picture) beside a bare GUI frame of the
+// same window (input, an empty GUI frame, buffer swap), and a level load up to its first drawn frame.
+// The editor logs to the console; keep it out of the figures:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" frame_bench --benchmark_out=/dev/stderr
+//       --benchmark_out_format=console > /dev/null        (one line)
+#include "bench_support.h"
+#include "core/application.h"
+#include "core/window.h"
+#include "sample_data.h"
+#include "scene/level.h"
+#include "ui/panels.h"
+
+#include <GL/glew.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+void fail(const char* what)
+{
+    std::fprintf(stderr, "frame_bench: %s\n", what);
+    std::abort();
+}
+
+struct editor
+{
+    zveditor::application* app = nullptr;
+    std::string level_path;  // the sample level with the most placed actors
+};
+
+// Started once for the whole run and never taken down: the process ends with the benchmarks.
+editor& running_editor()
+{
+    static editor e = [] {
+        const fs::path base = fs::current_path();
+        const fs::path game = base / "game";
+        const fs::path program = base / "program";
+        const fs::path editor_data = base / "editor_data";
+        fs::create_directories(program);
+        fs::copy(fs::path(ZV_SOURCE_DIR) / "editor_data", editor_data, fs::copy_options::recursive);
+        sample_data_summary summary;
+        if (!write_sample_data(game.string(), sample_data_options(), summary))
+            fail("cannot write the sample data");
+        std::ofstream(program / "config.json")
+            << R"({"game_data_path": ")" << game.string() << R"(", "editor_data_path": ")" << editor_data.string()
+            << R"(", "res_x": 1200, "res_y": 900, "pos_x": 0, "pos_y": 0})";
+        std::ofstream(program / "vars.json") << "{}";
+
+        static std::string name = "zveditor";
+        static char* argv[] = {name.data()};
+        editor out;
+        out.app = new zveditor::application(1, argv, (program / "zveditor").string());
+        if (!out.app->init())
+            fail("the editor does not start");
+        out.app->create_ui();
+        out.app->begin_frames();
+        out.level_path = std::max_element(summary.levels.begin(), summary.levels.end(), [](const auto& a, const auto& b) {
+                             return a.instance_count < b.instance_count;
+                         })->path;
+        out.app->load_level(out.level_path);
+        if (out.app->level == nullptr)
+            fail("the sample level does not load");
+        for (int i = 0; i < 10; ++i)
+            out.app->frame();
+        return out;
+    }();
+    return e;
+}
+
+void BM_IdleFrame(benchmark::State& state)
+{
+    zveditor::application& app = *running_editor().app;
+    app.selected_ids.index = -1;
+    for (auto _ : state)
+    {
+        app.redraw = false;
+        app.frame();
+    }
+    glFinish();
+}
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_BareGuiFrame(benchmark::State& state)
+{
+    zveditor::application& app = *running_editor().app;
+    for (auto _ : state)
+    {
+        app.window->poll_events();
+        app.window->new_frame();
+        app.window->end_frame();
+    }
+    glFinish();
+}
+BENCHMARK(BM_BareGuiFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameWithSceneRedraw(benchmark::State& state)
+{
+    zveditor::application& app = *running_editor().app;
+    for (auto _ : state)
+    {
+        app.redraw = true;
+        app.frame();
+    }
+    glFinish();
+}
+BENCHMARK(BM_FrameWithSceneRedraw)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelLoadToFirstDrawnFrame(benchmark::State& state)
+{
+    editor& e = running_editor();
+    for (auto _ : state)
+    {
+        e.app->pending_level = e.level_path;
+        e.app->frame();
+        glFinish();
+    }
+}
+BENCHMARK(BM_LevelLoadToFirstDrawnFrame)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::run_in_temporary_directory(argc, argv);
+}
