@@ -60,9 +60,7 @@ snapshot() {
 }
 
 start_editor() {
-    # In the sanitizer build the Mesa driver's own allocations at exit would count as leaks; the
-    # in-process window tests look for ours.
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$work/prog/zveditor" > /dev/null 2>&1 &
+    "$work/prog/zveditor" > /dev/null 2>&1 &
     editor_pid=$!
     wid=""
     wait_for '[ -n "$(xdotool search --onlyvisible --name "Zelvane Editor" 2>/dev/null | head -1)" ]'
@@ -141,4 +139,4 @@ editor_pid=""
 [ "$status" -eq 0 ] || fail "the editor ended with status $status"
 grep -q "^The editor is closing during a test run" "$work/prog/log.txt" || fail "no line about the closing"
 [ "$(snapshot)" = "$before" ] || fail "files differ after closing during the test run"
-echo "test run binary test passed"
+echo "PASS"
