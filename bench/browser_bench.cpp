@@ -56,6 +56,7 @@ editor& running_editor()
         fs::create_directories(program);
         fs::create_directories(editor_data);
         fs::copy(fs::path(ZV_SOURCE_DIR) / "editor_data", editor_data, fs::copy_options::recursive);
+        fs::remove(editor_data / "actor_cache.bin");  // built here, from this sample data
 
         sample_data_options options;
         options.scaled = true;

@@ -204,8 +204,9 @@ private:
 
 TEST_F(BottomPanelTest, ListsTheCategoriesSortedWithTheirCounts)
 {
-    EXPECT_TRUE(app->cache_task_running);  // no file yet at start-up: the browser asked for one
+    // No file at start-up: the browser asked for the build that wrote it.
     wait_for_cache();
+    EXPECT_TRUE(fs::exists(cache_path()));
     frame();
     const std::vector<std::string>& names = browser().category_names;
     ASSERT_GE(names.size(), 3u);
@@ -420,26 +421,28 @@ TEST_F(BottomPanelTest, AFileThatIsStillMissingAfterABuildIsNotAskedForAgain)
         return std::count_if(recorder->events.begin(), recorder->events.end(),
                              [](const support::recording_panel::record& r) { return r.name == "update_actor_cache"; });
     };
-    // The request at start-up came before the recorder was registered.
-    ASSERT_TRUE(app->cache_task_running);
-    EXPECT_EQ(requests(), 0);
+    // The build asked for at start-up has written the file and the browser has read it.
     app->catalogue->wait_for_task();
-    // As when the build could not write the file.
+    frame();
+    ASSERT_FALSE(browser().categories.empty());
+
+    // The user's "Update Actor Cache"; the file goes before the browser reads it: asked for once.
+    zveditor::send_event(app, "update_actor_cache");
+    EXPECT_EQ(requests(), 1);
+    app->catalogue->wait_for_task();
+    fs::remove(cache_path());
+    frame();
+    EXPECT_EQ(requests(), 2);
+    EXPECT_TRUE(app->cache_task_running);
+
+    // As when that build could not write the file: not asked for again.
+    app->catalogue->wait_for_task();
     fs::remove(cache_path());
     frame(5);
-    EXPECT_EQ(requests(), 0);
+    EXPECT_EQ(requests(), 2);
     EXPECT_FALSE(app->cache_task_running);
     EXPECT_TRUE(browser().categories.empty());
     EXPECT_NE(drawn_text().find("Loading categories..."), std::string::npos);
-
-    // The user's "Update Actor Cache" still works, and a file found resets the rule.
-    zveditor::send_event(app, "update_actor_cache");
-    wait_for_cache();
-    fs::remove(cache_path());
-    zveditor::send_event(app, "actor_caching_completed");
-    EXPECT_EQ(requests(), 2);  // the user's, then the browser's for the file gone again
-    app->catalogue->wait_for_task();
-    frame();
 }
 
 TEST_F(BottomPanelTest, TheLogTabShowsMessagesAsLogged)
