@@ -6,37 +6,15 @@
 #
 #   test_run_binary_test.sh ZVEDITOR ZV_MAKE_SAMPLE_DATA EDITOR_DATA_DIR
 set -euo pipefail
-editor="$1"
-make_sample_data="$2"
-editor_data="$3"
-
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d)"
-editor_pid=""
-# The stand-in game also ends once its directory is gone, so nothing outlives a failed run.
-cleanup() {
-    [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/prog/log.txt" ] && grep -v "^Writing block" "$work/prog/log.txt" | tail -15 >&2
-    exit 1
-}
-
-# Polls a condition for at most 30 seconds.
-wait_for() {
-    local i
-    for i in $(seq 1 300); do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-    done
-    fail "timed out waiting for: $1"
-}
-
-"$make_sample_data" "$work/game" >/dev/null
 game="$work/game"
+# The stand-in game also ends once its directory is gone, so nothing outlives a failed run.
+trap 'stop_editor; rm -rf "$work"' EXIT
+# shellcheck source=../support/editor_binary.sh
+source "$here/../support/editor_binary.sh"
+
+"$2" "$game" >/dev/null
 boot="data/levels/u_dvanterk/screens/BootUpSequence/bootupsequence.atr"
 cat > "$game/Zelvane.exe" <<'GAME'
 #!/bin/sh
@@ -45,57 +23,12 @@ while [ ! -e stop_game ] && [ -e Zelvane.exe ]; do sleep 0.05; done
 exit 0
 GAME
 chmod +x "$game/Zelvane.exe"
+cp -r "$3" "$work/editor_data"  # the editor writes its actor cache there
+editor_binary_setup "$1" "$work/editor_data"
 
-# The editor reads its configuration beside its executable, so it runs from a copy of its own.
-mkdir "$work/prog"
-cp "$editor" "$work/prog/zveditor"
-cat > "$work/prog/config.json" <<JSON
-{"game_data_path": "$game", "editor_data_path": "$editor_data", "res_x": 1200, "res_y": 900, "pos_x": 0, "pos_y": 0}
-JSON
-echo '{}' > "$work/prog/vars.json"
-
-# Every game file by content, backups and what the stand-in game leaves aside excepted.
-snapshot() {
-    (cd "$game" && find data -type f ! -name '*.editorbak' ! -name '*.zvtmp-*' | sort | xargs sha1sum)
-}
-
-start_editor() {
-    "$work/prog/zveditor" > /dev/null 2>&1 &
-    editor_pid=$!
-    wid=""
-    wait_for '[ -n "$(xdotool search --onlyvisible --name "Zelvane Editor" 2>/dev/null | head -1)" ]'
-    wid="$(xdotool search --onlyvisible --name "Zelvane Editor" | head -1)"
-    sleep 0.5
-}
-
-# A press and a release a few frames apart, after the pointer has rested for a few frames.
-click() {
-    xdotool mousemove --window "$wid" "$1" "$2"
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.15
-    xdotool mouseup 1
-    sleep 0.5
-}
-
-file_menu() {
-    click 20 8
-    click 40 "$1"
-}
-
-# The chooser's third entry, the sample set's empty room; a click that lands while the chooser is
-# still appearing is tried again.
+# The chooser's third entry is the sample set's empty room.
 load_level() {
-    local i
-    file_menu 28               # Load Level
-    for i in 1 2 3; do
-        click 80 104
-        grep -q "^ATR: data/levels/" "$work/prog/log.txt" && break
-        xdotool mousemove --window "$wid" 500 500
-        sleep 0.3
-    done
-    wait_for 'grep -q "^ATR: data/levels/" "$work/prog/log.txt"'
-    sleep 0.5
+    load_level_entry 104
 }
 
 # The colour at the middle of the level view, read from a screenshot of the editor window, as "r,g,b".
