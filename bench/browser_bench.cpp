@@ -9,6 +9,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" browser_bench --benchmark_out=/dev/stderr
 //       --benchmark_out_format=console > /dev/null        (one line)
 #include "bench_support.h"
+#include "editor_bench_support.h"
 #include "core/application.h"
 #include "core/catalogue.h"
 #include "sample_data.h"
@@ -19,12 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -39,8 +36,7 @@ struct editor
 
 void fail(const char* what)
 {
-    std::fprintf(stderr, "browser_bench: %s\n", what);
-    std::abort();
+    bench::fail("browser_bench", what);
 }
 
 // Started once for the whole run and never taken down: the process ends with the benchmarks, and
@@ -48,37 +44,14 @@ void fail(const char* what)
 editor& running_editor()
 {
     static editor e = [] {
-        // The benchmark's own temporary directory (the working directory at the first call).
-        const fs::path base = fs::current_path();
-        const fs::path game = base / "game";
-        const fs::path program = base / "program";
-        const fs::path editor_data = base / "editor_data";
-        fs::create_directories(program);
-        fs::create_directories(editor_data);
-        fs::copy(fs::path(ZV_SOURCE_DIR) / "editor_data", editor_data, fs::copy_options::recursive);
-        fs::remove(editor_data / "actor_cache.bin");  // built here, from this sample data
-
         sample_data_options options;
         options.scaled = true;
         options.actors = 70;
         options.instances = 70;
         options.vertices = 500;
         sample_data_summary summary;
-        if (!write_sample_data(game.string(), options, summary))
-            fail("cannot write the sample data");
-        std::ofstream(program / "config.json")
-            << R"({"game_data_path": ")" << game.string() << R"(", "editor_data_path": ")" << editor_data.string()
-            << R"(", "res_x": 1200, "res_y": 900, "pos_x": 0, "pos_y": 0})";
-        std::ofstream(program / "vars.json") << "{}";
-
-        static std::string name = "zveditor";
-        static char* argv[] = {name.data()};
         editor out;
-        out.app = new zveditor::application(1, argv, (program / "zveditor").string());
-        if (!out.app->init())
-            fail("the editor does not start");
-        out.app->create_ui();
-        out.app->begin_frames();
+        out.app = bench::start_editor("browser_bench", options, summary);
         out.browser = zveditor::ui_panels().bottom_panel;
         // The browser asked for actor_cache.bin at attach; the frame after the build reads it.
         out.app->frame();

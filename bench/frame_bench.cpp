@@ -5,6 +5,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" frame_bench --benchmark_out=/dev/stderr
 //       --benchmark_out_format=console > /dev/null        (one line)
 #include "bench_support.h"
+#include "editor_bench_support.h"
 #include "core/application.h"
 #include "core/window.h"
 #include "sample_data.h"
@@ -16,19 +17,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-namespace fs = std::filesystem;
 
 namespace
 {
 void fail(const char* what)
 {
-    std::fprintf(stderr, "frame_bench: %s\n", what);
-    std::abort();
+    bench::fail("frame_bench", what);
 }
 
 struct editor
@@ -41,28 +37,9 @@ struct editor
 editor& running_editor()
 {
     static editor e = [] {
-        const fs::path base = fs::current_path();
-        const fs::path game = base / "game";
-        const fs::path program = base / "program";
-        const fs::path editor_data = base / "editor_data";
-        fs::create_directories(program);
-        fs::copy(fs::path(ZV_SOURCE_DIR) / "editor_data", editor_data, fs::copy_options::recursive);
         sample_data_summary summary;
-        if (!write_sample_data(game.string(), sample_data_options(), summary))
-            fail("cannot write the sample data");
-        std::ofstream(program / "config.json")
-            << R"({"game_data_path": ")" << game.string() << R"(", "editor_data_path": ")" << editor_data.string()
-            << R"(", "res_x": 1200, "res_y": 900, "pos_x": 0, "pos_y": 0})";
-        std::ofstream(program / "vars.json") << "{}";
-
-        static std::string name = "zveditor";
-        static char* argv[] = {name.data()};
         editor out;
-        out.app = new zveditor::application(1, argv, (program / "zveditor").string());
-        if (!out.app->init())
-            fail("the editor does not start");
-        out.app->create_ui();
-        out.app->begin_frames();
+        out.app = bench::start_editor("frame_bench", sample_data_options(), summary);
         out.level_path = std::max_element(summary.levels.begin(), summary.levels.end(), [](const auto& a, const auto& b) {
                              return a.instance_count < b.instance_count;
                          })->path;
