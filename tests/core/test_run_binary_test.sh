@@ -56,8 +56,8 @@ colour="$(view_colour)"
 wait_for 'grep -q "^Test run: Zelvane.exe is running" "$work/prog/log.txt"'
 touch "$game/stop_game"
 wait_for 'grep -q "^Restoring previous bootupsequence.atr" "$work/prog/log.txt"'
-sleep 0.3
-[ "$(snapshot)" = "$before" ] || fail "files differ after the test run"
+# Each file is logged before it is put back, the boot-up level last.
+wait_for '[ "$(snapshot)" = "$before" ]'
 [ -f "$game/$boot.editorbak" ] || fail "no backup of the boot-up level"
 
 # ---- closing the editor while the game runs ----

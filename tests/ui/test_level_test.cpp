@@ -97,6 +97,9 @@ TEST_F(TestLevelTest, TheMenuPlaysTheLevelAndTheFilesComeBackOnceTheGameHasEnded
     while (!log.contains(restored_line) && std::chrono::steady_clock::now() < give_up)
         frame();
     ASSERT_TRUE(log.contains(restored_line));
+    // The watcher logs each file before it puts it back, the boot-up level last.
+    while (game_files(game_dir) != before && std::chrono::steady_clock::now() < give_up)
+        frame();
     EXPECT_EQ(game_files(game_dir), before);
     // The open level keeps its edit.
     EXPECT_EQ(placed.instances[0]->position, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
