@@ -23,6 +23,9 @@ main() {
     echo "== plain build =="
     run_suite build-test
     echo "== sanitizer build =="
+    # llvmpipe's worker threads, still ending while LeakSanitizer stops the world at a test's exit,
+    # now and then crash the leak checker's tracer; the software renderer runs single-threaded here.
+    LP_NUM_THREADS=0 \
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         run_suite build-test-sanitize -DZV_SANITIZE=ON
