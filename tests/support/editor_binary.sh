@@ -36,8 +36,20 @@ JSON
 }
 
 start_editor() {
-    "$work/prog/zveditor" > /dev/null 2>&1 &
-    editor_pid=$!
+    local attempt
+    for attempt in 1 2; do
+        "$work/prog/zveditor" > /dev/null 2>&1 &
+        editor_pid=$!
+        # Now and then the shared X server turns a new client away ("Failed to initialize GLFW"):
+        # an editor that ends before its window shows is started once more, its log kept aside.
+        wait_for '[ -n "$(xdotool search --onlyvisible --name "Zelvane Editor" 2>/dev/null | head -1)" ] ||
+                  ! kill -0 "$editor_pid" 2>/dev/null'
+        kill -0 "$editor_pid" 2>/dev/null && break
+        wait "$editor_pid" || true
+        echo "the editor ended before its window appeared (attempt $attempt):" >&2
+        cat "$work/prog/log.txt" >&2
+        [ "$attempt" -eq 2 ] && fail "the editor did not start"
+    done
     wait_for '[ -n "$(xdotool search --onlyvisible --name "Zelvane Editor" 2>/dev/null | head -1)" ]'
     wid="$(xdotool search --onlyvisible --name "Zelvane Editor" | head -1)"
     sleep 0.5
