@@ -1,13 +1,20 @@
-// The editor's frame in its real window (run it under Xvfb): an idle frame (a level open, nothing
-// to redraw, nothing selected: the panels over the last scene picture) beside a bare GUI frame of the
-// same window (input, an empty GUI frame, buffer swap), and a level load up to its first drawn frame.
+// The editor's frame in its real window (run it under Xvfb), on the sample-data tool's large level
+// ("--instances 20000 --actors 300": 20,000 placed instances of 300 actor definitions): an idle frame
+// (the level open, nothing to redraw, nothing selected: the panels over the last scene picture)
+// beside a bare GUI frame of the same window (input, an empty GUI frame, buffer swap); a frame that
+// redraws the scene, and one whose camera turns a little first, as a drag in the level view does;
+// the level load up to its first drawn frame beside its floor (the level's files read once and the
+// GPU buffers of its distinct meshes built once); and the resident memory with the level open beside
+// the editor's own before any level was opened and the level's file bytes.
 // The editor logs to the console; keep it out of the figures:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" frame_bench --benchmark_out=/dev/stderr
 //       --benchmark_out_format=console > /dev/null        (one line)
 #include "bench_support.h"
 #include "editor_bench_support.h"
+#include "load_floor.h"
 #include "core/application.h"
 #include "core/window.h"
+#include "render/camera.h"
 #include "sample_data.h"
 #include "scene/level.h"
 #include "ui/panels.h"
@@ -16,9 +23,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
-
 
 namespace
 {
@@ -31,15 +39,25 @@ struct editor
 {
     zveditor::application* app = nullptr;
     std::string level_path;  // the sample level with the most placed actors
+    std::size_t file_bytes = 0;     // every file of the sample set: the level's files
+    std::size_t bare_resident = 0;  // resident bytes of the started editor before any level opened
 };
 
 // Started once for the whole run and never taken down: the process ends with the benchmarks.
 editor& running_editor()
 {
     static editor e = [] {
+        sample_data_options options;
+        options.scaled = true;
+        options.instances = 20000;
+        options.actors = 300;
         sample_data_summary summary;
         editor out;
-        out.app = bench::start_editor("frame_bench", sample_data_options(), summary);
+        out.app = bench::start_editor("frame_bench", options, summary);
+        for (int i = 0; i < 10; ++i)
+            out.app->frame();
+        out.file_bytes = summary.bytes;
+        out.bare_resident = bench::resident_bytes();
         out.level_path = std::max_element(summary.levels.begin(), summary.levels.end(), [](const auto& a, const auto& b) {
                              return a.instance_count < b.instance_count;
                          })->path;
@@ -91,17 +109,70 @@ void BM_FrameWithSceneRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_FrameWithSceneRedraw)->Unit(benchmark::kMicrosecond);
 
+// Inside the level, two units above the ground, turning by a small step before every frame.
+void BM_CameraMovingFrame(benchmark::State& state)
+{
+    zveditor::application& app = *running_editor().app;
+    app.selected_ids.index = -1;
+    app.camera->set_position({0.0f, -2.0f, 0.0f});
+    float yaw = 0.785f;
+    for (auto _ : state)
+    {
+        yaw += 0.002f;
+        app.camera->set_rotation(yaw, 0.15f);
+        app.redraw = true;
+        app.frame();
+    }
+    glFinish();
+}
+BENCHMARK(BM_CameraMovingFrame)->Unit(benchmark::kMillisecond);
+
 void BM_LevelLoadToFirstDrawnFrame(benchmark::State& state)
 {
     editor& e = running_editor();
+    double load_seconds = 0.0;
+    double floor_seconds = 0.0;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         e.app->pending_level = e.level_path;
         e.app->frame();
         glFinish();
+        load_seconds += bench::seconds_since(start);
+        state.PauseTiming();
+        if (e.app->level == nullptr)
+        {
+            state.SkipWithError("the level did not load");
+            return;
+        }
+        floor_seconds += bench::load_floor_seconds(e.app->game_data_path, *e.app->level, e.app->scene);
+        state.ResumeTiming();
     }
+    state.counters["floor_ms"] = 1000.0 * floor_seconds / static_cast<double>(state.iterations());
+    state.counters["x_floor"] = load_seconds / floor_seconds;
 }
-BENCHMARK(BM_LevelLoadToFirstDrawnFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoadToFirstDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The level open and drawn, then every freed page handed back: what stays is the level's.
+void BM_ResidentMemoryWithLevel(benchmark::State& state)
+{
+    editor& e = running_editor();
+    std::size_t open = 0;
+    for (auto _ : state)
+    {
+        e.app->redraw = true;
+        e.app->frame();
+        glFinish();
+        open = bench::resident_bytes();
+    }
+    constexpr double mb = 1024.0 * 1024.0;
+    state.counters["bare_MB"] = static_cast<double>(e.bare_resident) / mb;
+    state.counters["open_MB"] = static_cast<double>(open) / mb;
+    state.counters["files_MB"] = static_cast<double>(e.file_bytes) / mb;
+    state.counters["x_files_above_bare"] =
+        (static_cast<double>(open) - static_cast<double>(e.bare_resident)) / static_cast<double>(e.file_bytes);
+}
+BENCHMARK(BM_ResidentMemoryWithLevel)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv)
