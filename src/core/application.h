@@ -118,7 +118,7 @@ public:
     bool culling = true;
     actor_ids hovered_ids;                           // mirrored by the level view; nothing reads it
     actor_ids selected_ids;
-    ::camera* camera = nullptr;                      // never deleted
+    ::camera* camera = nullptr;                      // owned; deleted by the destructor
     bool redraw = true;
     bool gizmo_busy = false;
     std::int32_t gizmo_operation = 0;                // 0 translate, 1 rotate, 2 scale
@@ -126,7 +126,7 @@ public:
     std::string pending_level;                       // opened at the start of the next frame
     ::level* level = nullptr;                        // owned
     ::shader* shader = nullptr;                      // owned
-    texture* default_texture = nullptr;              // never deleted
+    texture* default_texture = nullptr;              // owned; deleted at shutdown, with the context
     framebuffer* scene_framebuffer = nullptr;        // owned, with its colour textures
     bool cache_task_running = false;
     std::string cache_task_status;

@@ -5,6 +5,8 @@
 
 #include <GL/glew.h>
 
+#include <utility>
+
 framebuffer::framebuffer(int width, int height, bool with_depth)
     : width(width), height(height), m_has_depth(with_depth)
 {
@@ -23,9 +25,46 @@ framebuffer::framebuffer(int width, int height, bool with_depth)
 
 framebuffer::~framebuffer()
 {
-    glDeleteFramebuffers(1, &m_fbo);
-    m_fbo = 0;
-    if (m_has_depth)
+    release();
+}
+
+framebuffer::framebuffer(framebuffer&& other) noexcept
+    : attachments(std::move(other.attachments)), width(other.width), height(other.height),
+      m_fbo(std::exchange(other.m_fbo, 0u)), m_depth_rb(std::exchange(other.m_depth_rb, 0u)),
+      m_applied_width(other.m_applied_width), m_applied_height(other.m_applied_height),
+      m_clear_colour(other.m_clear_colour), m_clear_depth(other.m_clear_depth), m_has_depth(other.m_has_depth)
+{
+    other.attachments.clear();
+}
+
+framebuffer& framebuffer::operator=(framebuffer&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        attachments = std::move(other.attachments);
+        other.attachments.clear();
+        width = other.width;
+        height = other.height;
+        m_fbo = std::exchange(other.m_fbo, 0u);
+        m_depth_rb = std::exchange(other.m_depth_rb, 0u);
+        m_applied_width = other.m_applied_width;
+        m_applied_height = other.m_applied_height;
+        m_clear_colour = other.m_clear_colour;
+        m_clear_depth = other.m_clear_depth;
+        m_has_depth = other.m_has_depth;
+    }
+    return *this;
+}
+
+void framebuffer::release()
+{
+    if (m_fbo != 0)
+    {
+        glDeleteFramebuffers(1, &m_fbo);
+        m_fbo = 0;
+    }
+    if (m_depth_rb != 0)
     {
         glDeleteRenderbuffers(1, &m_depth_rb);
         m_depth_rb = 0;

@@ -6,7 +6,8 @@
 // depth of the last `clear`.
 //
 // Ownership: the framebuffer owns its GL framebuffer and renderbuffer, never its textures (their
-// owner deletes them, after or before the framebuffer). Main thread only, with the context current.
+// owner deletes them, after or before the framebuffer). Move-only: a moved-from framebuffer holds no
+// GL object. Main thread only, with the context current.
 #include "render/matrix.h"
 
 #include <vector>
@@ -24,6 +25,8 @@ public:
     ~framebuffer();
     framebuffer(const framebuffer&) = delete;
     framebuffer& operator=(const framebuffer&) = delete;
+    framebuffer(framebuffer&& other) noexcept;
+    framebuffer& operator=(framebuffer&& other) noexcept;
 
     // Binds the framebuffer (and its renderbuffer), brings the storage up to date, attaches every
     // texture, sets the draw buffers and the viewport. Stays bound: binding 0 is the caller's job.
@@ -47,6 +50,7 @@ public:
 
 private:
     void bind_objects();
+    void release();
     void specify_storage(int storage_width, int storage_height);
     void attach_textures();
     void clear_with_remembered_values();

@@ -4,7 +4,9 @@
 
 #include <GL/glew.h>
 
+#include <cassert>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -74,6 +76,58 @@ bool check_shader_compile(GLuint shader_object)
 
 shader::shader(std::string editor_data_path) : m_editor_data_path(std::move(editor_data_path)) {}
 
+shader::~shader()
+{
+    release();
+}
+
+shader::shader(shader&& other) noexcept
+    : m_vertex_shader(std::exchange(other.m_vertex_shader, 0u)),
+      m_fragment_shader(std::exchange(other.m_fragment_shader, 0u)), m_program(std::exchange(other.m_program, 0u)),
+      m_uniform_cache(std::move(other.m_uniform_cache)), m_slots(std::exchange(other.m_slots, {})),
+      m_attributes(std::move(other.m_attributes)), m_editor_data_path(std::move(other.m_editor_data_path))
+{
+    other.m_uniform_cache.clear();
+}
+
+shader& shader::operator=(shader&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        m_vertex_shader = std::exchange(other.m_vertex_shader, 0u);
+        m_fragment_shader = std::exchange(other.m_fragment_shader, 0u);
+        m_program = std::exchange(other.m_program, 0u);
+        m_uniform_cache = std::move(other.m_uniform_cache);
+        other.m_uniform_cache.clear();
+        m_slots = std::exchange(other.m_slots, {});
+        m_attributes = std::move(other.m_attributes);
+        m_editor_data_path = std::move(other.m_editor_data_path);
+    }
+    return *this;
+}
+
+void shader::release()
+{
+    if (m_program != 0)
+    {
+        glDeleteProgram(m_program);
+        m_program = 0;
+    }
+    if (m_vertex_shader != 0)
+    {
+        glDeleteShader(m_vertex_shader);
+        m_vertex_shader = 0;
+    }
+    if (m_fragment_shader != 0)
+    {
+        glDeleteShader(m_fragment_shader);
+        m_fragment_shader = 0;
+    }
+    m_uniform_cache.clear();
+    m_slots = {};
+}
+
 void shader::bind_attribute(const std::string& name, int location)
 {
     m_attributes.push_back({location, name});
@@ -94,6 +148,8 @@ bool shader::load(const std::string& vertex_file, const std::string& fragment_fi
         return false;
     }
 
+    // A second load builds a new program: the old one and what it remembers go first.
+    release();
     m_vertex_shader = glCreateShader(GL_VERTEX_SHADER);
     m_fragment_shader = glCreateShader(GL_FRAGMENT_SHADER);
     compile(m_vertex_shader, vertex_source);
@@ -143,22 +199,115 @@ int shader::uniform_location(const std::string& name)
     return location;
 }
 
+void shader::forget_slot_values(int location)
+{
+    if (location < 0)
+    {
+        return;
+    }
+    for (slot_state& slot : m_slots)
+    {
+        if (slot.resolved && slot.location == location)
+        {
+            slot.sent = 0;
+        }
+    }
+}
+
 void shader::set_int(const std::string& name, int value)
 {
-    glUniform1i(uniform_location(name), value);
+    const int location = uniform_location(name);
+    forget_slot_values(location);
+    glUniform1i(location, value);
 }
 
 void shader::set_float(const std::string& name, float value)
 {
-    glUniform1fv(uniform_location(name), 1, &value);
+    const int location = uniform_location(name);
+    forget_slot_values(location);
+    glUniform1fv(location, 1, &value);
 }
 
 void shader::set_vec3(const std::string& name, const float* value)
 {
-    glUniform3fv(uniform_location(name), 1, value);
+    const int location = uniform_location(name);
+    forget_slot_values(location);
+    glUniform3fv(location, 1, value);
 }
 
 void shader::set_matrix(const std::string& name, const float* matrix)
 {
-    glUniformMatrix4fv(uniform_location(name), 1, GL_FALSE, matrix);
+    const int location = uniform_location(name);
+    forget_slot_values(location);
+    glUniformMatrix4fv(location, 1, GL_FALSE, matrix);
+}
+
+bool shader::slot_needs(const uniform_slot& uniform, const float* value, std::size_t count, int& out_location)
+{
+    assert(uniform.slot < max_uniform_slots && count <= 16);
+    slot_state& slot = m_slots[uniform.slot];
+    if (!slot.resolved)
+    {
+        slot.location = uniform_location(uniform.name);
+        slot.resolved = true;
+    }
+    out_location = slot.location;
+    if (slot.location < 0)
+    {
+        return false;  // the program has no such uniform: a call would be ignored anyway
+    }
+    const std::size_t bytes = count * sizeof(float);
+    if (slot.sent == count && std::memcmp(slot.value.data(), value, bytes) == 0)
+    {
+        return false;
+    }
+    std::memcpy(slot.value.data(), value, bytes);
+    slot.sent = count;
+    // Another slot of the same location (the same name under two numbers) no longer knows.
+    for (slot_state& other : m_slots)
+    {
+        if (&other != &slot && other.resolved && other.location == slot.location)
+        {
+            other.sent = 0;
+        }
+    }
+    return true;
+}
+
+void shader::set_int(const uniform_slot& uniform, int value)
+{
+    float bits = 0.0f;
+    std::memcpy(&bits, &value, sizeof(bits));
+    int location = -1;
+    if (slot_needs(uniform, &bits, 1, location))
+    {
+        glUniform1i(location, value);
+    }
+}
+
+void shader::set_float(const uniform_slot& uniform, float value)
+{
+    int location = -1;
+    if (slot_needs(uniform, &value, 1, location))
+    {
+        glUniform1fv(location, 1, &value);
+    }
+}
+
+void shader::set_vec3(const uniform_slot& uniform, const float* value)
+{
+    int location = -1;
+    if (slot_needs(uniform, value, 3, location))
+    {
+        glUniform3fv(location, 1, value);
+    }
+}
+
+void shader::set_matrix(const uniform_slot& uniform, const float* matrix)
+{
+    int location = -1;
+    if (slot_needs(uniform, matrix, 16, location))
+    {
+        glUniformMatrix4fv(location, 1, GL_FALSE, matrix);
+    }
 }

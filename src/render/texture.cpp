@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <utility>
+
 namespace
 {
 float g_anisotropy = 2.0f;  // main thread only, like every GL call
@@ -41,6 +43,30 @@ texture::~texture()
         glDeleteTextures(1, &m_id);
         m_id = 0;
     }
+}
+
+texture::texture(texture&& other) noexcept
+    : m_id(std::exchange(other.m_id, 0u)), m_width(other.m_width), m_height(other.m_height), m_format(other.m_format),
+      m_type(other.m_type), m_nearest(other.m_nearest)
+{
+}
+
+texture& texture::operator=(texture&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (m_id != 0)
+        {
+            glDeleteTextures(1, &m_id);
+        }
+        m_id = std::exchange(other.m_id, 0u);
+        m_width = other.m_width;
+        m_height = other.m_height;
+        m_format = other.m_format;
+        m_type = other.m_type;
+        m_nearest = other.m_nearest;
+    }
+    return *this;
 }
 
 void texture::bind() const

@@ -1,7 +1,7 @@
 #pragma once
 // One 2D texture object with the size, format and filtering it was made with. The texture owns its
 // GL object and deletes it when destroyed, so it must go while the OpenGL context still exists.
-// Main thread only, with the context current.
+// Move-only: a moved-from texture holds no GL object. Main thread only, with the context current.
 class texture
 {
 public:
@@ -14,6 +14,8 @@ public:
     ~texture();
     texture(const texture&) = delete;
     texture& operator=(const texture&) = delete;
+    texture(texture&& other) noexcept;
+    texture& operator=(texture&& other) noexcept;
 
     // Binds to GL_TEXTURE_2D on the active texture unit.
     void bind() const;

@@ -33,11 +33,12 @@ void check_gl_error()
 }
 
 gpu_mesh::gpu_mesh(const sub_mesh& source, texture* main, std::vector<texture*> strips)
-    : main_texture(main), strip_textures(std::move(strips))
+    : vertex_count(source.vertex_count()), main_texture(main), strip_textures(std::move(strips))
 {
-    const std::size_t count = source.vertex_count();
-    vertices.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
+    // The vertices live only until they are uploaded: the buffer holds them from then on.
+    std::vector<gpu_vertex> vertices;
+    vertices.reserve(vertex_count);
+    for (std::size_t i = 0; i < vertex_count; ++i)
     {
         gpu_vertex v{};
         source.get_texcoord(i, v.texcoord);
@@ -59,18 +60,27 @@ gpu_mesh::gpu_mesh(const sub_mesh& source, texture* main, std::vector<texture*> 
         }
     }
 
+    // Every non-empty list, own indices first, then the strips', one after the other.
+    std::vector<const std::vector<std::uint16_t>*> lists;
     if (!source.indices.empty())
     {
-        index_lists.push_back(source.indices);
+        lists.push_back(&source.indices);
         list_strips.push_back(own_index_list);
     }
     for (std::size_t s = 0; s < source.strips.size(); ++s)
     {
         if (!source.strips[s].indices.empty())
         {
-            index_lists.push_back(source.strips[s].indices);
+            lists.push_back(&source.strips[s].indices);
             list_strips.push_back(static_cast<std::int32_t>(s));
         }
+    }
+    std::size_t total = 0;
+    for (const std::vector<std::uint16_t>* list : lists)
+    {
+        index_offsets.push_back(total);
+        index_counts.push_back(list->size());
+        total += list->size();
     }
 
     if (vertices.empty())
@@ -84,26 +94,80 @@ gpu_mesh::gpu_mesh(const sub_mesh& source, texture* main, std::vector<texture*> 
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(gpu_vertex) * vertices.size()), vertices.data(),
                  GL_STATIC_DRAW);
-    if (!index_lists.empty())
+    // The layout is the vertex array's own state: set once here, every draw only binds the array.
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vertex_stride, buffer_offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vertex_stride, buffer_offset(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, vertex_stride, buffer_offset(24));
+    if (!lists.empty())
     {
-        index_buffers.assign(index_lists.size(), 0);
-        glGenBuffers(static_cast<GLsizei>(index_buffers.size()), index_buffers.data());
-        for (std::size_t i = 0; i < index_lists.size(); ++i)
+        glGenBuffers(1, &ebo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(std::uint16_t) * total), nullptr,
+                     GL_STATIC_DRAW);
+        for (std::size_t i = 0; i < lists.size(); ++i)
         {
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffers[i]);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(sizeof(std::uint16_t) * index_lists[i].size()),
-                         index_lists[i].data(), GL_STATIC_DRAW);
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(sizeof(std::uint16_t) * index_offsets[i]),
+                            static_cast<GLsizeiptr>(sizeof(std::uint16_t) * index_counts[i]), lists[i]->data());
         }
     }
-    // Leave no vertex array bound: the element-buffer bindings above belong to it, and a caller's
+    // Leave no vertex array bound: the element-buffer binding above belongs to it, and a caller's
     // later buffer calls must not land in it.
     glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     check_gl_error();
+}
+
+gpu_mesh::gpu_mesh(gpu_mesh&& other) noexcept
+    : vao(std::exchange(other.vao, 0u)), vbo(std::exchange(other.vbo, 0u)), ebo(std::exchange(other.ebo, 0u)),
+      vertex_count(std::exchange(other.vertex_count, std::size_t{0})), index_counts(std::move(other.index_counts)),
+      index_offsets(std::move(other.index_offsets)), list_strips(std::move(other.list_strips)),
+      owner_app(other.owner_app), index(other.index), main_texture(other.main_texture),
+      strip_textures(std::move(other.strip_textures)), box_min(other.box_min), box_max(other.box_max)
+{
+    other.index_counts.clear();
+    other.index_offsets.clear();
+    other.list_strips.clear();
+}
+
+gpu_mesh& gpu_mesh::operator=(gpu_mesh&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        vao = std::exchange(other.vao, 0u);
+        vbo = std::exchange(other.vbo, 0u);
+        ebo = std::exchange(other.ebo, 0u);
+        vertex_count = std::exchange(other.vertex_count, std::size_t{0});
+        index_counts = std::move(other.index_counts);
+        other.index_counts.clear();
+        index_offsets = std::move(other.index_offsets);
+        other.index_offsets.clear();
+        list_strips = std::move(other.list_strips);
+        other.list_strips.clear();
+        owner_app = other.owner_app;
+        index = other.index;
+        main_texture = other.main_texture;
+        strip_textures = std::move(other.strip_textures);
+        box_min = other.box_min;
+        box_max = other.box_max;
+    }
+    return *this;
 }
 
 gpu_mesh::~gpu_mesh()
 {
+    release();
+}
+
+void gpu_mesh::release()
+{
+    if (vao == 0 && vbo == 0 && ebo == 0)
+    {
+        return;  // nothing of GL's: moved from, or built without vertices
+    }
     check_gl_error();
     if (vao != 0)
     {
@@ -115,10 +179,10 @@ gpu_mesh::~gpu_mesh()
         glDeleteBuffers(1, &vbo);
         vbo = 0;
     }
-    if (!index_buffers.empty())
+    if (ebo != 0)
     {
-        glDeleteBuffers(static_cast<GLsizei>(index_buffers.size()), index_buffers.data());
-        index_buffers.clear();
+        glDeleteBuffers(1, &ebo);
+        ebo = 0;
     }
     check_gl_error();
 }
@@ -138,70 +202,58 @@ texture* gpu_mesh::list_texture(std::size_t list) const
     return owner_app != nullptr ? owner_app->default_texture : nullptr;
 }
 
-void gpu_mesh::draw(shader& program)
+namespace
 {
-    if (vertices.empty())
+// The uniforms of a GPU mesh's draw, by slot (render_actor's take the slots below 8).
+constexpr uniform_slot debug_float_uniform{8, "debug_float"};
+constexpr uniform_slot diffuse_map_uniform{9, "diffuse_map"};
+constexpr uniform_slot chunk_id_uniform{10, "actor_submesh_chunk_id"};
+constexpr uniform_slot chunk_uniform{11, "actor_submesh_chunk"};
+
+void bind_texture(const texture* t)
+{
+    if (t != nullptr)
+    {
+        t->bind();
+    }
+    else
+    {
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+}  // namespace
+
+void gpu_mesh::draw(shader& program) const
+{
+    if (vertex_count == 0)
     {
         return;
     }
-    check_gl_error();
+    // The vertex array holds the layout and the element buffer.
     glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vertex_stride, buffer_offset(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vertex_stride, buffer_offset(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, vertex_stride, buffer_offset(24));
 
-    if (!index_lists.empty())
+    if (!index_counts.empty())
     {
-        program.set_float("debug_float", 0.0f);
-        for (std::size_t i = 0; i < index_lists.size(); ++i)
+        program.set_float(debug_float_uniform, 0.0f);
+        for (std::size_t i = 0; i < index_counts.size(); ++i)
         {
-            texture* t = list_texture(i);
-            if (t != nullptr)
-            {
-                t->bind();
-            }
-            else
-            {
-                glBindTexture(GL_TEXTURE_2D, 0);
-            }
-            glActiveTexture(GL_TEXTURE0);
-            program.set_int("diffuse_map", 0);
+            bind_texture(list_texture(i));
+            program.set_int(diffuse_map_uniform, 0);
             float chunk[3];
             encode_id_colour(static_cast<std::int64_t>(i), chunk);
-            program.set_vec3("actor_submesh_chunk_id", chunk);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffers[i]);
-            glDrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(index_lists[i].size()), GL_UNSIGNED_SHORT,
-                           buffer_offset(0));
+            program.set_vec3(chunk_id_uniform, chunk);
+            glDrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(index_counts[i]), GL_UNSIGNED_SHORT,
+                           buffer_offset(sizeof(std::uint16_t) * index_offsets[i]));
         }
     }
     else
     {
-        texture* t = main_texture != nullptr ? main_texture : (owner_app != nullptr ? owner_app->default_texture : nullptr);
-        if (t != nullptr)
-        {
-            t->bind();
-        }
-        else
-        {
-            glBindTexture(GL_TEXTURE_2D, 0);
-        }
-        glActiveTexture(GL_TEXTURE0);
-        program.set_int("diffuse_map", 0);
-        program.set_float("debug_float", 1.0f);
+        bind_texture(main_texture != nullptr ? main_texture
+                                             : (owner_app != nullptr ? owner_app->default_texture : nullptr));
+        program.set_int(diffuse_map_uniform, 0);
+        program.set_float(debug_float_uniform, 1.0f);
         const float zero[3] = {0.0f, 0.0f, 0.0f};
-        program.set_vec3("actor_submesh_chunk", zero);
-        glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(vertices.size()));
+        program.set_vec3(chunk_uniform, zero);
+        glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(vertex_count));
     }
-
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glDisableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
-    glDisableVertexAttribArray(2);
-    glBindVertexArray(0);
-    check_gl_error();
 }

@@ -43,11 +43,12 @@ level::~level()
         actor = nullptr;
     }
     actors.clear();
+    gpu_meshes.clear();
 }
 
 render_actor* level::append(actor_definition* actor, actor_instance* instance)
 {
-    auto* object = new render_actor(owner, mesh_of(actor), instance, actor);
+    auto* object = new render_actor(owner, mesh_of(actor), instance, actor, &gpu_meshes);
     object->index = static_cast<std::int32_t>(actors.size());
     actors.push_back(object);
     return object;

@@ -7,6 +7,8 @@
 //
 // Ownership: the level owns its render objects, also those it has retired (see remove_actor); the
 // definition stays the cache's. Destroy the level while the OpenGL context exists. Main thread only.
+#include "scene/render_actor.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,9 @@ public:
     actor_definition* definition = nullptr;  // not owned: the cache's; null until load succeeds
     std::vector<render_actor*> actors;       // owned; position k has index k
     std::vector<render_actor*> retired;      // owned; removed, waiting for free_retired
+    // The GPU meshes of every mesh the render objects draw, one set per mesh, shared by all objects
+    // of that mesh; kept for the level's life, so that an actor added later finds its set built.
+    gpu_mesh_cache gpu_meshes;
 
 private:
     render_actor* append(actor_definition* actor, actor_instance* instance);

@@ -8,6 +8,8 @@
 #include "scene/gpu_mesh.h"
 #include "scene/texture_cache.h"
 
+#include <GL/glew.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,6 +64,14 @@ texture* strip_texture_of(scene_context* context, const mesh& m, std::size_t str
     }
     return texture_from_rnst(context, m, m.mtrl_records[strip].rnst_index());
 }
+
+// The uniforms of a render object's draw, by slot (the GPU meshes' take the slots from 8 on).
+constexpr uniform_slot model_uniform{0, "model"};
+constexpr uniform_slot view_uniform{1, "view"};
+constexpr uniform_slot mvp_uniform{2, "mvp"};
+constexpr uniform_slot actor_id_uniform{3, "actor_id"};
+constexpr uniform_slot actor_selected_uniform{4, "actor_selected"};
+constexpr uniform_slot submesh_id_uniform{5, "actor_submesh_id"};
 
 gizmo::operation gizmo_operation_of(const scene_context* context)
 {
@@ -133,30 +143,47 @@ void transform_aabb(box6& out_box, const matrix4& matrix, const std::array<float
     }
 }
 
+gpu_mesh_list build_gpu_meshes(scene_context* context, const ::mesh& source)
+{
+    gpu_mesh_list built;
+    built.reserve(source.sub_meshes.size());
+    for (std::size_t i = 0; i < source.sub_meshes.size(); ++i)
+    {
+        const sub_mesh& sub = *source.sub_meshes[i];
+        texture* main = main_texture_of(context, source, i);
+        std::vector<texture*> strips;
+        strips.reserve(sub.strips.size());
+        for (std::size_t j = 0; j < sub.strips.size(); ++j)
+        {
+            strips.push_back(strip_texture_of(context, source, j));
+        }
+        auto gpu = std::make_shared<gpu_mesh>(sub, main, std::move(strips));
+        gpu->owner_app = context;
+        gpu->index = static_cast<std::int32_t>(i);
+        built.push_back(std::move(gpu));
+    }
+    return built;
+}
+
+const gpu_mesh_list& gpu_mesh_cache::get(scene_context* context, const ::mesh& source)
+{
+    const auto found = m_lists.find(&source);
+    if (found != m_lists.end())
+    {
+        return found->second;
+    }
+    return m_lists.emplace(&source, build_gpu_meshes(context, source)).first->second;
+}
+
 render_actor::render_actor(scene_context* owner_context, ::mesh* actor_mesh, actor_instance* placed,
-                           actor_definition* actor_definition)
+                           actor_definition* actor_definition, gpu_mesh_cache* shared)
     : definition(actor_definition), instance(placed), mesh(actor_mesh), owner(owner_context)
 {
     if (mesh == nullptr)
     {
         return;
     }
-    for (std::size_t i = 0; i < mesh->sub_meshes.size(); ++i)
-    {
-        const sub_mesh& source = *mesh->sub_meshes[i];
-        texture* main = main_texture_of(owner, *mesh, i);
-        std::vector<texture*> strips;
-        strips.reserve(source.strips.size());
-        for (std::size_t j = 0; j < source.strips.size(); ++j)
-        {
-            strips.push_back(strip_texture_of(owner, *mesh, j));
-        }
-        auto gpu = std::make_unique<gpu_mesh>(source, main, std::move(strips));
-        gpu->owner_app = owner;
-        gpu->owner = this;
-        gpu->index = static_cast<std::int32_t>(i);
-        meshes.push_back(std::move(gpu));
-    }
+    meshes = shared != nullptr ? shared->get(owner, *mesh) : build_gpu_meshes(owner, *mesh);
     for (std::size_t i = 0; i < meshes.size(); ++i)
     {
         for (std::size_t axis = 0; axis < 3; ++axis)
@@ -231,22 +258,31 @@ void render_actor::draw(shader& program, const matrix4& view, const matrix4& vie
         }
     }
 
-    program.set_matrix("model", drawing_model.data());
-    program.set_matrix("view", view.data());
+    // Through slots: a value the program already holds (the view of the whole pass, sub-mesh 0) is
+    // not sent again.
+    program.set_matrix(model_uniform, drawing_model.data());
+    program.set_matrix(view_uniform, view.data());
     const matrix4 mvp = matrix_multiply(view_projection, drawing_model);
-    program.set_matrix("mvp", mvp.data());
+    program.set_matrix(mvp_uniform, mvp.data());
     if (!preview)
     {
         float id[3];
         encode_id_colour(index, id);
-        program.set_vec3("actor_id", id);
+        program.set_vec3(actor_id_uniform, id);
     }
-    program.set_float("actor_selected", selected ? 1.0f : 0.0f);
+    program.set_float(actor_selected_uniform, selected ? 1.0f : 0.0f);
+    if (meshes.empty())
+    {
+        return;
+    }
+    // The GPU meshes bind their textures to unit 0.
+    glActiveTexture(GL_TEXTURE0);
     for (std::size_t i = 0; i < meshes.size(); ++i)
     {
         float submesh[3];
         encode_id_colour(static_cast<std::int64_t>(i), submesh);
-        program.set_vec3("actor_submesh_id", submesh);
+        program.set_vec3(submesh_id_uniform, submesh);
         meshes[i]->draw(program);
     }
+    glBindVertexArray(0);
 }

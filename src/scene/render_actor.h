@@ -3,15 +3,19 @@
 // actor being imported. It holds one gpu_mesh per sub-mesh of its definition's mesh and keeps its
 // model matrix and world box in step with its instance's transform.
 //
-// Ownership: a render object owns its GPU meshes (deleted with it, so it must be destroyed while
-// the OpenGL context exists); its mesh, definition and instance belong to the game data and the
-// context to the application. Main thread only.
+// Ownership: a render object shares its GPU meshes with every other render object of the same mesh
+// that was built through the same gpu_mesh_cache (a level's objects), or owns them alone; the last
+// owner deletes them, so render objects and caches must be destroyed while the OpenGL context
+// exists. Each object keeps its own transform, index and selection; the GPU meshes hold only what
+// the mesh gives. Its mesh, definition and instance belong to the game data and the context to the
+// application. Main thread only.
 #include "render/matrix.h"
 #include "scene/scene_context.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class actor_definition;
@@ -19,6 +23,30 @@ class actor_instance;
 class gpu_mesh;
 class mesh;
 class shader;
+
+// The GPU meshes of one mesh, in sub-mesh order.
+using gpu_mesh_list = std::vector<std::shared_ptr<gpu_mesh>>;
+
+// Builds one GPU mesh per sub-mesh of `source`, with the textures its records name (through the
+// context's texture cache).
+gpu_mesh_list build_gpu_meshes(scene_context* context, const ::mesh& source);
+
+// The GPU meshes of every mesh asked for, built at the first ask and handed out again after, so that
+// all render objects of one definition draw from one set of buffers. Keyed by the mesh object: the
+// meshes asked for must outlive the cache (a level's cache goes with the level, whose definitions
+// the definition cache keeps). Serves one scene context. Main thread only; destroy it while the
+// OpenGL context exists.
+class gpu_mesh_cache
+{
+public:
+    const gpu_mesh_list& get(scene_context* context, const ::mesh& source);
+    // Distinct meshes built so far.
+    std::size_t size() const { return m_lists.size(); }
+    void clear() { m_lists.clear(); }
+
+private:
+    std::unordered_map<const ::mesh*, gpu_mesh_list> m_lists;
+};
 
 // min x, y, z, then max x, y, z.
 using box6 = std::array<float, 6>;
@@ -36,8 +64,10 @@ class render_actor
 {
 public:
     // `mesh` and `instance` may be null. A level sets `index` afterwards; other objects keep
-    // no_render_index.
-    render_actor(scene_context* owner, ::mesh* mesh, actor_instance* instance, actor_definition* definition);
+    // no_render_index. With `shared`, the GPU meshes come from that cache; without, the object
+    // builds its own.
+    render_actor(scene_context* owner, ::mesh* mesh, actor_instance* instance, actor_definition* definition,
+                 gpu_mesh_cache* shared = nullptr);
     ~render_actor();
     render_actor(const render_actor&) = delete;
     render_actor& operator=(const render_actor&) = delete;
@@ -48,7 +78,7 @@ public:
     void draw(shader& program, const matrix4& view, const matrix4& view_projection, bool preview,
               const matrix4* model_override);
 
-    std::vector<std::unique_ptr<gpu_mesh>> meshes;  // owned, sub-mesh order
+    gpu_mesh_list meshes;  // shared with the other objects of the same mesh, sub-mesh order
     std::int32_t index = no_render_index;
     actor_definition* definition = nullptr;  // not owned
     actor_instance* instance = nullptr;      // not owned; null for level geometry and previews

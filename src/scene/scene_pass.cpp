@@ -4,6 +4,7 @@
 #include "render/camera.h"
 #include "render/framebuffer.h"
 #include "render/shader.h"
+#include "scene/gpu_mesh.h"
 #include "scene/level.h"
 #include "scene/render_actor.h"
 
@@ -40,6 +41,8 @@ scene_pass_stats run_scene_pass(const scene_pass_input& input, std::array<float,
     // update, and stays frozen where it was while the camera's frustum updating is off.
     const camera::plane_set planes = view_camera.planes;
 
+    // OpenGL errors are asked for around the whole pass, not around each of thousands of draws.
+    check_gl_error();
     if (input.level != nullptr)
     {
         // A copy: a draw must not see the list change under it.
@@ -75,6 +78,7 @@ scene_pass_stats run_scene_pass(const scene_pass_input& input, std::array<float,
         input.import_preview->draw(program, view, view_projection, false, &placement);
         stats.preview_drawn = true;
     }
+    check_gl_error();
 
     redraw = false;
     return stats;

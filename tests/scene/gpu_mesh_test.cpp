@@ -136,7 +136,7 @@ TEST_F(GpuMeshTest, EachIndexListIsDrawnWithItsOwnStripsTexture)
     EXPECT_EQ(g.strip_textures[1], nullptr);
     EXPECT_EQ(g.strip_textures[2], cached(green));
     EXPECT_EQ(g.strip_textures[3], cached(yellow));
-    ASSERT_EQ(g.index_lists.size(), 4u);
+    ASSERT_EQ(g.index_counts.size(), 4u);
     EXPECT_EQ(g.list_texture(0), cached(blue));
     EXPECT_EQ(g.list_texture(1), cached(red));
     EXPECT_EQ(g.list_texture(2), cached(blue));
@@ -208,8 +208,8 @@ TEST_F(GpuMeshTest, BoxesFromVerticesInstanceAndFirstDraw)
     ASSERT_EQ(geometry.meshes.size(), 2u);
     EXPECT_EQ(geometry.meshes[1]->vao, 0u);
     EXPECT_EQ(geometry.meshes[1]->vbo, 0u);
-    EXPECT_TRUE(geometry.meshes[1]->index_buffers.empty());
-    EXPECT_EQ(geometry.meshes[1]->index_lists.size(), 1u);
+    EXPECT_EQ(geometry.meshes[1]->ebo, 0u);
+    EXPECT_EQ(geometry.meshes[1]->index_counts.size(), 1u);
     EXPECT_EQ(geometry.local_box, (box6{-1, -1, -1, 1, 1, 1}));
 
     // An object without instance: identity model at its first draw, world box = local box.

@@ -35,7 +35,7 @@ float radius_of(const box6& b)
 bool has_triangles(const render_actor& a)
 {
     return std::any_of(a.meshes.begin(), a.meshes.end(),
-                       [](const std::unique_ptr<gpu_mesh>& m) { return !m->index_lists.empty() && m->vao != 0; });
+                       [](const std::shared_ptr<gpu_mesh>& m) { return !m->index_counts.empty() && m->vao != 0; });
 }
 
 class ScenePassTest : public support::scene_test
