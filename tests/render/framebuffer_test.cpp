@@ -363,3 +363,45 @@ TEST_F(FramebufferTest, TextureDeletesItsObject)
     }
     EXPECT_EQ(glIsTexture(id), GL_FALSE);
 }
+
+// Each GL object has one owner: a move hands it over and leaves the source with none, and the
+// object is deleted once, with its last owner.
+TEST_F(FramebufferTest, MovedTexturesAndFramebuffersKeepOneOwnerOfEachObject)
+{
+    GLuint texture_name = 0;
+    GLuint fbo_name = 0;
+    GLuint depth_name = 0;
+    {
+        texture source(4, 2, GL_RGB, GL_UNSIGNED_BYTE, true, nullptr);
+        texture_name = source.id();
+        texture moved(std::move(source));
+        EXPECT_EQ(source.id(), 0u);
+        EXPECT_EQ(moved.id(), texture_name);
+        EXPECT_EQ(moved.width(), 4);
+        texture assigned(1, 1, GL_RGB, GL_UNSIGNED_BYTE, true, nullptr);
+        const GLuint replaced = assigned.id();
+        assigned = std::move(moved);
+        EXPECT_EQ(moved.id(), 0u);
+        EXPECT_EQ(assigned.id(), texture_name);
+        EXPECT_EQ(glIsTexture(replaced), GL_FALSE);
+        EXPECT_EQ(glIsTexture(texture_name), GL_TRUE);
+
+        framebuffer first(8, 8, true);
+        fbo_name = first.fbo();
+        depth_name = first.depth_rb();
+        first.attachments.push_back(&assigned);
+        framebuffer second(std::move(first));
+        EXPECT_EQ(first.fbo(), 0u);
+        EXPECT_EQ(first.depth_rb(), 0u);
+        EXPECT_TRUE(first.attachments.empty());
+        EXPECT_EQ(second.fbo(), fbo_name);
+        ASSERT_EQ(second.attachments.size(), 1u);
+        second.bind();
+        EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    EXPECT_EQ(glIsTexture(texture_name), GL_FALSE);
+    EXPECT_EQ(glIsFramebuffer(fbo_name), GL_FALSE);
+    EXPECT_EQ(glIsRenderbuffer(depth_name), GL_FALSE);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

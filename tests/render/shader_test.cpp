@@ -191,6 +191,44 @@ TEST_F(ShaderTest, SettersReachTheProgramInUse)
     }
 }
 
+// A slot skips a value the program already holds, but what the program holds is the last value set
+// by any setter: a name setter in between, a second program, a reload and a move all keep it true.
+TEST_F(ShaderTest, SlotSettersSkipOnlyWhatTheProgramHolds)
+{
+    write("shaders/plain.vsh", vertex_source);
+    write("shaders/plain.fsh", fragment_source);
+    shader program(m_data.str());
+    ASSERT_TRUE(program.load("shaders/plain.vsh", "shaders/plain.fsh"));
+    const uniform_slot mvp{0, "mvp"};
+    const auto first_element = [](const shader& s) {
+        float read_back[16] = {};
+        glGetUniformfv(s.program(), const_cast<shader&>(s).uniform_location("mvp"), read_back);
+        return read_back[0];
+    };
+    float a[16] = {};
+    float b[16] = {};
+    a[0] = 1.0f;
+    b[0] = 2.0f;
+    program.use();
+    program.set_matrix(mvp, a);
+    EXPECT_EQ(first_element(program), 1.0f);
+    program.set_matrix("mvp", b);
+    program.set_matrix(mvp, a);  // the program holds b now: a must be sent again
+    EXPECT_EQ(first_element(program), 1.0f);
+
+    ASSERT_TRUE(program.load("shaders/plain.vsh", "shaders/plain.fsh"));  // a new program holds zeros
+    program.use();
+    program.set_matrix(mvp, a);
+    EXPECT_EQ(first_element(program), 1.0f);
+
+    shader moved(std::move(program));
+    EXPECT_EQ(program.program(), 0u);
+    moved.use();
+    moved.set_matrix("mvp", b);
+    moved.set_matrix(mvp, a);
+    EXPECT_EQ(first_element(moved), 1.0f);
+}
+
 TEST_F(ShaderTest, AttributeBindingsApplyOnlyBeforeLoad)
 {
     write("shaders/plain.vsh", vertex_source);
