@@ -3,6 +3,7 @@
 #include "log/log.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,16 @@ void note_failed(const std::string& path)
 {
     if (std::find(current.failed.begin(), current.failed.end(), path) == current.failed.end())
         current.failed.push_back(path);
+}
+// One text for one file on disk: a link and the file it leads to are one file.
+std::string file_key(const std::string& on_disk)
+{
+    char* resolved = realpath(on_disk.c_str(), nullptr);
+    if (resolved == nullptr)
+        return on_disk;
+    std::string key = resolved;
+    std::free(resolved);
+    return key;
 }
 }  // namespace
 
@@ -50,7 +61,7 @@ bool save_session::first_reach(const std::string& path)
     const std::string target = game_file_target(path);
     if (target.empty())
         return true;
-    return current.reached.emplace(target, path).second;
+    return current.reached.emplace(file_key(target), path).second;
 }
 
 bool save_session::finish(bool own_file_saved, const std::string& path)
@@ -73,7 +84,7 @@ bool save_session::finish(bool own_file_saved, const std::string& path)
             }
             else if (f.attempted)
                 log_message("Failed to write %llu bytes to file\n", static_cast<unsigned long long>(f.size));
-            const auto found = current.reached.find(target);
+            const auto found = current.reached.find(file_key(target));
             note_failed(found != current.reached.end() ? found->second : target);
         }
         if (!current.failed.empty())
