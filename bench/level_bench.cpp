@@ -4,6 +4,10 @@
 // game-data code add, and the save beside the log's floor: the same number of log messages written
 // through the log alone.
 //
+// Also: the first and second save of a level of 3,000 actors beside copying its files (each made
+// durable) and the log's floor, and load, save and heap memory at 2,500 to 40,000 instances with the
+// growth exponent of each (the slope of log time against log n; 1 is linear).
+//
 // Saving logs two lines per block, as the editor always does. Keep the terminal out of it:
 //   level_bench --benchmark_out=/dev/stderr --benchmark_out_format=console > /dev/null
 #include "bench_support.h"
@@ -15,9 +19,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -163,6 +171,250 @@ void BM_SaveLevelLogFloor(benchmark::State& state)
     bench::report_log_volume(state, volume);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.bytes));
 }
+
+// ---- the 3,000-actor level: first and second save beside copying the same files ----
+
+// A level generated into its own directory under the run's temporary directory; every game file it
+// reaches, backups excluded.
+struct generated_level
+{
+    fs::path dir;
+    std::vector<fs::path> files;
+    std::size_t bytes = 0;
+};
+
+generated_level generate(const std::string& name, std::size_t instances, std::size_t actors)
+{
+    generated_level out;
+    out.dir = fs::current_path() / name;
+    sample_data_options options;
+    options.scaled = true;
+    options.instances = instances;
+    options.actors = actors;
+    options.vertices = 4;  // small meshes: the figures are the game data's, not the meshes'
+    sample_data_summary summary;
+    if (!write_sample_data(out.dir.string(), options, summary))
+        std::abort();
+    for (const auto& e : fs::recursive_directory_iterator(out.dir / "data"))
+    {
+        if (e.is_regular_file() && e.path().extension() != ".editorbak")
+        {
+            out.files.push_back(e.path());
+            out.bytes += static_cast<std::size_t>(e.file_size());
+        }
+    }
+    return out;
+}
+
+// Makes the level's directory the game data directory (the working directory included).
+void enter(const generated_level& level)
+{
+    fs::current_path(level.dir);
+    set_game_data_path(level.dir.string());
+    forget_game_file_listings();
+}
+
+void remove_backups(const generated_level& level)
+{
+    std::vector<fs::path> backups;
+    for (const auto& e : fs::recursive_directory_iterator(level.dir / "data"))
+    {
+        if (e.path().extension() == ".editorbak")
+            backups.push_back(e.path());
+    }
+    for (const fs::path& p : backups)
+        fs::remove(p);
+}
+
+const generated_level& many_actors()
+{
+    static const generated_level level = [] {
+        const fs::path run_dir = fs::current_path();
+        generated_level made = generate("actors3000", 20000, 3000);
+        fs::current_path(run_dir);
+        return made;
+    }();
+    return level;
+}
+
+// Copying the level's files to new files, each made durable as a save makes its files durable.
+void BM_CopyFiles3000Actors(benchmark::State& state)
+{
+    const generated_level& level = many_actors();
+    const fs::path copy_dir = level.dir.parent_path() / "copy3000";
+    for (auto _ : state)
+    {
+        fs::create_directories(copy_dir);
+        std::size_t n = 0;
+        for (const fs::path& p : level.files)
+        {
+            const std::vector<std::uint8_t> bytes = read_file(p);
+            const fs::path target = copy_dir / std::to_string(n++);
+            std::FILE* f = std::fopen(target.c_str(), "wb");
+            if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+                std::abort();
+            std::fclose(f);
+        }
+        ::sync();
+        state.PauseTiming();
+        fs::remove_all(copy_dir);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * level.bytes));
+    state.counters["files"] = static_cast<double>(level.files.size());
+}
+
+// arg 0: the first save (every file gets its backup); arg 1: a second save (backups exist).
+void BM_Save3000Actors(benchmark::State& state)
+{
+    const generated_level& level = many_actors();
+    const bool first = state.range(0) == 0;
+    enter(level);
+    actor_definition_cache cache;
+    actor_definition* loaded = cache.get(level_path, true);
+    if (loaded == nullptr)
+    {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    const std::string save_path = game_data_root() + "/" + loaded->file_path;
+    if (!first && !loaded->save(save_path, true))
+        state.SkipWithError("the save failed");
+    for (auto _ : state)
+    {
+        if (first)
+        {
+            state.PauseTiming();
+            remove_backups(level);
+            forget_game_file_listings();
+            state.ResumeTiming();
+        }
+        if (!loaded->save(save_path, true))
+            state.SkipWithError("the save failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * level.bytes));
+}
+
+// The log alone, for as many messages as one first save of the 3,000-actor level writes.
+void BM_Save3000ActorsLogFloor(benchmark::State& state)
+{
+    const generated_level& level = many_actors();
+    enter(level);
+    remove_backups(level);
+    actor_definition_cache cache;
+    actor_definition* loaded = cache.get(level_path, true);
+    if (loaded == nullptr)
+    {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    const std::string save_path = game_data_root() + "/" + loaded->file_path;
+    bool saved = false;
+    const bench::log_volume volume = bench::measure_log([&] { saved = loaded->save(save_path, true); });
+    if (!saved)
+        state.SkipWithError("the save failed");
+    for (auto _ : state)
+        bench::write_log_floor(volume);
+    bench::report_log_volume(state, volume);
+}
+
+// ---- growth: load and save of 2,500 to 40,000 instances ----
+
+struct growth_point
+{
+    double load_seconds = 0;
+    double save_seconds = 0;
+};
+std::map<std::int64_t, growth_point>& growth()
+{
+    static std::map<std::int64_t, growth_point> points;
+    return points;
+}
+
+std::size_t heap_in_use()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// One load and one (second) save per iteration of a level of `instances` placements of 300 actors;
+// memory is what the loaded level holds on the heap.
+void BM_Growth(benchmark::State& state)
+{
+    const auto instances = static_cast<std::size_t>(state.range(0));
+    const fs::path run_dir = fs::current_path();
+    const generated_level level = generate("growth" + std::to_string(instances), instances, 300);
+    enter(level);
+    double load_total = 0;
+    double save_total = 0;
+    std::size_t memory = 0;
+    for (auto _ : state)
+    {
+        const std::size_t before = heap_in_use();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto cache = std::make_unique<actor_definition_cache>();
+        actor_definition* loaded = cache->get(level_path, true);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (loaded == nullptr)
+        {
+            state.SkipWithError("the level did not load");
+            break;
+        }
+        memory = heap_in_use() - before;
+        const std::string save_path = game_data_root() + "/" + loaded->file_path;
+        if (!loaded->save(save_path, true))
+            state.SkipWithError("the save failed");
+        const auto t2 = std::chrono::steady_clock::now();
+        load_total += std::chrono::duration<double>(t1 - t0).count();
+        save_total += std::chrono::duration<double>(t2 - t1).count();
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    growth()[state.range(0)] = {load_total / n, save_total / n};
+    state.counters["load_ms"] = 1000.0 * load_total / n;
+    state.counters["save_ms"] = 1000.0 * save_total / n;
+    state.counters["memory_MB"] = static_cast<double>(memory) / 1e6;
+    fs::current_path(run_dir);
+    std::error_code ignored;
+    fs::remove_all(level.dir, ignored);
+}
+
+// Least-squares slope of log(time) against log(n): 1 is linear growth.
+double exponent(const std::vector<std::pair<double, double>>& points)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : points)
+    {
+        sx += std::log(x);
+        sy += std::log(y);
+        sxx += std::log(x) * std::log(x);
+        sxy += std::log(x) * std::log(y);
+    }
+    const double k = static_cast<double>(points.size());
+    return (k * sxy - sx * sy) / (k * sxx - sx * sx);
+}
+
+// Runs after BM_Growth: the growth exponents of its load and save times.
+void BM_GrowthExponent(benchmark::State& state)
+{
+    std::vector<std::pair<double, double>> load, save;
+    for (const auto& [n, p] : growth())
+    {
+        load.emplace_back(static_cast<double>(n), p.load_seconds);
+        save.emplace_back(static_cast<double>(n), p.save_seconds);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(load.data());
+    if (load.size() < 2)
+    {
+        state.SkipWithError("run BM_Growth first");
+        return;
+    }
+    state.counters["load_exponent"] = exponent(load);
+    state.counters["save_exponent"] = exponent(save);
+}
 }  // namespace
 
 BENCHMARK(BM_ReadFiles)->Unit(benchmark::kMillisecond);
@@ -170,6 +422,12 @@ BENCHMARK(BM_CopyFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveLevelLogFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFiles3000Actors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save3000Actors)->ArgName("second")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save3000ActorsLogFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Growth)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(2)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_GrowthExponent)->Iterations(1);
 
 int main(int argc, char** argv)
 {

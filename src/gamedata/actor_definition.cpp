@@ -156,6 +156,8 @@ bool actor_definition::store_globals()
 bool actor_definition::save(const std::string& path, bool save_nested)
 {
     save_session session;
+    if (!session.first_reach(path))
+        return true;  // already saved in this chain
     if (!back_up_once(path))
         return session.finish(false, path);
     log_message("Saving %s\n", path.c_str());

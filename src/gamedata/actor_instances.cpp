@@ -283,6 +283,8 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
 bool actor_instances_file::save(const std::string& save_path)
 {
     save_session session;
+    if (!session.first_reach(save_path))
+        return true;  // already saved in this chain
     if (!back_up_once(save_path))
         return session.finish(false, save_path);
     log_message("Saving %s\n", save_path.c_str());

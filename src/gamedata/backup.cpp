@@ -5,12 +5,16 @@
 #include "gamedata/game_path.h"
 #include "gamedata/paths.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -68,33 +72,78 @@ std::string game_file_target(const std::string& path)
     return real_parent == "/" ? "/" + name : real_parent + "/" + name;
 }
 
-replace_result replace_file_contents(const std::string& link_or_path, const std::uint8_t* data, std::size_t size)
+namespace
 {
-    // A rename over a symbolic link would replace the link by a regular file and leave the file it
-    // points to stale; the file it leads to is replaced instead, and the link stays.
-    std::string path = link_or_path;
-    struct stat link_st;
-    if (lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode))
-    {
-        char* resolved = realpath(path.c_str(), nullptr);
-        if (resolved == nullptr)
-            return replace_result::open_failed;  // a dangling link or a loop: nothing to write through
-        path = resolved;
-        std::free(resolved);
-    }
+// One replacement written to its temporary file and waiting to be made durable and renamed.
+struct pending_replacement
+{
+    std::string temp;
+    std::string target;
+    std::size_t size = 0;
+    bool existed = false;
+    dev_t device = 0;
+};
 
-    std::string temp = path + ".zvtmp-XXXXXX";
-    const int fd = mkstemp(temp.data());
+// The batch of the outermost save on this thread, or null outside one.
+thread_local replacement_batch* current_batch = nullptr;
+
+// The OS calls that make written temporary files durable and put them in place, kept together.
+// With `each_fd` >= 0 that one file is synced alone; otherwise `devices` are synced once each (one
+// file on each, named in `sync_paths`), which flushes every file written there in one go.
+int sync_written(int each_fd, const std::vector<std::string>& sync_paths)
+{
+    if (each_fd >= 0)
+        return fsync(each_fd) != 0 ? errno : 0;
+    for (const std::string& p : sync_paths)
+    {
+        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        const int error = syncfs(fd) != 0 ? errno : 0;
+        ::close(fd);
+        if (error != 0)
+            return error;
+    }
+    return 0;
+}
+
+int put_in_place(const std::string& temp, const std::string& target)
+{
+    return std::rename(temp.c_str(), target.c_str()) != 0 ? errno : 0;
+}
+
+// Writes the bytes to a new temporary file beside `path` (a link already resolved) and closes it,
+// syncing it first when `sync_now`. False with errno set on failure (the temporary file removed);
+// open_failed is told apart through `opened`.
+bool write_temporary(const std::string& path, const std::uint8_t* data, std::size_t size, bool sync_now,
+                     pending_replacement& out, bool& opened)
+{
+    out.target = path;
+    out.size = size;
+    out.temp = path + ".zvtmp-XXXXXX";
+    opened = false;
+    const int fd = mkstemp(out.temp.data());
     if (fd < 0)
-        return replace_result::open_failed;
+        return false;
+    opened = true;
 
     // Permissions are kept where the file system lets us; the content is what must not be lost.
     struct stat st;
-    const bool existed = stat(path.c_str(), &st) == 0;
-    if (existed)
+    out.existed = stat(path.c_str(), &st) == 0;
+    if (out.existed && S_ISDIR(st.st_mode))
+    {
+        // Nothing can be renamed over a directory; said now rather than after the whole chain.
+        ::close(fd);
+        std::remove(out.temp.c_str());
+        errno = EISDIR;
+        return false;
+    }
+    if (out.existed)
         (void)fchmod(fd, st.st_mode & 07777);
     else
         (void)fchmod(fd, 0666 & ~process_umask);
+    struct stat temp_st;
+    out.device = fstat(fd, &temp_st) == 0 ? temp_st.st_dev : 0;
 
     // The first failure's errno is what the caller sees, not what the clean-up leaves.
     int error = 0;
@@ -111,21 +160,130 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
         else
             done += static_cast<std::size_t>(n);
     }
-    if (error == 0 && fsync(fd) != 0)
-        error = errno;
+    if (error == 0 && sync_now)
+        error = sync_written(fd, {});
     if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
         error = errno;
     if (error != 0)
     {
-        std::remove(temp.c_str());
+        std::remove(out.temp.c_str());
         errno = error;
-        return replace_result::write_failed;
+        return false;
     }
-    if (!existed)
-        note_game_file_created(path);
-    return replace_result::ok;
+    return true;
+}
+
+// Puts a written (and durable) temporary file in place; errno tells why it could not be.
+bool finish_replacement(const pending_replacement& r)
+{
+    const int error = put_in_place(r.temp, r.target);
+    if (error != 0)
+    {
+        std::remove(r.temp.c_str());
+        errno = error;
+        return false;
+    }
+    if (!r.existed)
+        note_game_file_created(r.target);
+    return true;
+}
+}  // namespace
+
+struct replacement_batch::state
+{
+    std::vector<pending_replacement> pending;
+};
+
+replacement_batch::replacement_batch() : m_state(std::make_unique<state>()), m_previous(current_batch)
+{
+    current_batch = this;
+}
+
+replacement_batch::~replacement_batch()
+{
+    current_batch = m_previous;
+    // Whatever was never committed is dropped: its targets stay as they were.
+    for (const pending_replacement& r : m_state->pending)
+        std::remove(r.temp.c_str());
+}
+
+std::vector<replacement_batch::failure> replacement_batch::commit()
+{
+    std::vector<pending_replacement> pending = std::move(m_state->pending);
+    m_state->pending.clear();
+    std::vector<failure> failed;
+    if (pending.empty())
+        return failed;
+
+    std::vector<std::string> sync_paths;
+    std::vector<dev_t> devices;
+    for (const pending_replacement& r : pending)
+    {
+        if (std::find(devices.begin(), devices.end(), r.device) == devices.end())
+        {
+            devices.push_back(r.device);
+            sync_paths.push_back(r.temp);
+        }
+    }
+    if (sync_written(-1, sync_paths) != 0)
+    {
+        for (const pending_replacement& r : pending)
+        {
+            std::remove(r.temp.c_str());
+            failed.push_back({r.target, r.size, true});
+        }
+        return failed;
+    }
+
+    // Backups come before the files they keep (the save writes them first); a file whose backup
+    // could not be put in place is not replaced, so its first state is never lost.
+    std::vector<std::string> blocked;
+    const std::size_t suffix = std::strlen(backup_suffix);
+    for (const pending_replacement& r : pending)
+    {
+        const bool is_backup = r.target.size() > suffix &&
+                               r.target.compare(r.target.size() - suffix, suffix, backup_suffix) == 0;
+        if (!is_backup && std::find(blocked.begin(), blocked.end(), r.target) != blocked.end())
+        {
+            std::remove(r.temp.c_str());
+            failed.push_back({r.target, r.size, false});
+            continue;
+        }
+        if (finish_replacement(r))
+            continue;
+        failed.push_back({r.target, r.size, true});
+        if (is_backup)
+            blocked.push_back(r.target.substr(0, r.target.size() - suffix));
+    }
+    return failed;
+}
+
+replace_result replace_file_contents(const std::string& link_or_path, const std::uint8_t* data, std::size_t size)
+{
+    // A rename over a symbolic link would replace the link by a regular file and leave the file it
+    // points to stale; the file it leads to is replaced instead, and the link stays.
+    std::string path = link_or_path;
+    struct stat link_st;
+    if (lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode))
+    {
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (resolved == nullptr)
+            return replace_result::open_failed;  // a dangling link or a loop: nothing to write through
+        path = resolved;
+        std::free(resolved);
+    }
+
+    // Inside a batch the file is only written now; the batch syncs and renames it with the others.
+    pending_replacement r;
+    bool opened = false;
+    if (!write_temporary(path, data, size, current_batch == nullptr, r, opened))
+        return opened ? replace_result::write_failed : replace_result::open_failed;
+    if (current_batch != nullptr)
+    {
+        current_batch->m_state->pending.push_back(std::move(r));
+        return replace_result::ok;
+    }
+    return finish_replacement(r) ? replace_result::ok : replace_result::write_failed;
 }
 
 bool write_saved_file(const std::string& path, const byte_stream& out)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 constexpr const char* backup_suffix = ".editorbak";
 
@@ -29,6 +30,35 @@ enum class replace_result
     ok,
     open_failed,   // the temporary file could not be created
     write_failed,  // not every byte reached the disk, or the rename failed; the target is unchanged
+};
+
+// While one exists on a thread, replace_file_contents only writes each file to its temporary file;
+// commit() then makes all of them durable together (one sync per file system rather than one per
+// file) and renames them over their targets in the order they were written, so each file is still
+// replaced whole or left as it was. A file whose backup (written before it) cannot be put in place
+// is left as it was. The outermost save of a chain holds one. Batches nest; the innermost collects.
+class replacement_batch
+{
+public:
+    replacement_batch();
+    ~replacement_batch();  // drops what was never committed: those targets stay as they were
+    replacement_batch(const replacement_batch&) = delete;
+    replacement_batch& operator=(const replacement_batch&) = delete;
+
+    struct failure
+    {
+        std::string target;     // on-disk path
+        std::size_t size = 0;   // bytes that were to be written
+        bool attempted = true;  // false: left alone because its backup could not be put in place
+    };
+    // Syncs and renames everything written since the last commit; the targets that were not replaced.
+    std::vector<failure> commit();
+
+private:
+    friend replace_result replace_file_contents(const std::string&, const std::uint8_t*, std::size_t);
+    struct state;
+    std::unique_ptr<state> m_state;
+    replacement_batch* m_previous = nullptr;
 };
 
 // Replaces the file at `path` with `size` bytes, through a uniquely named temporary file beside it,

@@ -156,16 +156,30 @@ bool block::read_at_depth(byte_stream& stream, int depth)
 
     if (is_container_block_type(block_type))
     {
+        // The children are gathered in a list kept per nesting level and reused, then moved into a
+        // list of exactly their number: one allocation per container instead of one per doubling.
+        // Sized once for every depth, so no deeper reading moves the list this level holds.
+        thread_local std::vector<std::vector<std::unique_ptr<block>>> gathered_by_depth(
+            static_cast<std::size_t>(max_block_depth));
         std::size_t unread_from = static_cast<std::size_t>(payload->pos);
-        while (payload->pos + 1 < payload->size())
         {
-            auto child = std::make_unique<block>();
-            if (!child->read_at_depth(*payload, depth + 1))
-                break;  // the rest stays in `trailing`
-            children.push_back(std::move(child));
-            unread_from = static_cast<std::size_t>(payload->pos);
+            std::vector<std::unique_ptr<block>>& gathered = gathered_by_depth[static_cast<std::size_t>(depth - 1)];
+            gathered.clear();
+            while (payload->pos + 1 < payload->size())
+            {
+                auto child = std::make_unique<block>();
+                if (!child->read_at_depth(*payload, depth + 1))
+                    break;  // the rest stays in `trailing`
+                gathered.push_back(std::move(child));
+                unread_from = static_cast<std::size_t>(payload->pos);
+            }
+            children.reserve(children.size() + gathered.size());
+            for (std::unique_ptr<block>& child : gathered)
+                children.push_back(std::move(child));
+            gathered.clear();
         }
-        trailing.assign(payload->bytes.begin() + static_cast<std::ptrdiff_t>(unread_from), payload->bytes.end());
+        if (unread_from < payload->bytes.size())
+            trailing.assign(payload->bytes.begin() + static_cast<std::ptrdiff_t>(unread_from), payload->bytes.end());
     }
     payload->pos = 0;
     return true;

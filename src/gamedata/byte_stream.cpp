@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -58,7 +59,8 @@ std::unique_ptr<byte_stream> byte_stream::sub_stream(std::size_t n)
     if (n > remaining())
         return nullptr;
     auto out = std::make_unique<byte_stream>();
-    out->bytes.assign(bytes.begin() + pos, bytes.begin() + pos + static_cast<std::ptrdiff_t>(n));
+    if (n > 0)
+        out->bytes.assign(bytes.begin() + pos, bytes.begin() + pos + static_cast<std::ptrdiff_t>(n));
     pos += static_cast<std::int32_t>(n);
     return out;
 }
@@ -135,6 +137,11 @@ std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size
 std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
 {
     auto out = std::make_unique<byte_stream>();
+    // The whole file in one allocation when its size is known; the reading below still decides.
+    struct stat st;
+    const long at = std::ftell(file);
+    if (at >= 0 && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= at)
+        out->bytes.reserve(static_cast<std::size_t>(st.st_size - at) + 1);
     std::uint8_t chunk[64 * 1024];
     for (;;)
     {

@@ -2,6 +2,12 @@
 
 #include "log/log.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
 namespace
 {
 // A chain is saved on one thread (the main thread), nested saves inside the outermost one.
@@ -9,17 +15,37 @@ struct session_state
 {
     std::size_t depth = 0;
     std::size_t files = 0;
-    std::size_t failed = 0;
+    std::vector<std::string> failed;                       // as the saves were given them, in order
+    std::unordered_map<std::string, std::string> reached;  // on-disk target -> path the save was given
 };
 thread_local session_state current;
+
+void note_failed(const std::string& path)
+{
+    if (std::find(current.failed.begin(), current.failed.end(), path) == current.failed.end())
+        current.failed.push_back(path);
+}
+// One text for one file on disk: a link and the file it leads to are one file.
+std::string file_key(const std::string& on_disk)
+{
+    char* resolved = realpath(on_disk.c_str(), nullptr);
+    if (resolved == nullptr)
+        return on_disk;
+    std::string key = resolved;
+    std::free(resolved);
+    return key;
+}
 }  // namespace
 
 save_session::save_session() : m_outermost(current.depth == 0)
 {
     if (m_outermost)
+    {
         current = session_state{};
+        m_batch = std::make_unique<replacement_batch>();
+    }
     ++current.depth;
-    m_failed_before = current.failed;
+    m_failed_before = current.failed.size();
 }
 
 save_session::~save_session()
@@ -27,12 +53,47 @@ save_session::~save_session()
     --current.depth;
 }
 
+bool save_session::first_reach(const std::string& path)
+{
+    // A refused path names no file on disk; its save fails (and says so) on its own.
+    if (game_path_climbs_out(path))
+        return true;
+    const std::string target = game_file_target(path);
+    if (target.empty())
+        return true;
+    return current.reached.emplace(file_key(target), path).second;
+}
+
 bool save_session::finish(bool own_file_saved, const std::string& path)
 {
     ++current.files;
     if (!own_file_saved)
-        ++current.failed;
-    if (m_outermost && current.failed > 0)
-        log_message("WARNING: %zu of %zu files were not saved with %s\n", current.failed, current.files, path.c_str());
-    return current.failed == m_failed_before;
+        note_failed(path);
+    if (m_outermost)
+    {
+        // A file whose backup could not be put in place is not replaced either; both count as its own.
+        const std::size_t suffix = std::strlen(backup_suffix);
+        for (const replacement_batch::failure& f : m_batch->commit())
+        {
+            std::string target = f.target;
+            if (target.size() > suffix && target.compare(target.size() - suffix, suffix, backup_suffix) == 0)
+            {
+                target.resize(target.size() - suffix);
+                log_message("Failed to write original data to back up file %s! Not saving changes to this file.\n",
+                            f.target.c_str());
+            }
+            else if (f.attempted)
+                log_message("Failed to write %llu bytes to file\n", static_cast<unsigned long long>(f.size));
+            const auto found = current.reached.find(file_key(target));
+            note_failed(found != current.reached.end() ? found->second : target);
+        }
+        if (!current.failed.empty())
+        {
+            log_message("WARNING: %zu of %zu files were not saved with %s\n", current.failed.size(), current.files,
+                        path.c_str());
+            for (const std::string& failed : current.failed)
+                log_message("Not saved: %s\n", failed.c_str());
+        }
+    }
+    return current.failed.size() == m_failed_before;
 }

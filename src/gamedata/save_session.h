@@ -3,11 +3,19 @@
 // their own instance files, and so on down. The outermost save on a thread opens the session; the
 // saves nested in it join it. The session counts the files that were not saved, so that every file
 // that can be saved still is while the outermost result says that the chain is incomplete, with one
-// summary line. While it lasts, the file lookup reads a directory again for a missing name at most
-// once (a first save asks for one backup name that does not exist yet per file).
+// summary line followed by the name of each file that was not saved. While it lasts, the file lookup
+// reads a directory again for a missing name at most once (a first save asks for one backup name
+// that does not exist yet per file).
+//
+// Each file is written at most once per chain: a file reached a second time (an actor placed by
+// several instance files, or the same file under another letter case) is skipped, so a later, stale
+// copy can never overwrite the first. The files are written to temporary files as the chain goes,
+// then made durable together and renamed into place when the outermost save finishes.
+#include "gamedata/backup.h"
 #include "gamedata/game_path.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 class save_session
@@ -18,13 +26,20 @@ public:
     save_session(const save_session&) = delete;
     save_session& operator=(const save_session&) = delete;
 
+    // True the first time the chain reaches the file `path` names on disk. False when the chain
+    // has already saved (or tried to save) it: the caller then writes nothing, saves nothing under
+    // it, does not call finish, and gives true.
+    [[nodiscard]] bool first_reach(const std::string& path);
+
     // Records the outcome of this save's own file and gives this save's result: true only when its
     // file and every file saved under it since the session was joined were saved. The outermost save
-    // logs how many files of the chain were not saved, when any were. Call it once, last.
+    // puts the chain's files in place, then logs how many files of the chain were not saved, when
+    // any were, and names each of them. Call it once, last.
     [[nodiscard]] bool finish(bool own_file_saved, const std::string& path);
 
 private:
     game_file_lookup_scope m_lookup;
     bool m_outermost = false;
     std::size_t m_failed_before = 0;  // failures of the session when this save joined it
+    std::unique_ptr<replacement_batch> m_batch;  // the outermost save's
 };

@@ -354,6 +354,14 @@ TEST_F(BackupTest, LevelSaveFailsWhenAnyFileOfTheChainIsNotSaved)
     EXPECT_FALSE(level->save(level->file_path, true));
     EXPECT_TRUE(log.contains("WARNING: 1 of 4 files were not saved with " + level->file_path + "\n"));
     EXPECT_EQ(lines_starting(log.messages(), "WARNING: 1 of 4 files"), 1u);
+    // The summary names each file that was not saved, one line each, right after it.
+    const std::vector<std::string> messages = log.messages();
+    const auto warning = std::find(messages.begin(), messages.end(),
+                                   "WARNING: 1 of 4 files were not saved with " + level->file_path + "\n");
+    ASSERT_NE(warning, messages.end());
+    ASSERT_NE(warning + 1, messages.end());
+    EXPECT_EQ(*(warning + 1), "Not saved: " + ati.used_paths[0] + "\n");
+    EXPECT_EQ(lines_starting(messages, "Not saved: "), 1u);
     // Every other file of the chain was saved, each after its backup.
     EXPECT_EQ(get("Data/Actors/Crate.Atr"), actor("Y:\\Data\\Actors\\Crate.atr", 1));
     EXPECT_EQ(get("Data/Actors/Barrel.Atr"), actor("Y:\\Data\\Actors\\Barrel.atr", 2));
@@ -370,4 +378,47 @@ TEST_F(BackupTest, LevelSaveFailsWhenAnyFileOfTheChainIsNotSaved)
     EXPECT_TRUE(level->save(level->file_path, true));
     EXPECT_EQ(lines_starting(log.messages(), "WARNING: "), 0u);
     EXPECT_EQ(get("Data/Actors/Crate.Atr"), actor("Y:\\Data\\Actors\\Crate.atr", 2));
+}
+
+// The level places the crate and the barrel, and the barrel's own instance file places the crate
+// again: the chain reaches the crate twice, and through a link a third time.
+TEST_F(BackupTest, ASaveWritesEachFileOncePerChain)
+{
+    const auto actor = [](const std::string& game_path, const std::vector<bytes>& children) {
+        return support::atr_file(support::named_container("ACTOR", game_path, children));
+    };
+    put("Data/Actors/Crate.Atr", actor("Y:\\Data\\Actors\\Crate.atr", {leaf("VERSION", u32le(1))}));
+    fs::create_symlink("Crate.Atr", root() / "Data" / "Actors" / "Alias.atr");
+    put("Data/Actors/Barrel.ati", support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "inner"),
+                                                     support::placement("Y:\\Data\\Actors\\Alias.atr", 2, "alias")}));
+    put("Data/Actors/Barrel.Atr",
+        actor("Y:\\Data\\Actors\\Barrel.atr",
+              {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Actors\\Barrel.ati"))}));
+    put("Data/Levels/L.ATI", support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "crate"),
+                                                support::placement("Y:\\Data\\Actors\\Barrel.atr", 2, "barrel")}));
+    put("Data/Levels/L.ATR", actor("Y:\\Data\\Levels\\L.atr",
+                                   {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\L.ati"))}));
+
+    actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->nested_instances.size(), 1u);
+    actor_definition* crate = level->nested_instances[0]->used_definitions[0];
+    actor_definition* alias = m_cache.get(resolve_game_path("Y:\\Data\\Actors\\Alias.atr"), false);
+    ASSERT_NE(alias, nullptr);
+    ASSERT_NE(alias, crate);
+    // The crate is edited in memory; the alias still holds the file as it was read.
+    crate->root->children[0]->payload->bytes = u32le(2);
+
+    support::log_capture log;
+    ASSERT_TRUE(level->save(level->file_path, true));
+    EXPECT_EQ(lines_starting(log.messages(), "Saving " + crate->file_path + "\n"), 1u);
+    EXPECT_EQ(lines_starting(log.messages(), "Saving " + alias->file_path + "\n"), 0u);
+    EXPECT_EQ(lines_starting(log.messages(), "Saving backup file " + real("Data/Actors/Crate.Atr")), 1u);
+    EXPECT_EQ(get("Data/Actors/Crate.Atr"), actor("Y:\\Data\\Actors\\Crate.atr", {leaf("VERSION", u32le(2))}));
+    EXPECT_EQ(get("Data/Actors/Crate.Atr.editorbak"), actor("Y:\\Data\\Actors\\Crate.atr", {leaf("VERSION", u32le(1))}));
+    EXPECT_TRUE(fs::is_symlink(root() / "Data" / "Actors" / "Alias.atr"));
+    // Every other file of the chain was saved once.
+    EXPECT_EQ(lines_starting(log.messages(), "Saving " + level->nested_instances[0]->path + "\n"), 1u);
+    EXPECT_TRUE(has("Data/Actors/Barrel.ati.editorbak"));
+    EXPECT_EQ(lines_starting(log.messages(), "WARNING: "), 0u);
 }
