@@ -119,6 +119,43 @@ bool write_transform_from_matrix(const matrix4& m, actor_instance& instance)
                            radians_to_negated_degrees;
     return true;
 }
+
+bool write_gizmo_result(const matrix4& before, const matrix4& after, gizmo::operation op, actor_instance& instance)
+{
+    // The decomposition does not give back the stored values exactly (angles come back in another
+    // range, lengths of rotated columns a float step off), so a channel the drag did not touch is
+    // never rewritten from it.
+    actor_instance decomposed;
+    decomposed.position = instance.position;
+    decomposed.rotation = instance.rotation;
+    decomposed.scale = instance.scale;
+    if (!write_transform_from_matrix(after, decomposed))
+    {
+        return false;
+    }
+    for (std::size_t axis = 0; axis < 3; ++axis)
+    {
+        bool column_changed = false;
+        for (std::size_t row = 0; row < 3; ++row)
+        {
+            column_changed = column_changed || after[axis * 4 + row] != before[axis * 4 + row];
+        }
+        if (op == gizmo::operation::translate && after[12 + axis] != before[12 + axis])
+        {
+            instance.position[axis] = decomposed.position[axis];
+        }
+        else if (op == gizmo::operation::scale && column_changed)
+        {
+            instance.scale[axis] = decomposed.scale[axis];
+        }
+    }
+    if (op == gizmo::operation::rotate)
+    {
+        instance.rotation = decomposed.rotation;
+    }
+    return true;
+}
+
 void transform_aabb(box6& out_box, const matrix4& matrix, const std::array<float, 3>& box_min,
                     const std::array<float, 3>& box_max)
 {
@@ -254,7 +291,7 @@ void render_actor::draw(shader& program, const matrix4& view, const matrix4& vie
         if (gizmo::manipulate(view.data(), projection.data(), op, mode, m.data()))
         {
             // A matrix that does not decompose leaves the instance as it was.
-            (void)write_transform_from_matrix(m, *instance);
+            (void)write_gizmo_result(drawing_model, m, op, *instance);
         }
     }
 

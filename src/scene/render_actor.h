@@ -9,6 +9,7 @@
 // exists. Each object keeps its own transform, index and selection; the GPU meshes hold only what
 // the mesh gives. Its mesh, definition and instance belong to the game data and the context to the
 // application. Main thread only.
+#include "kits/gizmo/gizmo_math.h"
 #include "render/matrix.h"
 #include "scene/scene_context.h"
 
@@ -59,6 +60,14 @@ void transform_aabb(box6& out_box, const matrix4& matrix, const std::array<float
 // translation and scale from the decomposition, the orientation as degrees with x and z in
 // -180..180 and y in -90..90. False, leaving the instance alone, when the matrix does not decompose.
 [[nodiscard]] bool write_transform_from_matrix(const matrix4& m, actor_instance& instance);
+
+// Writes back what a gizmo drag changed from `before` to `after`, and only that: translate writes
+// the position, rotate the rotation, scale the scale, each as write_transform_from_matrix gives it;
+// the other two keep their stored values. Within the channel, position components and scale axes
+// whose part of the matrix the drag left as it was keep theirs too. False, leaving the instance
+// alone, when `after` does not decompose.
+[[nodiscard]] bool write_gizmo_result(const matrix4& before, const matrix4& after, gizmo::operation op,
+                                      actor_instance& instance);
 
 class render_actor
 {

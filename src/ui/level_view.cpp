@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "core/window.h"
+#include "kits/gizmo/gizmo.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"
 #include "render/matrix.h"
@@ -9,6 +10,7 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +60,8 @@ void level_view::on_attach()
     double y = 0.0;
     glfwGetCursorPos(owner->window->handle, &x, &y);
     mouse = {static_cast<float>(x), static_cast<float>(y)};
+    // The gizmo is drawn into this window and takes the mouse only where this window is hovered.
+    gizmo::set_window(title.c_str());
 }
 
 void level_view::reset_selection()
@@ -107,6 +111,28 @@ bool level_view::is_mouse_inside() const
            mouse[1] < content_max[1];
 }
 
+bool level_view::is_picture_uncovered() const
+{
+    if (!is_mouse_inside())
+        return false;
+    const ImGuiContext* gui = ImGui::GetCurrentContext();
+    if (gui == nullptr)
+        return false;
+    // The front-most window under the point takes the mouse, as the GUI finds its hovered window:
+    // windows are kept back to front, and those not shown last frame or taking no mouse input
+    // are passed over.
+    const ImVec2 at(mouse[0], mouse[1]);
+    for (int i = gui->Windows.Size - 1; i >= 0; --i)
+    {
+        const ImGuiWindow* window = gui->Windows[i];
+        if (!window->Active || window->Hidden || (window->Flags & ImGuiWindowFlags_NoMouseInputs) != 0 ||
+            !window->OuterRectClipped.Contains(at))
+            continue;
+        return window->RootWindow != nullptr && title == window->RootWindow->Name;
+    }
+    return false;
+}
+
 std::array<int, 2> level_view::pixel_under_mouse() const
 {
     // The picture shows the whole framebuffer scaled into the content rectangle, which is smaller
@@ -137,14 +163,14 @@ void level_view::on_input(const input_event& input)
     {
     case input_kind::left_press:
         left_press_time = static_cast<float>(now);
-        if (!is_mouse_inside())
+        if (!is_picture_uncovered())
             press_outside = true;
         break;
     case input_kind::left_release:
     {
         const double held = now - static_cast<double>(left_press_time);
         left_press_time = 0.0f;
-        if (level != nullptr && is_mouse_inside() && !press_outside && !owner->gizmo_busy && !owner->import_active &&
+        if (level != nullptr && is_picture_uncovered() && !press_outside && !owner->gizmo_busy && !owner->import_active &&
             held > 0.0 && held < click_time)
             commit_selection();
         press_outside = false;
@@ -267,5 +293,7 @@ void level_view::draw()
     // The framebuffer's rows run bottom-up: flipped, the picture stands upright.
     ImGui::Image(reinterpret_cast<ImTextureID>(id), ImVec2(content_max[0] - content_min[0], content_max[1] - content_min[1]),
                  ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
+    // Over the picture, inside this window: menus, popups and floating windows stand above it.
+    gizmo::draw_into(ImGui::GetWindowDrawList());
 }
 }  // namespace zveditor

@@ -31,6 +31,10 @@ public:
 
     // Strictly inside the content rectangle (an edge is outside), by the stored `mouse`.
     bool is_mouse_inside() const;
+    // Inside, and no menu, popup or other GUI window stands over the picture at the stored `mouse`
+    // (as the GUI laid its windows out in the last frame, which is what the user sees): only then
+    // is a press meant for the view.
+    bool is_picture_uncovered() const;
     // The scene-framebuffer pixel that the picture shows under the stored `mouse`, origin
     // bottom-left, clamped to the framebuffer.
     std::array<int, 2> pixel_under_mouse() const;
@@ -60,7 +64,7 @@ public:
     float fov = 65.0f;                 // degrees
     float left_press_time = 0.0f;      // glfwGetTime of the left press; 0 while the button is up
     std::array<float, key_slots> key_time{};  // last press or repeat; 0 while up
-    bool press_outside = false;
+    bool press_outside = false;  // the left press in progress did not land on the uncovered picture
 
 private:
     // Framebuffer, view size and camera aspect follow a new window size (0.8 W by 0.7 H).

@@ -74,7 +74,7 @@ void level_view::update_hovered_actor()
 
 void level_view::context_pick()
 {
-    if (level == nullptr || !is_mouse_inside() || press_outside || owner->gizmo_busy)
+    if (level == nullptr || !is_picture_uncovered() || press_outside || owner->gizmo_busy)
         return;
     context_actor = -1;
     read_hovered_actor(*this);

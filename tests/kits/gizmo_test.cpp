@@ -25,11 +25,14 @@ protected:
     void TearDown() override
     {
         gizmo::enable(true);
+        gizmo::set_window(nullptr);
         ImGui::DestroyContext();
     }
 
-    // One GUI frame with the mouse at `mouse`; returns whether manipulate changed the matrix.
-    bool frame(float x, float y, bool down, gizmo::operation op = gizmo::operation::translate)
+    // One GUI frame with the mouse at `mouse`; returns whether manipulate changed the matrix. The
+    // gizmo is drawn into the window "View" that fills the display, without a background of its
+    // own; a `cover` window, when asked for, stands in front of it at (350, 250) to (650, 350).
+    bool frame(float x, float y, bool down, gizmo::operation op = gizmo::operation::translate, bool cover = false)
     {
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = ImVec2(x, y);
@@ -40,8 +43,25 @@ protected:
         gizmo::set_rect(0.0f, 0.0f, 800.0f, 600.0f);
         const bool changed = gizmo::manipulate(m_view.data(), m_projection.data(), op, gizmo::mode::world,
                                                m_model.data());
+        m_vertices_before_drawing = 0;
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(800.0f, 600.0f));
+        ImGui::Begin("View", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                          ImGuiWindowFlags_NoBringToFrontOnFocus);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        m_vertices_before_drawing = list->VtxBuffer.Size;
+        gizmo::draw_into(list);
+        m_drawn_vertices = list->VtxBuffer.Size - m_vertices_before_drawing;
+        ImGui::End();
+        if (cover)
+        {
+            ImGui::SetNextWindowPos(ImVec2(350.0f, 250.0f));
+            ImGui::SetNextWindowSize(ImVec2(300.0f, 100.0f));
+            ImGui::Begin("Cover", nullptr, ImGuiWindowFlags_NoDecoration);
+            ImGui::End();
+        }
         ImGui::Render();
-        m_drawn_vertices = ImGui::GetDrawData()->TotalVtxCount;
+        m_foreground_vertices = ImGui::GetForegroundDrawList()->VtxBuffer.Size;
         return changed;
     }
 
@@ -56,7 +76,9 @@ protected:
     gizmo::matrix m_view = support::test_view();
     gizmo::matrix m_projection = support::test_projection();
     gizmo::matrix m_model = support::identity();
-    int m_drawn_vertices = 0;
+    int m_vertices_before_drawing = 0;
+    int m_drawn_vertices = 0;       // what draw_into added to the window's list
+    int m_foreground_vertices = 0;  // what reached the foreground list, which is above every window
 };
 }  // namespace
 
@@ -65,7 +87,8 @@ TEST_F(GizmoTest, TranslateDragFollowsTheMouse)
     const float grab_x = 400.0f + 0.6f * gizmo::handle_length_fraction * 600.0f;
     EXPECT_FALSE(frame(100.0f, 100.0f, false));
     EXPECT_FALSE(gizmo::is_over());
-    EXPECT_GT(m_drawn_vertices, 0);  // the gizmo drew itself into the foreground list
+    EXPECT_GT(m_drawn_vertices, 0);  // drawn into the list it was given
+    EXPECT_EQ(m_foreground_vertices, 0);  // and nowhere above the other windows
 
     EXPECT_FALSE(frame(grab_x, 301.0f, false));
     EXPECT_TRUE(gizmo::is_over());
@@ -119,4 +142,44 @@ TEST_F(GizmoTest, DisabledOrUnusedGizmoIsNotOver)
         ImGui::Render();
     }
     EXPECT_FALSE(gizmo::is_over());
+}
+
+TEST_F(GizmoTest, HandleUnderAnotherWindowIsNeitherHoveredNorGrabbed)
+{
+    // The x arrow runs from (400, 300) to the right, through the cover window.
+    const float grab_x = 400.0f + 0.6f * gizmo::handle_length_fraction * 600.0f;
+    gizmo::set_window("View");
+    // The GUI finds the window under the mouse from the windows of the frame before.
+    frame(grab_x, 301.0f, false);
+    frame(grab_x, 301.0f, false);
+    EXPECT_TRUE(gizmo::is_over()) << "nothing covers the handle yet";
+
+    frame(grab_x, 301.0f, false, gizmo::operation::translate, true);
+    frame(grab_x, 301.0f, false, gizmo::operation::translate, true);
+    EXPECT_FALSE(gizmo::is_over());
+    EXPECT_FALSE(frame(grab_x, 301.0f, true, gizmo::operation::translate, true));
+    EXPECT_FALSE(gizmo::is_using());
+    EXPECT_FALSE(frame(grab_x + 60.0f, 301.0f, true, gizmo::operation::translate, true));
+    EXPECT_EQ(m_model, support::identity());
+
+    // Without a window named the gizmo takes the mouse wherever it is.
+    gizmo::set_window(nullptr);
+    frame(grab_x, 301.0f, false, gizmo::operation::translate, true);
+    EXPECT_TRUE(gizmo::is_over());
+}
+
+TEST_F(GizmoTest, DrawsNothingInAFrameWithoutManipulate)
+{
+    frame(100.0f, 100.0f, false);
+    ASSERT_GT(m_drawn_vertices, 0);
+    // A frame in which nothing is selected: no manipulate, so the old handles are not drawn again.
+    ImGui::NewFrame();
+    gizmo::begin_frame();
+    ImGui::Begin("View");
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const int before = list->VtxBuffer.Size;
+    gizmo::draw_into(list);
+    EXPECT_EQ(list->VtxBuffer.Size, before);
+    ImGui::End();
+    ImGui::Render();
 }

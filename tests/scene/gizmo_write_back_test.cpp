@@ -1,5 +1,5 @@
 // The selected instance and the gizmo: hovering, clicking and hundreds of draws leave the instance
-// and the saved files exactly as they were; a drag writes the gizmo's matrix back.
+// and the saved files exactly as they were; a drag writes back what its operation changed.
 #include "scene/scene_fixture.h"
 
 #include "gamedata/actor_definition.h"
@@ -54,8 +54,50 @@ protected:
         return {g.origin_pixel.x + 0.6f * (end.x - g.origin_pixel.x), g.origin_pixel.y + 0.6f * (end.y - g.origin_pixel.y)};
     }
 
+    // Where to grab a handle of the operation and where to drag it: along a translate or scale
+    // axis by half its length, or a few segments along a rotation ring. False when no handle can
+    // be grabbed from this view.
+    static bool grab(const gizmo::geometry& g, gizmo::operation op, gizmo::vec2& from, gizmo::vec2& to)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const std::size_t i = static_cast<std::size_t>(axis);
+            if (op == gizmo::operation::rotate)
+            {
+                if (!g.ring_shown[i])
+                    continue;
+                for (std::size_t k = 0; k < gizmo::ring_segments; k += 4)
+                {
+                    from = g.ring_pixels[i][k];
+                    to = g.ring_pixels[i][(k + 6) % gizmo::ring_segments];
+                    if (gizmo::pick_handle(g, from) == axis && inside(to))
+                        return true;
+                }
+                continue;
+            }
+            if (!g.axis_shown[i])
+                continue;
+            from = grab_point(g, axis);
+            const gizmo::vec2 end = g.axis_end_pixel[i];
+            to = {from.x + 0.5f * (end.x - g.origin_pixel.x), from.y + 0.5f * (end.y - g.origin_pixel.y)};
+            if (gizmo::pick_handle(g, from) == axis && inside(to))
+                return true;
+        }
+        return false;
+    }
+
+    static bool inside(const gizmo::vec2& p)
+    {
+        return p.x > 2.0f && p.y > 2.0f && p.x < float(scene_width) - 2.0f && p.y < float(scene_height) - 2.0f;
+    }
+
     std::unique_ptr<level> m_level;
 };
+
+bool same_floats(const vector3& a, const vector3& b)
+{
+    return std::memcmp(a.data(), b.data(), sizeof(float) * 3) == 0;
+}
 
 bool same_bits(const actor_instance& a, const actor_instance& b)
 {
@@ -112,47 +154,94 @@ TEST_F(GizmoWriteBackTest, SelectingAndHoveringForHundredsOfDrawsChangesNoByte)
     }
 }
 
-TEST_F(GizmoWriteBackTest, DragWritesTheGizmoMatrixBackInTheDecomposedForm)
+TEST_F(GizmoWriteBackTest, DragWritesOnlyTheChannelOfItsOperation)
 {
+    // The decomposition of a rotated model gives back neither the stored angles (other range, a
+    // float step off) nor the stored scale of a rotated column (0.5 as 0.49999997), so a drag of one
+    // kind must leave the other two channels' bits alone.
+    struct case_row
+    {
+        gizmo::operation op;
+        vector3 rotation;
+        vector3 scale;
+    };
+    const case_row cases[] = {
+        {gizmo::operation::translate, {0.0f, -45.0f, 0.0f}, {0.5f, 0.5f, 0.5f}},
+        {gizmo::operation::translate, {0.0f, 90.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
+        {gizmo::operation::translate, {0.0f, 0.0f, 200.0f}, {1.5f, 1.5f, 1.5f}},
+        {gizmo::operation::rotate, {0.0f, -45.0f, 0.0f}, {0.5f, 0.5f, 0.5f}},
+        {gizmo::operation::scale, {0.0f, -45.0f, 0.0f}, {0.5f, 0.5f, 0.5f}},
+        {gizmo::operation::scale, {30.0f, 40.0f, 50.0f}, {0.7f, 1.3f, 2.0f}},
+    };
     render_actor& a = *m_level->actors[4];
     actor_instance& instance = *a.instance;
-    instance.rotation = {0.0f, 0.0f, 200.0f};
-    instance.scale = {1.5f, 1.5f, 1.5f};
     m_selected = {4, -1, -1};
-    m_gizmo_operation = 0;
-    pass(m_level.get());  // the model follows the new rotation
-    const actor_instance before = transform_copy(instance);
+    for (const case_row& c : cases)
+    {
+        SCOPED_TRACE("operation " + std::to_string(static_cast<int>(c.op)) + ", rotation y " +
+                     std::to_string(c.rotation[1]));
+        instance.rotation = c.rotation;
+        instance.scale = c.scale;
+        m_gizmo_operation = static_cast<std::int32_t>(c.op);
+        set_mouse(0.0f, 0.0f, false);
+        pass(m_level.get());  // the model follows the new transform
+        const actor_instance before = transform_copy(instance);
 
-    const gizmo::geometry g = handles(a, gizmo::operation::translate);
-    const gizmo::vec2 p = grab_point(g, 0);
-    set_mouse(p.x, p.y, false);
-    pass(m_level.get());
-    ASSERT_TRUE(gizmo::is_over());
-    set_mouse(p.x, p.y, true);
-    pass(m_level.get());
-    ASSERT_TRUE(gizmo::is_using());
-    EXPECT_TRUE(same_bits(instance, before));  // grabbing alone changes nothing
-
-    const float dx = g.axis_end_pixel[0].x - g.origin_pixel.x;
-    const float dy = g.axis_end_pixel[0].y - g.origin_pixel.y;
-    set_mouse(p.x + 0.5f * dx, p.y + 0.5f * dy, true);
-    pass(m_level.get());
-    EXPECT_GT(instance.position[0], before.position[0] + 0.05f);  // moved along world x only
-    EXPECT_NEAR(instance.position[1], before.position[1], 1e-3f);
-    EXPECT_NEAR(instance.position[2], before.position[2], 1e-3f);
-    EXPECT_NEAR(instance.rotation[0], 0.0f, 1e-3f);
-    EXPECT_NEAR(instance.rotation[1], 0.0f, 1e-3f);
-    EXPECT_NEAR(instance.rotation[2], -160.0f, 1e-3f);  // 200 degrees in the range -180..180
-    for (std::size_t axis = 0; axis < 3; ++axis)
-        EXPECT_NEAR(instance.scale[axis], 1.5f, 1e-4f);
-
-    // Letting go ends the drag; later draws leave the written values alone.
-    set_mouse(p.x + 0.5f * dx, p.y + 0.5f * dy, false);
-    pass(m_level.get());
-    const actor_instance dropped = transform_copy(instance);
-    for (int frame = 0; frame < 5; ++frame)
+        gizmo::vec2 from{}, to{};
+        ASSERT_TRUE(grab(handles(a, c.op), c.op, from, to));
+        set_mouse(from.x, from.y, false);
         pass(m_level.get());
-    EXPECT_TRUE(same_bits(instance, dropped));
+        ASSERT_TRUE(gizmo::is_over());
+        set_mouse(from.x, from.y, true);
+        pass(m_level.get());
+        ASSERT_TRUE(gizmo::is_using());
+        EXPECT_TRUE(same_bits(instance, before)) << "grabbing alone changes nothing";
+        for (int step = 1; step <= 4; ++step)
+        {
+            const float t = static_cast<float>(step) / 4.0f;
+            set_mouse(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), true);
+            pass(m_level.get());
+        }
+        set_mouse(to.x, to.y, false);
+        pass(m_level.get());
+
+        const bool position_kept = same_floats(instance.position, before.position);
+        const bool rotation_kept = same_floats(instance.rotation, before.rotation);
+        const bool scale_kept = same_floats(instance.scale, before.scale);
+        EXPECT_EQ(position_kept, c.op != gizmo::operation::translate);
+        EXPECT_EQ(rotation_kept, c.op != gizmo::operation::rotate);
+        EXPECT_EQ(scale_kept, c.op != gizmo::operation::scale);
+        if (c.op == gizmo::operation::scale)
+        {
+            // One handle: one axis of the scale, the other two keep their bits.
+            int changed_axes = 0;
+            for (std::size_t axis = 0; axis < 3; ++axis)
+                changed_axes += std::memcmp(&instance.scale[axis], &before.scale[axis], sizeof(float)) != 0;
+            EXPECT_EQ(changed_axes, 1);
+        }
+
+        // Letting go ends the drag; later draws leave the written values alone.
+        const actor_instance dropped = transform_copy(instance);
+        for (int frame = 0; frame < 5; ++frame)
+            pass(m_level.get());
+        EXPECT_TRUE(same_bits(instance, dropped));
+    }
+}
+
+TEST(GizmoWriteBackUnitTest, AMatrixThatDoesNotDecomposeLeavesTheInstance)
+{
+    actor_instance placed;
+    placed.position = {1.0f, 2.0f, 3.0f};
+    placed.rotation = {0.0f, -45.0f, 0.0f};
+    placed.scale = {0.5f, 0.5f, 0.5f};
+    matrix4 degenerate{};  // w = 0
+    for (const gizmo::operation op : {gizmo::operation::translate, gizmo::operation::rotate, gizmo::operation::scale})
+    {
+        EXPECT_FALSE(write_gizmo_result(identity_matrix, degenerate, op, placed));
+        EXPECT_EQ(placed.position, (vector3{1.0f, 2.0f, 3.0f}));
+        EXPECT_EQ(placed.rotation, (vector3{0.0f, -45.0f, 0.0f}));
+        EXPECT_EQ(placed.scale, (vector3{0.5f, 0.5f, 0.5f}));
+    }
 }
 
 TEST(GizmoAnglesTest, DecomposedRotationsFollowTheWrittenForm)

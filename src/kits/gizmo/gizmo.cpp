@@ -1,10 +1,12 @@
 #include "kits/gizmo/gizmo.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace gizmo
 {
@@ -25,6 +27,10 @@ struct gizmo_context
     bool over = false;
     bool dragging = false;
     drag_state drag;
+    std::string window;            // the window the gizmo belongs to; empty = any
+    geometry laid_out;             // what the last manipulate laid out, for draw_into
+    int highlighted = -1;
+    unsigned laid_out_frame = 0;   // frame of laid_out, 0 = never
 };
 
 gizmo_context& context()
@@ -63,13 +69,24 @@ void draw_arrow_head(ImDrawList* list, const vec2& from, const vec2& tip, ImU32 
                             ImVec2(base.x + uy * size * 0.5f, base.y - ux * size * 0.5f), colour);
 }
 
-void draw(const geometry& g, int highlighted)
+// Whether ImGui finds the gizmo's own window under the mouse (any window when none is named): a
+// popup, a menu or another window in front of it takes the mouse there.
+bool window_hovered(const gizmo_context& c)
 {
-    if (!g.visible)
+    if (c.window.empty())
+    {
+        return true;
+    }
+    const ImGuiWindow* hovered = ImGui::GetCurrentContext()->HoveredWindow;
+    return hovered != nullptr && hovered->RootWindow != nullptr && c.window == hovered->RootWindow->Name;
+}
+
+void draw(ImDrawList* list, const geometry& g, int highlighted)
+{
+    if (!g.visible || list == nullptr)
     {
         return;
     }
-    ImDrawList* list = ImGui::GetForegroundDrawList();
     for (std::size_t i = 0; i < 3; ++i)
     {
         const ImU32 colour = static_cast<int>(i) == highlighted ? highlight_colour : axis_colours[i];
@@ -128,6 +145,11 @@ void enable(bool enabled)
     }
 }
 
+void set_window(const char* window_name)
+{
+    context().window = window_name != nullptr ? window_name : "";
+}
+
 void set_rect(float x, float y, float width, float height)
 {
     context().rect = {x, y, width, height};
@@ -182,7 +204,7 @@ bool manipulate(const float* view, const float* projection, operation op, mode m
     if (!c.dragging)
     {
         const bool inside = mouse.x >= c.rect.x && mouse.y >= c.rect.y && mouse.x < c.rect.x + c.rect.width &&
-                            mouse.y < c.rect.y + c.rect.height;
+                            mouse.y < c.rect.y + c.rect.height && window_hovered(c);
         hovered = inside ? pick_handle(g, mouse) : -1;
         if (hovered >= 0 && io.MouseClicked[0])
         {
@@ -190,7 +212,18 @@ bool manipulate(const float* view, const float* projection, operation op, mode m
         }
     }
     c.over = hovered >= 0 || c.dragging;
-    draw(g, c.dragging ? c.drag.axis : hovered);
+    c.laid_out = g;
+    c.highlighted = c.dragging ? c.drag.axis : hovered;
+    c.laid_out_frame = c.frame;
     return changed;
+}
+
+void draw_into(ImDrawList* list)
+{
+    const gizmo_context& c = context();
+    if (c.enabled && c.laid_out_frame != 0 && c.laid_out_frame == c.frame)
+    {
+        draw(list, c.laid_out, c.highlighted);
+    }
 }
 }  // namespace gizmo
