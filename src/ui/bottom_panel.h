@@ -47,9 +47,10 @@ public:
     void on_attach() override;
     void draw() override;
 
-    // (Re)reads editor data path + "/actor_cache.bin". A file that cannot be opened is asked for with
-    // "update_actor_cache", once: when the build that request started has completed and the file is
-    // still missing (it could not be written; the task logged why), the browser does not ask again.
+    // (Re)reads editor data path + "/actor_cache.bin". A file that cannot be opened, or that is
+    // refused (the editor cannot have written it), is asked for with "update_actor_cache", once: when
+    // the build that request started has completed and the file is still missing or refused (it
+    // could not be written; the task logged why), the browser does not ask again.
     void load_actor_cache();
     void draw_actor_browser();
     void draw_log();

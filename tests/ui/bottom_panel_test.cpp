@@ -274,11 +274,9 @@ TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
                                    {{"data/actors/Missing/Gone.atr", true},
                                     {"data/actors/Lights/OmniLight.Atr", false},
                                     {real, true}}) +
-                   category_record("Doors", 1, {{"NoSlash.atr", false}}) +
-                   category_record("Doors", 0, {}));
+                   category_record("Doors", 1, {{"NoSlash.atr", false}}));
     frame(2);
-    EXPECT_EQ(browser().category_names, (std::vector<std::string>{"", "Doors", "Doors"}));
-    EXPECT_TRUE(browser().categories["Doors"].empty());  // the repeated name's last list
+    EXPECT_EQ(browser().category_names, (std::vector<std::string>{"", "Doors"}));
 
     // "" is still the current category: the nameless one is shown.
     std::vector<zveditor::actor_item>& items = browser().categories[""];
@@ -289,7 +287,7 @@ TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
     EXPECT_TRUE(items[2].preview);
     const std::string& text = drawn_text();
     EXPECT_NE(text.find("[no name] (3)"), std::string::npos) << text;
-    EXPECT_NE(text.find("Doors (0)"), std::string::npos);
+    EXPECT_NE(text.find("Doors (1)"), std::string::npos);
     EXPECT_NE(text.find("Actor failed to load"), std::string::npos);
     EXPECT_NE(text.find("Actor not renderable"), std::string::npos);
     EXPECT_NE(text.find("/Gone.atr"), std::string::npos);
@@ -297,21 +295,37 @@ TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
     EXPECT_FALSE(log.contains("ATR: data/actors/Lights/OmniLight.Atr\n"));
 }
 
-TEST_F(BottomPanelTest, ACutFileShowsWhatItHoldsWhole)
+// A file the editor cannot have written, whatever it may hold besides, is refused whole with one line
+// and built anew, as a missing file is.
+TEST_F(BottomPanelTest, AFileTheEditorCannotHaveWrittenIsBuiltAnew)
 {
-    wait_for_cache();
-    support::log_capture log;
-    // The second record claims far more actors than the file holds, and its last one is cut.
-    bytes cut = category_record("Weapon", 1, {{"data/actors/weapons/Sword.ATR", true}}) +
-                category_record("Huge", 0xFFFFFFFFu, {{"data/actors/a.atr", false}, {"data/actors/b.atr", true}});
+    const bytes weapon = category_record("Weapon", 1, {{"data/actors/weapons/Sword.ATR", true}});
+    bytes cut = weapon + category_record("Huge", 0xFFFFFFFFu, {{"data/actors/a.atr", false}, {"data/actors/b.atr", true}});
     cut.pop_back();
-    use_cache_file(cut);
-    EXPECT_EQ(browser().category_names, (std::vector<std::string>{"Huge", "Weapon"}));
-    ASSERT_EQ(browser().categories["Huge"].size(), 1u);
-    EXPECT_EQ(browser().categories["Huge"][0].path, "data/actors/a.atr");
-    EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: Actor cache "), 1u);
-    frame();
-    EXPECT_NE(drawn_text().find("Huge (1)"), std::string::npos);
+    const struct
+    {
+        const char* what;
+        bytes file;
+    } cases[] = {
+        {"16 MB of zero bytes", bytes(16u << 20, 0x00)},
+        {"a count beyond the bytes, its last actor cut", cut},
+        {"a category without actors", weapon + category_record("Empty", 0, {})},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        wait_for_cache();
+        support::log_capture log;
+        use_cache_file(c.file);
+        EXPECT_TRUE(browser().categories.empty());
+        EXPECT_TRUE(browser().category_names.empty());
+        EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: Actor cache "), 1u);
+        EXPECT_TRUE(app->cache_task_running);
+        // The build writes the file anew and the browser lists the sample's actors again.
+        wait_for_cache();
+        EXPECT_NE(browser().categories.count("Actor [page: 1]"), 0u);
+        EXPECT_EQ(browser().categories.count("Huge"), 0u);
+    }
 }
 
 TEST_F(BottomPanelTest, ClickingATileAndReleasingOverTheViewPlacesTheActor)
