@@ -348,11 +348,14 @@ void bottom_panel::draw_log()
 {
     ImGui::BeginChild("#log_frame", ImVec2(0.0f, 0.0f), false, 0);
     // A copy taken under the log's lock: a thread that logs never waits for the GUI.
-    const std::vector<std::string> lines = get_logger()->recent_messages();
+    // Follows by the running total of messages, not by the number kept: once the log holds all it
+    // keeps, a new message pushes the oldest out and the number stays the same.
+    std::size_t kept_total = 0;
+    const std::vector<std::string> lines = get_logger()->recent_messages(kept_total);
     bool scroll = false;
-    if (lines.size() > shown_log_lines)
+    if (kept_total > shown_log_lines)
     {
-        shown_log_lines = lines.size();
+        shown_log_lines = kept_total;
         scroll = true;
     }
     for (const std::string& line : lines)

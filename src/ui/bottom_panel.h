@@ -59,7 +59,7 @@ public:
     shader* preview_shader = nullptr;            // owned
     render_actor* dragged_actor = nullptr;       // not owned: the preview of the import started last
     std::string current_category;
-    std::size_t shown_log_lines = 0;             // the most log messages the "Logs" tab has shown
+    std::size_t shown_log_lines = 0;             // the log's running total when "Logs" last followed it
     std::unordered_map<std::string, std::vector<actor_item>> categories;  // items owned
     std::vector<std::string> category_names;     // sorted; a repeated name is listed twice
     std::vector<texture*> preview_textures;      // owned; element j is the picture of the j-th tile

@@ -459,12 +459,14 @@ TEST_F(BottomPanelTest, AFileThatIsStillMissingAfterABuildIsNotAskedForAgain)
     EXPECT_NE(drawn_text().find("Loading categories..."), std::string::npos);
 }
 
-TEST_F(BottomPanelTest, TheLogTabShowsMessagesAsLogged)
+TEST_F(BottomPanelTest, TheLogTabFollowsEveryNewMessageAndShowsItAsLogged)
 {
     wait_for_cache();
-    // Fewer than the 99 messages the log keeps: with 99 the count no longer grows, and the list
-    // stops following the newest message by itself.
-    get_logger()->restart_keeping();
+    // The log holds all it keeps: from here on each new message pushes the oldest out, and the
+    // number of kept messages no longer grows.
+    for (int i = 0; i < 120; ++i)
+        log_message("Filler %d\n", i);
+    ASSERT_EQ(get_logger()->recent_messages().size(), 99u);
     const ImGuiWindow* tabs = child("##actor_view");
     ASSERT_NE(tabs, nullptr);
     // "Logs" is the second tab, right of "Import Actors", in the bar above the browser.
@@ -474,12 +476,32 @@ TEST_F(BottomPanelTest, TheLogTabShowsMessagesAsLogged)
     click(x, y);
     frame(2);
     EXPECT_EQ(child("##actor_view"), nullptr);
-    // A new message scrolls the list to its end in the frame after the one that first shows it.
-    log_message("Progress: 100%% of a%%sb done\n");
-    const std::string message = "Progress: 100% of a%sb done";
-    for (int i = 0; i < 10 && drawn_text().find(message) == std::string::npos; ++i)
+    ImGuiWindow* list = child("#log_frame");
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->ScrollMax.y, 0.0f);
+    EXPECT_EQ(list->Scroll.y, list->ScrollMax.y);  // at its end
+
+    // The user scrolls to the top; without new messages the list stays there.
+    ImGui::SetScrollY(list, 0.0f);
+    frame(3);
+    EXPECT_EQ(list->Scroll.y, 0.0f);
+
+    // A new message scrolls the list to its end in the frame after the one that first shows it,
+    // each time, however full the log is.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        log_message("Progress: 100%% of a%%sb done %d\n", round);
+        const std::string message = "Progress: 100% of a%sb done " + std::to_string(round);
+        for (int i = 0; i < 10 && drawn_text().find(message) == std::string::npos; ++i)
+            frame();
+        EXPECT_NE(drawn_text().find(message), std::string::npos) << drawn_text();
         frame();
-    EXPECT_NE(drawn_text().find(message), std::string::npos) << drawn_text();
-    EXPECT_EQ(browser().shown_log_lines, get_logger()->recent_messages().size());
+        EXPECT_EQ(list->Scroll.y, list->ScrollMax.y);
+        EXPECT_EQ(get_logger()->recent_messages().size(), 99u);
+        ImGui::SetScrollY(list, 0.0f);
+        frame(3);
+        EXPECT_EQ(list->Scroll.y, 0.0f);
+    }
 }
 }  // namespace
