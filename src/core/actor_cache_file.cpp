@@ -3,6 +3,7 @@
 #include "log/log.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -43,6 +44,8 @@ bool decode_actor_cache(const std::uint8_t* data, std::size_t size, const std::s
                         std::vector<actor_cache_category>& out)
 {
     out.clear();
+    // Names seen so far: the writer writes each category once.
+    std::unordered_set<std::string> names;
     std::size_t at = 0;
     while (at < size)
     {
@@ -52,10 +55,23 @@ bool decode_actor_cache(const std::uint8_t* data, std::size_t size, const std::s
         {
             log_message("WARNING: Actor cache %s ends inside the category record at offset %zu\n", source.c_str(),
                         record_start);
+            out.clear();
             return false;
         }
         const std::uint32_t count = little_endian(data + at, count_size);
         at += count_size;
+        // The writer makes a category for an actor it places in it, and makes it once: a record
+        // without actors, or a second one of a name, comes from something else (a file of zeros
+        // would otherwise become millions of empty categories).
+        const char* refusal = count == 0 ? "lists no actors" : names.count(category.name) != 0 ? "occurs again" : nullptr;
+        if (refusal != nullptr)
+        {
+            log_message("WARNING: Actor cache %s: category \"%s\" at offset %zu %s\n", source.c_str(),
+                        category.name.c_str(), record_start, refusal);
+            out.clear();
+            return false;
+        }
+        names.insert(category.name);
 
         // Items are taken one by one as the data holds them, never reserved from the count, which
         // may be anything in a damaged file.
@@ -64,10 +80,19 @@ bool decode_actor_cache(const std::uint8_t* data, std::size_t size, const std::s
         for (std::uint32_t k = 0; k < count; ++k)
         {
             actor_cache_item item;
+            const std::size_t item_start = at;
             if (!take_string(data, size, at, item.path) || at == size)
             {
                 log_message("WARNING: Actor cache %s: category \"%s\" lists %u actors, the file holds %zu\n",
                             source.c_str(), out.back().name.c_str(), count, items.size());
+                out.clear();
+                return false;
+            }
+            if (item.path.empty())
+            {
+                log_message("WARNING: Actor cache %s: category \"%s\" holds an actor without path at offset %zu\n",
+                            source.c_str(), out.back().name.c_str(), item_start);
+                out.clear();
                 return false;
             }
             item.renderable = data[at++] != 0;

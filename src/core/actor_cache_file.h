@@ -42,11 +42,11 @@ void encode_actor_cache(const std::vector<actor_cache_category>& categories, byt
                         const std::function<void(const actor_cache_item&)>& after_item = {});
 
 // Reads the category records from `size` bytes at `data` (for a stream filled from a file: its
-// file_size(), without the end byte), in file order; a name that occurs again is kept as a category
-// of its own, so the reader decides what a repeat means. Never reads past the data and never makes
-// an item the data does not hold complete. When the data ends inside a record (a count larger than
-// the rest of the file included), reading stops with one log line naming `source` and the result is
-// false; `out` then holds every complete category and, for one cut inside its items, the category
-// with the items complete before the cut. `out` is replaced, not appended to.
+// file_size(), without the end byte), in file order. Never reads past the data and never makes an
+// item the data does not hold complete. Data that the writer cannot have produced is refused whole,
+// with one log line naming `source`, before it can cost memory out of proportion to its size: a
+// record cut short (a count larger than the rest of the file included), a category without items,
+// a category name that occurs again, an item with an empty path. The result is then false and `out`
+// empty; callers build the file anew. `out` is replaced, not appended to.
 [[nodiscard]] bool decode_actor_cache(const std::uint8_t* data, std::size_t size, const std::string& source,
                                       std::vector<actor_cache_category>& out);

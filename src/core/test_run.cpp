@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 namespace zveditor
@@ -66,6 +68,17 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& out)
         return false;
     out.assign(stream->bytes.begin(), stream->bytes.begin() + static_cast<std::ptrdiff_t>(stream->file_size()));
     return true;
+}
+
+std::size_t digest(const std::vector<std::uint8_t>& bytes)
+{
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void log_left(const std::string& path)
+{
+    log_message("Test run: leaving %s as it is: it was written while the game ran\n", path.c_str());
 }
 }  // namespace
 
@@ -125,9 +138,16 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
     }
 
     const bool saved = level->save(boot_up, true);
+    std::vector<std::uint8_t> written;
+    for (saved_copy& copy : copies)
+    {
+        copy.written_known = read_file(copy.path, written);
+        copy.written_digest = copy.written_known ? digest(written) : 0;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_copies = std::move(copies);
+        m_left.clear();
     }
     if (!saved)
     {
@@ -198,11 +218,22 @@ void test_run::restore()
     std::lock_guard<std::mutex> lock(m_mutex);
     // The level's own files first, the boot-up level last.
     std::stable_partition(m_copies.begin(), m_copies.end(), [](const saved_copy& c) { return !c.boot_up; });
+    for (const std::string& path : m_left)
+        log_left(path);
+    m_left.clear();
     std::vector<std::uint8_t> now;
     for (const saved_copy& copy : m_copies)
     {
-        if (read_file(copy.path, now) && now == copy.bytes)
+        const bool readable = read_file(copy.path, now);
+        if (readable && now == copy.bytes)
             continue;  // not overwritten: nothing to put back
+        if (readable && copy.written_known && digest(now) != copy.written_digest)
+        {
+            // Written since the test run's save: that is the newer work, and the open level may
+            // have been reloaded from it.
+            log_left(copy.path);
+            continue;
+        }
         if (copy.boot_up)
             log_message("Restoring previous bootupsequence.atr\n");
         else
@@ -221,11 +252,12 @@ void test_run::before_user_save(const actor_definition& definition, const std::s
     for (const std::string& p : definition.files_saved_with(path))
         targets.push_back(target_of(p));
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_copies.erase(std::remove_if(m_copies.begin(), m_copies.end(),
-                                  [&targets](const saved_copy& c) {
-                                      return std::find(targets.begin(), targets.end(), c.path) != targets.end();
-                                  }),
-                   m_copies.end());
+    const auto kept = std::stable_partition(m_copies.begin(), m_copies.end(), [&targets](const saved_copy& c) {
+        return std::find(targets.begin(), targets.end(), c.path) == targets.end();
+    });
+    for (auto it = kept; it != m_copies.end(); ++it)
+        m_left.push_back(it->path);
+    m_copies.erase(kept, m_copies.end());
 }
 
 void test_run::finish_before_exit()

@@ -76,6 +76,8 @@ public:
 
     // Main thread, just before the user saves `definition` to `path` while a test run is under way:
     // the files that save writes hold the user's own work from then on, so the restore leaves them.
+    // So it does with every file that no longer holds what the test run wrote (a restore of the
+    // backups during the run, for one); each file left is named in the log.
     void before_user_save(const actor_definition& definition, const std::string& path);
 
     // Main thread, at shutdown: when a test run is under way, logs one line, stops waiting for the
@@ -88,6 +90,11 @@ private:
         std::string path;  // the file on disk, as found ignoring letter case
         std::vector<std::uint8_t> bytes;
         bool boot_up = false;
+        // A digest of what the test run's save left in the file: a file that holds something else
+        // when the game has ended was written meanwhile (by "Restore Backup Files", for one) and is
+        // left as it is.
+        bool written_known = false;
+        std::size_t written_digest = 0;
     };
 
     void watch();
@@ -101,6 +108,7 @@ private:
     // saves drop entries while the watcher may be restoring).
     std::mutex m_mutex;
     std::vector<saved_copy> m_copies;
+    std::vector<std::string> m_left;  // files the user saved meanwhile: the restore leaves them
 
     std::thread m_watcher;
     std::atomic<bool> m_under_way{false};   // set by start, cleared once the restore has run

@@ -37,6 +37,7 @@ void logger::write(const char* format, std::va_list args)
         return;
 
     m_lines.emplace_back(m_buffer, length);
+    ++m_kept_total;
     // Trimmed once the list reaches 100, so 99 remain between calls.
     if (m_lines.size() > kept_lines)
         m_lines.pop_front();
@@ -45,6 +46,13 @@ void logger::write(const char* format, std::va_list args)
 std::vector<std::string> logger::recent_messages() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    return std::vector<std::string>(m_lines.begin(), m_lines.end());
+}
+
+std::vector<std::string> logger::recent_messages(std::size_t& out_kept_total) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    out_kept_total = m_kept_total;
     return std::vector<std::string>(m_lines.begin(), m_lines.end());
 }
 

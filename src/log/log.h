@@ -30,6 +30,9 @@ public:
 
     // A copy of the kept messages, oldest first (at most 99).
     std::vector<std::string> recent_messages() const;
+    // The same, with the number of messages kept since the log began, taken together: unlike the
+    // copy's size it grows with every kept message, also once the oldest ones drop out.
+    std::vector<std::string> recent_messages(std::size_t& out_kept_total) const;
 
     // From now on messages no longer join the kept ones; they still reach the console and the file.
     // Shutdown calls it first, so the log panel shows the last messages before shutdown began.
@@ -53,6 +56,7 @@ private:
 
     mutable std::mutex m_mutex;       // guards every field below; held through a whole write
     std::deque<std::string> m_lines;  // kept messages, oldest first; at most 99 between calls
+    std::size_t m_kept_total = 0;     // messages that reached m_lines since the log began
     bool m_closed = false;            // once set, messages no longer reach m_lines
     char m_buffer[512] = {};          // a formatted message: at most 511 characters and its NUL
     std::FILE* m_file = nullptr;      // owned: "./log.txt", or none when it could not be opened

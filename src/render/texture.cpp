@@ -19,6 +19,19 @@ float texture_anisotropy()
     return g_anisotropy;
 }
 
+int max_texture_size()
+{
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
+}
+
+bool texture_size_supported(long long width, long long height)
+{
+    const long long largest = max_texture_size();
+    return width >= 1 && height >= 1 && width <= largest && height <= largest;
+}
+
 texture::texture(int width, int height, unsigned int format, unsigned int type, bool nearest,
                  const void* pixels)
     : m_width(width), m_height(height), m_format(format), m_type(type), m_nearest(nearest)

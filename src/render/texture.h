@@ -43,3 +43,11 @@ private:
 // seen at a grazing angle take tens of seconds per frame.
 void set_texture_anisotropy(float level);
 float texture_anisotropy();
+
+// The largest width and height the driver takes for a 2D texture (GL_MAX_TEXTURE_SIZE). Main thread,
+// with the context current.
+int max_texture_size();
+
+// Whether a texture of width x height can be made: both at least 1 and at most max_texture_size().
+// A larger size is not merely refused by some drivers: they read the pixel data the size implies.
+bool texture_size_supported(long long width, long long height);

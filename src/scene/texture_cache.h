@@ -20,7 +20,8 @@ public:
     texture_cache& operator=(const texture_cache&) = delete;
 
     // The texture for the resolved game path `path` (found on disk ignoring letter case), loaded on
-    // first use as 8-bit RGBA with linear filtering; null when the image cannot be read.
+    // first use as 8-bit RGBA with linear filtering; null when the image cannot be read, and (with one
+    // log line) when it is larger than the driver takes or, for a DDS file, than its bytes hold.
     texture* get_texture(const std::string& path);
 
     // Deletes every texture and forgets every path, failed ones included.

@@ -131,19 +131,21 @@ void bottom_panel::load_actor_cache()
     delete_items();
 
     const std::string path = owner->editor_data_path + "/actor_cache.bin";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-    {
-        // Asked once per missing file: a build that cannot write the file (the task says so in the
-        // log) would otherwise be followed by the next, endlessly.
+    // Asked once per missing or refused file: a build that cannot write the file (the task says so
+    // in the log) would otherwise be followed by the next, endlessly.
+    const auto request_rebuild = [this] {
         if (!m_rebuild_requested)
         {
             m_rebuild_requested = true;
             send_event(owner, "update_actor_cache");
         }
+    };
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        request_rebuild();
         return;
     }
-    m_rebuild_requested = false;
     const std::unique_ptr<byte_stream> stream = byte_stream::from_file(file);
     std::fclose(file);
     if (!stream)
@@ -152,9 +154,15 @@ void bottom_panel::load_actor_cache()
         return;
     }
 
-    // A damaged file is read as far as it holds whole records; the decoder has logged where it ends.
+    // A file the writer cannot have written is refused whole (the decoder has logged why) and built
+    // anew, as a missing one is.
     std::vector<actor_cache_category> decoded;
-    (void)decode_actor_cache(stream->bytes.data(), stream->file_size(), path, decoded);
+    if (!decode_actor_cache(stream->bytes.data(), stream->file_size(), path, decoded))
+    {
+        request_rebuild();
+        return;
+    }
+    m_rebuild_requested = false;
     for (actor_cache_category& category : decoded)
     {
         // A name that occurs again replaces the list read for it before and is listed again.
@@ -340,11 +348,14 @@ void bottom_panel::draw_log()
 {
     ImGui::BeginChild("#log_frame", ImVec2(0.0f, 0.0f), false, 0);
     // A copy taken under the log's lock: a thread that logs never waits for the GUI.
-    const std::vector<std::string> lines = get_logger()->recent_messages();
+    // Follows by the running total of messages, not by the number kept: once the log holds all it
+    // keeps, a new message pushes the oldest out and the number stays the same.
+    std::size_t kept_total = 0;
+    const std::vector<std::string> lines = get_logger()->recent_messages(kept_total);
     bool scroll = false;
-    if (lines.size() > shown_log_lines)
+    if (kept_total > shown_log_lines)
     {
-        shown_log_lines = lines.size();
+        shown_log_lines = kept_total;
         scroll = true;
     }
     for (const std::string& line : lines)

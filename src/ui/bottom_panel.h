@@ -47,9 +47,10 @@ public:
     void on_attach() override;
     void draw() override;
 
-    // (Re)reads editor data path + "/actor_cache.bin". A file that cannot be opened is asked for with
-    // "update_actor_cache", once: when the build that request started has completed and the file is
-    // still missing (it could not be written; the task logged why), the browser does not ask again.
+    // (Re)reads editor data path + "/actor_cache.bin". A file that cannot be opened, or that is
+    // refused (the editor cannot have written it), is asked for with "update_actor_cache", once: when
+    // the build that request started has completed and the file is still missing or refused (it
+    // could not be written; the task logged why), the browser does not ask again.
     void load_actor_cache();
     void draw_actor_browser();
     void draw_log();
@@ -58,7 +59,7 @@ public:
     shader* preview_shader = nullptr;            // owned
     render_actor* dragged_actor = nullptr;       // not owned: the preview of the import started last
     std::string current_category;
-    std::size_t shown_log_lines = 0;             // the most log messages the "Logs" tab has shown
+    std::size_t shown_log_lines = 0;             // the log's running total when "Logs" last followed it
     std::unordered_map<std::string, std::vector<actor_item>> categories;  // items owned
     std::vector<std::string> category_names;     // sorted; a repeated name is listed twice
     std::vector<texture*> preview_textures;      // owned; element j is the picture of the j-th tile

@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace zveditor
@@ -23,12 +24,22 @@ const variable_section global_section = {
 
 namespace
 {
-// "(n)" on the line just drawn, at x from the panel's left edge and 2 pixels lower.
-void count_beside(float x, int count)
+// A collapsing header with "(n)" on its line, 2 pixels lower, at x from the panel's left edge or
+// just after the title's text, whichever is further right: how far the title reaches depends on
+// the font. Returns whether the header is open.
+bool header_with_count(const char* label, float x, int count)
 {
-    ImGui::SameLine(x);
+    const float start = ImGui::GetCursorPosX();
+    const bool open = ImGui::CollapsingHeader(label);
+    // The header draws its title after the arrow: frame padding, the font's height, and twice the
+    // padding again.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float title_end = start + style.FramePadding.x * 3.0f + ImGui::GetFontSize() +
+                            ImGui::CalcTextSize(label, nullptr, true).x;
+    ImGui::SameLine(std::max(x, title_end + style.ItemInnerSpacing.x));
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2.0f);
     ImGui::Text("(%d)", count);
+    return open;
 }
 
 bool holds_name(const actor_variables* list, const std::string& name)
@@ -186,8 +197,7 @@ void draw_variable_section(application& app, const variable_section& s, selectio
         }
     };
 
-    const bool open = ImGui::CollapsingHeader(s.title);
-    count_beside(s.count_x, total);
+    const bool open = header_with_count(s.title, s.count_x, total);
     if (!open)
         return;
 
@@ -200,8 +210,7 @@ void draw_variable_section(application& app, const variable_section& s, selectio
         ImGui::TextUnformatted("No Variables Set");
     else
     {
-        const bool unknown_open = ImGui::CollapsingHeader(s.unknown_header);
-        count_beside(136.0f, untyped_count);
+        const bool unknown_open = header_with_count(s.unknown_header, 136.0f, untyped_count);
         if (unknown_open)
         {
             std::vector<block*> untyped;
@@ -210,8 +219,7 @@ void draw_variable_section(application& app, const variable_section& s, selectio
             draw_unknown_part(app, s, untyped, repeated, positions, local, owner);
         }
 
-        const bool known_open = ImGui::CollapsingHeader(s.known_header);
-        count_beside(122.0f, total - untyped_count);
+        const bool known_open = header_with_count(s.known_header, 122.0f, total - untyped_count);
         if (known_open)
         {
             std::vector<block*> typed;

@@ -438,10 +438,55 @@ TEST_F(TestRunTest, TheUsersSaveDuringARunIsKept)
     user_save();
     const std::map<std::string, bytes> saved = game_files();
 
+    support::log_capture log;
     ASSERT_TRUE(game_ends(processes, run));
     std::map<std::string, bytes> expected = saved;
     expected[boot_up] = boot_up_before;
     EXPECT_EQ(game_files(), expected);
+    // Each file the user's save wrote over the test run's is named once.
+    const std::vector<std::string> lines = log.messages();
+    for (const char* name : {level_ati, crate_file})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "Test run: leaving " + real(name) + " as it is: it was written while the game ran\n"),
+                  1)
+            << name;
+}
+
+TEST_F(TestRunTest, FilesRestoredFromTheirBackupsDuringARunAreLeftAndNamed)
+{
+    edit(5, 50);
+    user_save();  // the pre-test edit on disk; the backups hold the files as they were before it
+    const std::map<std::string, bytes> before = game_files();
+    stand_in_processes processes;
+    processes.set_running({"Zelvane.exe"});
+    test_run run(processes);
+    edit(6, 60);
+    run.start(m_level, game_data_path());
+    ASSERT_TRUE(run.under_way());
+
+    // "Restore Backup Files" while the game runs: the level's files go back to their backups (and
+    // the editor reloads the level from them).
+    for (const char* name : {level_ati, crate_file})
+        put(name, get(std::string(name) + ".editorbak"));
+    const bytes ati_restored = get(level_ati);
+    const bytes crate_restored = get(crate_file);
+    ASSERT_NE(ati_restored, before.at(level_ati));
+
+    support::log_capture log;
+    ASSERT_TRUE(game_ends(processes, run));
+    EXPECT_EQ(get(level_ati), ati_restored);
+    EXPECT_EQ(get(crate_file), crate_restored);
+    EXPECT_EQ(get(boot_up), before.at(boot_up));  // the test run's own write is put back
+    const std::vector<std::string> lines = log.messages();
+    for (const char* name : {level_ati, crate_file})
+    {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "Test run: leaving " + real(name) + " as it is: it was written while the game ran\n"),
+                  1)
+            << name;
+        EXPECT_FALSE(log.contains("Restoring previous " + real(name) + "\n")) << name;
+    }
+    EXPECT_TRUE(log.contains("Restoring previous bootupsequence.atr\n"));
 }
 
 TEST_F(TestRunTest, TheLevelMayGoAwayWhileTheGameRuns)

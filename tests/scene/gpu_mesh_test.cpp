@@ -3,9 +3,11 @@
 #include "scene/scene_fixture.h"
 
 #include "gamedata/actor_instances.h"
+#include "gamedata/game_path.h"
 #include "gamedata/mesh.h"
 #include "scene/gpu_mesh.h"
 #include "scene/render_actor.h"
+#include "support/log_capture.h"
 #include "support/mesh_writer.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +37,48 @@ void write_tga(const std::filesystem::path& path, std::uint8_t r, std::uint8_t g
         file.insert(file.end(), {b, g, r, 255});
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                 static_cast<std::streamsize>(file.size()));
+}
+
+void write_file(const std::filesystem::path& path, const bytes& file)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+}
+
+void put_u32(bytes& out, std::size_t at, std::uint32_t v)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A DDS file: its 128-byte header claiming width x height, then `data_bytes` bytes of white. The
+// pixels are uncompressed 32-bit with alpha, or DXT1 blocks when `dxt1`.
+bytes dds_file(std::uint32_t width, std::uint32_t height, std::size_t data_bytes, bool dxt1 = false)
+{
+    bytes out(128 + data_bytes, 0xFF);
+    std::fill(out.begin(), out.begin() + 128, 0);
+    put_u32(out, 0, 0x20534444);                // "DDS "
+    put_u32(out, 4, 124);                       // header size
+    put_u32(out, 8, 0x1 | 0x2 | 0x4 | 0x1000);  // caps, height, width, pixel format
+    put_u32(out, 12, height);
+    put_u32(out, 16, width);
+    put_u32(out, 76, 32);  // pixel format size
+    if (dxt1)
+    {
+        put_u32(out, 80, 0x4);  // four-character code
+        put_u32(out, 84, 0x31545844);  // "DXT1"
+    }
+    else
+    {
+        put_u32(out, 80, 0x40 | 0x1);  // RGB with alpha
+        put_u32(out, 88, 32);
+        put_u32(out, 92, 0x00FF0000);
+        put_u32(out, 96, 0x0000FF00);
+        put_u32(out, 100, 0x000000FF);
+        put_u32(out, 104, 0xFF000000);
+    }
+    put_u32(out, 108, 0x1000);  // a texture
+    return out;
 }
 
 // Appends a quad facing +z as four vertices in triangle-strip order; returns its indices.
@@ -194,6 +238,77 @@ TEST_F(GpuMeshTest, ObjectsOfOneMeshShareTexturesAndEachImageIsReadOnce)
     EXPECT_EQ(a.meshes[0]->strip_textures[4], nullptr);
     EXPECT_EQ(cached(missing), nullptr);  // remembered as none, not tried again
     EXPECT_EQ(m_textures->load_attempts(), attempts);
+}
+
+// An image whose size the driver does not take, or whose DDS header claims more pixels than the file
+// holds, is refused with one line: the sub-mesh has no texture and draws with the default one.
+TEST_F(GpuMeshTest, ImagesLargerThanTheDriverOrTheirFileTakeTheDefaultTexture)
+{
+    const int largest = max_texture_size();
+    ASSERT_GT(largest, 0);
+    bytes too_wide_tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 32, 0x28};
+    too_wide_tga[12] = static_cast<std::uint8_t>(largest + 1);
+    too_wide_tga[13] = static_cast<std::uint8_t>((largest + 1) >> 8);
+    too_wide_tga.resize(too_wide_tga.size() + static_cast<std::size_t>(largest + 1) * 4, 0x80);
+    const struct
+    {
+        const char* what;
+        const char* name;
+        bytes file;
+        std::string reason;  // the part of the log line that says why
+    } cases[] = {
+        {"a 0x40000000 x 1 DDS in 192 bytes", "wide.dds", dds_file(0x40000000u, 1, 64),
+         "is 1073741824 x 1 pixels, more than the "},
+        {"a 0x7fffffff square DDS", "huge.dds", dds_file(0x7FFFFFFFu, 0x7FFFFFFFu, 64, true),
+         "is 2147483647 x 2147483647 pixels, more than the "},
+        {"a 64 x 64 DDS in 192 bytes", "short.dds", dds_file(64, 64, 64),
+         "claims 64 x 64 pixels, which take 16512 bytes, but the file holds 192;"},
+        {"DXT1 blocks cut short", "short_dxt1.dds", dds_file(64, 64, 256 * 8 - 1, true),
+         "claims 64 x 64 pixels, which take 2176 bytes, but the file holds 2175;"},
+        {"a TGA one pixel wider than the driver takes", "wide.tga", too_wide_tga,
+         "is " + std::to_string(largest + 1) + " x 1 pixels, more than the "},
+    };
+    // Every file is in place before the first lookup lists the directory.
+    const std::filesystem::path dir = m_game_dir->path() / "data/textures/test";
+    for (const auto& c : cases)
+        write_file(dir / c.name, c.file);
+    write_file(dir / "whole.dds", dds_file(4, 4, 64));
+    write_file(dir / "whole_dxt1.dds", dds_file(8, 4, 16, true));
+    forget_game_file_listings();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path path = dir / c.name;
+        support::log_capture log;
+        EXPECT_EQ(m_textures->get_texture(path.string()), nullptr);
+        const std::vector<std::string> lines = log.messages();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("WARNING: Texture " + path.string() + " ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+    }
+
+    // Whole files of both kinds load at the size they claim.
+    const texture* whole = m_textures->get_texture((dir / "whole.dds").string());
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->width(), 4);
+    const texture* whole_dxt1 = m_textures->get_texture((dir / "whole_dxt1.dds").string());
+    ASSERT_NE(whole_dxt1, nullptr);
+    EXPECT_EQ(whole_dxt1->width(), 8);
+
+    // The refused texture's quad shows the default grey.
+    m_mesh.textures[static_cast<std::size_t>(missing)] = (dir / "wide.dds").string();
+    sub_mesh& s = add_sub_mesh(m_mesh, missing);
+    s.indices = add_quad(s, -0.8f, -0.8f, 0.8f, 0.8f, -8.0f);
+    render_actor actor(&m_context, &m_mesh, nullptr, nullptr);
+    EXPECT_EQ(actor.meshes[0]->main_texture, nullptr);
+    EXPECT_EQ(actor.meshes[0]->list_texture(0), m_default_texture.get());
+    look_from({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+    draw_alone(actor);
+    int x = 0, y = 0;
+    ASSERT_TRUE(project({0.0f, 0.0f, -8.0f}, x, y));
+    const std::array<unsigned char, 3> rgb = picture_at(x, y);
+    for (std::size_t ch = 0; ch < 3; ++ch)
+        EXPECT_GT(rgb[ch], 150) << "channel " << ch;
 }
 
 TEST_F(GpuMeshTest, BoxesFromVerticesInstanceAndFirstDraw)

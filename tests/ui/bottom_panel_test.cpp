@@ -274,11 +274,9 @@ TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
                                    {{"data/actors/Missing/Gone.atr", true},
                                     {"data/actors/Lights/OmniLight.Atr", false},
                                     {real, true}}) +
-                   category_record("Doors", 1, {{"NoSlash.atr", false}}) +
-                   category_record("Doors", 0, {}));
+                   category_record("Doors", 1, {{"NoSlash.atr", false}}));
     frame(2);
-    EXPECT_EQ(browser().category_names, (std::vector<std::string>{"", "Doors", "Doors"}));
-    EXPECT_TRUE(browser().categories["Doors"].empty());  // the repeated name's last list
+    EXPECT_EQ(browser().category_names, (std::vector<std::string>{"", "Doors"}));
 
     // "" is still the current category: the nameless one is shown.
     std::vector<zveditor::actor_item>& items = browser().categories[""];
@@ -289,7 +287,7 @@ TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
     EXPECT_TRUE(items[2].preview);
     const std::string& text = drawn_text();
     EXPECT_NE(text.find("[no name] (3)"), std::string::npos) << text;
-    EXPECT_NE(text.find("Doors (0)"), std::string::npos);
+    EXPECT_NE(text.find("Doors (1)"), std::string::npos);
     EXPECT_NE(text.find("Actor failed to load"), std::string::npos);
     EXPECT_NE(text.find("Actor not renderable"), std::string::npos);
     EXPECT_NE(text.find("/Gone.atr"), std::string::npos);
@@ -297,21 +295,37 @@ TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
     EXPECT_FALSE(log.contains("ATR: data/actors/Lights/OmniLight.Atr\n"));
 }
 
-TEST_F(BottomPanelTest, ACutFileShowsWhatItHoldsWhole)
+// A file the editor cannot have written, whatever it may hold besides, is refused whole with one line
+// and built anew, as a missing file is.
+TEST_F(BottomPanelTest, AFileTheEditorCannotHaveWrittenIsBuiltAnew)
 {
-    wait_for_cache();
-    support::log_capture log;
-    // The second record claims far more actors than the file holds, and its last one is cut.
-    bytes cut = category_record("Weapon", 1, {{"data/actors/weapons/Sword.ATR", true}}) +
-                category_record("Huge", 0xFFFFFFFFu, {{"data/actors/a.atr", false}, {"data/actors/b.atr", true}});
+    const bytes weapon = category_record("Weapon", 1, {{"data/actors/weapons/Sword.ATR", true}});
+    bytes cut = weapon + category_record("Huge", 0xFFFFFFFFu, {{"data/actors/a.atr", false}, {"data/actors/b.atr", true}});
     cut.pop_back();
-    use_cache_file(cut);
-    EXPECT_EQ(browser().category_names, (std::vector<std::string>{"Huge", "Weapon"}));
-    ASSERT_EQ(browser().categories["Huge"].size(), 1u);
-    EXPECT_EQ(browser().categories["Huge"][0].path, "data/actors/a.atr");
-    EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: Actor cache "), 1u);
-    frame();
-    EXPECT_NE(drawn_text().find("Huge (1)"), std::string::npos);
+    const struct
+    {
+        const char* what;
+        bytes file;
+    } cases[] = {
+        {"16 MB of zero bytes", bytes(16u << 20, 0x00)},
+        {"a count beyond the bytes, its last actor cut", cut},
+        {"a category without actors", weapon + category_record("Empty", 0, {})},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        wait_for_cache();
+        support::log_capture log;
+        use_cache_file(c.file);
+        EXPECT_TRUE(browser().categories.empty());
+        EXPECT_TRUE(browser().category_names.empty());
+        EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: Actor cache "), 1u);
+        EXPECT_TRUE(app->cache_task_running);
+        // The build writes the file anew and the browser lists the sample's actors again.
+        wait_for_cache();
+        EXPECT_NE(browser().categories.count("Actor [page: 1]"), 0u);
+        EXPECT_EQ(browser().categories.count("Huge"), 0u);
+    }
 }
 
 TEST_F(BottomPanelTest, ClickingATileAndReleasingOverTheViewPlacesTheActor)
@@ -445,12 +459,14 @@ TEST_F(BottomPanelTest, AFileThatIsStillMissingAfterABuildIsNotAskedForAgain)
     EXPECT_NE(drawn_text().find("Loading categories..."), std::string::npos);
 }
 
-TEST_F(BottomPanelTest, TheLogTabShowsMessagesAsLogged)
+TEST_F(BottomPanelTest, TheLogTabFollowsEveryNewMessageAndShowsItAsLogged)
 {
     wait_for_cache();
-    // Fewer than the 99 messages the log keeps: with 99 the count no longer grows, and the list
-    // stops following the newest message by itself.
-    get_logger()->restart_keeping();
+    // The log holds all it keeps: from here on each new message pushes the oldest out, and the
+    // number of kept messages no longer grows.
+    for (int i = 0; i < 120; ++i)
+        log_message("Filler %d\n", i);
+    ASSERT_EQ(get_logger()->recent_messages().size(), 99u);
     const ImGuiWindow* tabs = child("##actor_view");
     ASSERT_NE(tabs, nullptr);
     // "Logs" is the second tab, right of "Import Actors", in the bar above the browser.
@@ -460,12 +476,32 @@ TEST_F(BottomPanelTest, TheLogTabShowsMessagesAsLogged)
     click(x, y);
     frame(2);
     EXPECT_EQ(child("##actor_view"), nullptr);
-    // A new message scrolls the list to its end in the frame after the one that first shows it.
-    log_message("Progress: 100%% of a%%sb done\n");
-    const std::string message = "Progress: 100% of a%sb done";
-    for (int i = 0; i < 10 && drawn_text().find(message) == std::string::npos; ++i)
+    ImGuiWindow* list = child("#log_frame");
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->ScrollMax.y, 0.0f);
+    EXPECT_EQ(list->Scroll.y, list->ScrollMax.y);  // at its end
+
+    // The user scrolls to the top; without new messages the list stays there.
+    ImGui::SetScrollY(list, 0.0f);
+    frame(3);
+    EXPECT_EQ(list->Scroll.y, 0.0f);
+
+    // A new message scrolls the list to its end in the frame after the one that first shows it,
+    // each time, however full the log is.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        log_message("Progress: 100%% of a%%sb done %d\n", round);
+        const std::string message = "Progress: 100% of a%sb done " + std::to_string(round);
+        for (int i = 0; i < 10 && drawn_text().find(message) == std::string::npos; ++i)
+            frame();
+        EXPECT_NE(drawn_text().find(message), std::string::npos) << drawn_text();
         frame();
-    EXPECT_NE(drawn_text().find(message), std::string::npos) << drawn_text();
-    EXPECT_EQ(browser().shown_log_lines, get_logger()->recent_messages().size());
+        EXPECT_EQ(list->Scroll.y, list->ScrollMax.y);
+        EXPECT_EQ(get_logger()->recent_messages().size(), 99u);
+        ImGui::SetScrollY(list, 0.0f);
+        frame(3);
+        EXPECT_EQ(list->Scroll.y, 0.0f);
+    }
 }
 }  // namespace

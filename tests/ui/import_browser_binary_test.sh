@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real editor under the X server of the test run: it builds actor_cache.bin at its first start,
 # the import browser lists "Actor [page: 1] (70)", its tiles show pictures (the screenshot of the
-# tile row holds many colours, not the panel's plain background), a click on a tile and a click in
-# the level view place a new actor, and "Save Level" writes it: the level's ATI file grows.
-# Input goes through xdotool.
+# tile row holds many colours, not the panel's plain background), a click on a tile, a move over
+# the level view and a click there place a new actor, and "Save Level" writes it: the level's ATI
+# file grows. Input goes through xdotool.
 #
 #   import_browser_binary_test.sh ZVEDITOR ZV_MAKE_SAMPLE_DATA EDITOR_DATA_DIR
 set -euo pipefail
@@ -39,7 +39,14 @@ wait_for '[ "$(colours 500 150 330 720)" -gt 40 ]'
 import -window "$wid" "$work/browser.png"
 [ "$(colours 500 150 330 720)" -gt "$tiles_before" ] || fail "the tile row shows no pictures"
 
+# The import gesture as the editor has it: a click (press and release) on a tile picks its actor
+# up, the pointer moves over the level view with nothing held down, and the release of a click
+# there places it.
 click 420 790                  # the first tile: its preview is now being placed
+xdotool mousemove --window "$wid" 450 340
+sleep 0.3
+xdotool mousemove --window "$wid" 480 330
+sleep 0.3
 click 480 330                  # over the level view: placed there
 file_menu 41                   # Save Level
 wait_for 'grep -q "^Successfully saved .*valley.ati" "$work/prog/log.txt"'

@@ -17,6 +17,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -131,6 +132,84 @@ protected:
     }
 };
 }  // namespace
+
+// The text a window drew last frame, glyph by glyph as its draw list holds them: each glyph quad
+// is found by its corners' texture coordinates in the font atlas. Spaces draw nothing.
+struct drawn_glyph
+{
+    char c;
+    float x0, y0, x1;
+};
+
+std::vector<drawn_glyph> glyphs_drawn(const ImGuiWindow& window)
+{
+    const ImFont& font = *ImGui::GetFont();
+    std::vector<drawn_glyph> out;
+    const ImVector<ImDrawVert>& v = window.DrawList->VtxBuffer;
+    for (int i = 0; i + 2 < v.Size; ++i)
+    {
+        for (const ImFontGlyph& g : font.Glyphs)
+        {
+            if (g.Visible && g.Codepoint < 128 && v[i].uv.x == g.U0 && v[i].uv.y == g.V0 && v[i + 2].uv.x == g.U1 &&
+                v[i + 2].uv.y == g.V1)
+            {
+                out.push_back({static_cast<char>(g.Codepoint), v[i].pos.x, v[i].pos.y, v[i + 2].pos.x});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(SidebarTest, SectionCountsStandClearOfTheirTitles)
+{
+    load_level(valley);
+    ASSERT_GT(select_instance([](actor_instance& i) {
+                  return i.local_variables() != nullptr && i.global_variables() != nullptr;
+              }),
+              0);
+    open_header("Actor Variables (local)");
+    frame(2);
+    open_header("Actor Variables (global)");
+    frame(2);
+    const ImGuiWindow* w = ImGui::FindWindowByName(panel);
+    ASSERT_NE(w, nullptr);
+    const std::vector<drawn_glyph> glyphs = glyphs_drawn(*w);
+
+    // Each header's title, then its count "(n)", drawn after it on the same line.
+    struct expectation
+    {
+        std::string title;  // without spaces, which draw no glyph
+        float x;            // the count's x from the panel's left edge, unless the title reaches further
+        int found = 0;
+    };
+    std::vector<expectation> headers = {
+        {"ActorVariables(local)", 165.0f}, {"ActorVariables(global)", 174.0f}, {"UnknownTypes", 136.0f},
+        {"KnownTypes", 122.0f}};
+    for (std::size_t start = 0; start < glyphs.size(); ++start)
+    {
+        for (expectation& h : headers)
+        {
+            if (start + h.title.size() + 3 > glyphs.size())
+                continue;
+            std::string text;
+            for (std::size_t k = 0; k < h.title.size(); ++k)
+                text += glyphs[start + k].c;
+            const drawn_glyph& open = glyphs[start + h.title.size()];
+            if (text != h.title || open.c != '(')
+                continue;
+            SCOPED_TRACE(h.title);
+            ++h.found;
+            float title_end = 0.0f;
+            for (std::size_t k = 0; k < h.title.size(); ++k)
+                title_end = std::max(title_end, glyphs[start + k].x1);
+            EXPECT_GT(open.x0, title_end + 1.0f);
+            EXPECT_GE(open.x0, w->Pos.x + h.x);
+        }
+    }
+    for (const expectation& h : headers)
+        EXPECT_GE(h.found, 1) << h.title;
+}
 
 TEST_F(SidebarTest, NameIdAndTransformEditsReachTheInstanceFile)
 {
