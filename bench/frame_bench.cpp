@@ -6,8 +6,8 @@
 //       --benchmark_out_format=console > /dev/null        (one line)
 #include "bench_support.h"
 #include "editor_bench_support.h"
-#include "core/application.h"
-#include "core/window.h"
+#include "app/application.h"
+#include "app/window.h"
 #include "sample_data.h"
 #include "scene/level.h"
 #include "ui/panels.h"

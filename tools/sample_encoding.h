@@ -4,8 +4,8 @@
 // fault in that writer shows up as a difference when the editor saves the set unchanged. Here: what
 // the content adds on top (values appended to a byte list, a deterministic random source, variable
 // blocks, the game's form of stored paths) and the ATR and ATI files themselves.
-#include "support/block_tree_writer.h"
-#include "support/game_file_writer.h"
+#include "writer/block_tree_writer.h"
+#include "writer/game_file_writer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "gamedata/mesh.h"
 #include "scene/gpu_mesh.h"
 #include "scene/render_actor.h"
-#include "support/mesh_writer.h"
+#include "writer/mesh_writer.h"
 
 #include <gtest/gtest.h>
 
