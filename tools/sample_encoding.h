@@ -1,5 +1,5 @@
 #pragma once
-// The sample-data tool's encoding. The bytes come from the test-side writers (tests/support), which
+// The sample-data tool's encoding. The bytes come from the independent writers (tools/writer), which
 // are written from the documented layouts and share no code with the editor's own writer, so that a
 // fault in that writer shows up as a difference when the editor saves the set unchanged. Here: what
 // the content adds on top (values appended to a byte list, a deterministic random source, variable
