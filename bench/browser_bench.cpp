@@ -10,7 +10,7 @@
 //       --benchmark_out_format=console > /dev/null        (one line)
 #include "bench_support.h"
 #include "editor_bench_support.h"
-#include "core/application.h"
+#include "app/application.h"
 #include "core/catalogue.h"
 #include "sample_data.h"
 #include "ui/bottom_panel.h"

@@ -2,7 +2,7 @@
 // What the benchmarks of the whole editor share: the editor started in its real window on sample
 // data written into the benchmark's temporary working directory, with its configuration and a copy
 // of the editor data there (the editor writes "actor_cache.bin" into the latter). Run under Xvfb.
-#include "core/application.h"
+#include "app/application.h"
 #include "sample_data.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The zveditor program: one application, started up, given its panels, run until its window is
 // asked to close, then taken down in reverse.
-#include "core/application.h"
+#include "app/application.h"
 #include "ui/panels.h"
 
 #include <cstdlib>

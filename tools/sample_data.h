@@ -12,7 +12,7 @@
 // text; below them names mix letter case, and stored paths use the game's own form (a "Y:" prefix,
 // backslashes, letter case other than on disk), as the editor's case-blind lookup must cope with.
 //
-// The bytes are assembled through the test-side writers (tests/support), written from the layouts
+// The bytes are assembled through the independent writers (tools/writer), written from the layouts
 // and not through the editor's block writer, so that a fault in that writer shows up as a
 // difference when the editor saves the set unchanged. The tool's parts: sample_encoding (bytes,
 // variables, stored paths, ATR and ATI files), sample_geometry (textures and meshes),

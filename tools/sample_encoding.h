@@ -1,11 +1,11 @@
 #pragma once
-// The sample-data tool's encoding. The bytes come from the test-side writers (tests/support), which
+// The sample-data tool's encoding. The bytes come from the independent writers (tools/writer), which
 // are written from the documented layouts and share no code with the editor's own writer, so that a
 // fault in that writer shows up as a difference when the editor saves the set unchanged. Here: what
 // the content adds on top (values appended to a byte list, a deterministic random source, variable
 // blocks, the game's form of stored paths) and the ATR and ATI files themselves.
-#include "support/block_tree_writer.h"
-#include "support/game_file_writer.h"
+#include "writer/block_tree_writer.h"
+#include "writer/game_file_writer.h"
 
 #include <cstddef>
 #include <cstdint>

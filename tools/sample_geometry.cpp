@@ -1,6 +1,6 @@
 #include "sample_geometry.h"
 
-#include "support/mesh_writer.h"
+#include "writer/mesh_writer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "core/catalogue.h"
 
-#include "core/actor_cache_file.h"
+#include "gamedata/actor_cache_file.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/backup.h"
@@ -65,7 +65,15 @@ actor_entry::~actor_entry() = default;
 catalogue::catalogue(const std::string& game_data_path)
     : m_fs(std::make_unique<filesystem>()), m_launcher(launch_thread)
 {
-    m_fs->set_working_directory(game_data_path);
+    if (!m_fs->set_working_directory(game_data_path))
+    {
+        // The walks are relative: in whatever directory the process is in they would list some other
+        // tree's files as the game's.
+        log_message("Failed to enter the game data directory %s: no levels or actors are listed\n",
+                    game_data_path.c_str());
+        m_definitions = std::make_unique<actor_definition_cache>();
+        return;
+    }
     log_message("Filesystem initialized. Parsing game assets...\n");
 
     walk("data/levels", "atr", [this](const std::string& dir, const std::string& file_name) {

@@ -66,8 +66,9 @@ public:
 class catalogue
 {
 public:
-    // Makes game_data_path the working directory (a missing one is reported on standard error and
-    // the old working directory stays), then walks "data/levels" and "data/actors".
+    // Makes game_data_path the working directory, then walks "data/levels" and "data/actors". When
+    // the directory cannot be entered (reported on standard error and in the log) the old working
+    // directory stays and nothing is walked: the lists stay empty.
     explicit catalogue(const std::string& game_data_path);
     // Waits for a running task first.
     ~catalogue();

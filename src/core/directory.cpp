@@ -1,93 +1,60 @@
 #include "core/directory.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "kits/platform/files.h"
 
 #include <cstdio>
 #include <utility>
 
 namespace
 {
-bool path_exists(const std::string& path)
+std::int32_t entry_type(platform::item_kind kind)
 {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0;
-}
-
-std::int32_t type_from_mode(mode_t mode)
-{
-    if (S_ISREG(mode))
+    switch (kind)
+    {
+    case platform::item_kind::file:
         return dir_entry_file;
-    if (S_ISDIR(mode))
+    case platform::item_kind::directory:
         return dir_entry_directory;
+    case platform::item_kind::unknown:
+        return dir_entry_unknown;
+    case platform::item_kind::other:
+        break;
+    }
     return dir_entry_other;
 }
 }  // namespace
-
-std::int32_t resolve_entry_type(unsigned char d_type, const std::string& entry_path)
-{
-    switch (d_type)
-    {
-    case DT_REG:
-        return dir_entry_file;
-    case DT_DIR:
-        return dir_entry_directory;
-    case DT_UNKNOWN:
-    {
-        struct stat status;
-        if (::lstat(entry_path.c_str(), &status) != 0)
-            return dir_entry_unknown;
-        return type_from_mode(status.st_mode);
-    }
-    default:
-        return dir_entry_other;
-    }
-}
 
 void directory::read(const std::string& path)
 {
     entries.clear();
     count = 0;
 
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr)
+    std::vector<platform::directory_item> items;
+    if (!platform::list_directory(path, items))
         return;
-
-    // The first pass sizes the listing; entries that appear between the passes are not listed.
-    std::size_t room = 0;
-    while (::readdir(dir) != nullptr)
-        ++room;
-    ::rewinddir(dir);
-    entries.reserve(room);
-
-    while (entries.size() < room)
+    entries.reserve(items.size());
+    for (platform::directory_item& item : items)
     {
-        const dirent* item = ::readdir(dir);
-        if (item == nullptr)
-            break;
-        const std::string name(item->d_name);
-        if (name.empty() || name == ".DS_Store")
+        if (item.name.empty() || item.name == ".DS_Store")
             continue;
 
         dir_entry entry;
-        entry.type = resolve_entry_type(item->d_type, path + "/" + name);
-        entry.name = name;
+        entry.type = entry_type(item.kind);
+        entry.name = std::move(item.name);
         if (entry.type == dir_entry_file)
         {
-            const std::size_t dot = name.rfind('.');
+            const std::size_t dot = entry.name.rfind('.');
             if (dot != std::string::npos)
-                entry.extension = name.substr(dot + 1);
+                entry.extension = entry.name.substr(dot + 1);
         }
         entries.push_back(std::move(entry));
     }
     count = static_cast<std::int32_t>(entries.size());
-    ::closedir(dir);
 }
 
 std::unique_ptr<directory> filesystem::open_directory(const std::string& path)
 {
-    if (!path_exists(path))
+    if (!platform::path_exists(path))
     {
         std::fprintf(stderr, "Unable to parse directory (%s): Directory does not exist\n", path.c_str());
         return nullptr;
@@ -97,15 +64,19 @@ std::unique_ptr<directory> filesystem::open_directory(const std::string& path)
     return listing;
 }
 
-void filesystem::set_working_directory(const std::string& path)
+bool filesystem::set_working_directory(const std::string& path)
 {
-    if (!path_exists(path))
+    if (!platform::path_exists(path))
     {
         std::fprintf(stderr, "Unable to set current working directory (%s): Directory does not exist\n",
                      path.c_str());
-        return;
+        return false;
     }
-    // Callers learn nothing of a failed change: the catalogue goes on in the old directory.
-    const int ignored = ::chdir(path.c_str());
-    (void)ignored;
+    std::string why;
+    if (!platform::change_directory(path, why))
+    {
+        std::fprintf(stderr, "Unable to set current working directory (%s): %s\n", path.c_str(), why.c_str());
+        return false;
+    }
+    return true;
 }

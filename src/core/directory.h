@@ -1,7 +1,7 @@
 #pragma once
-// One-level directory listings and the working-directory change, for the asset catalogue. This layer
-// reports on standard error, not through the log. No state of its own; the working directory it
-// changes is process-wide.
+// One-level directory listings and the working-directory change, for the asset catalogue, in the
+// catalogue's terms over the platform layer (kits/platform/files.h). This layer reports on standard
+// error, not through the log. No state of its own; the working directory it changes is process-wide.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,12 +38,7 @@ public:
     // A path that exists but is no directory gives an empty listing.
     std::unique_ptr<directory> open_directory(const std::string& path);
 
-    // Makes `path` the working directory. A missing path is reported on standard error; a failed
-    // change is not reported at all, so callers cannot tell.
-    void set_working_directory(const std::string& path);
+    // Makes `path` the working directory. False, with a message on standard error, when the path
+    // does not exist or the change fails (the working directory then stays as it was).
+    [[nodiscard]] bool set_working_directory(const std::string& path);
 };
-
-// The dir_entry type for an entry that readdir reported with kind `d_type`. Some file systems report
-// every entry as DT_UNKNOWN; then the entry at `entry_path` is asked for its own status (links not
-// followed, as readdir would report them), and only when that fails too is the kind unknown.
-std::int32_t resolve_entry_type(unsigned char d_type, const std::string& entry_path);

@@ -1,13 +1,12 @@
 #include "gamedata/game_path.h"
 
 #include "gamedata/paths.h"
+#include "kits/platform/files.h"
 #include "log/log.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -102,17 +101,15 @@ std::unordered_map<std::string, directory_listing> listings;  // guarded by list
 
 std::optional<directory_listing> read_listing(const std::string& dir)
 {
-    std::error_code error;
-    std::filesystem::directory_iterator it(dir, error);
-    if (error)
+    std::vector<platform::directory_item> items;
+    if (!platform::list_directory(dir, items))
         return std::nullopt;
     directory_listing listing;
-    for (; it != std::filesystem::directory_iterator(); it.increment(error))
+    for (platform::directory_item& item : items)
     {
-        if (error)
-            return std::nullopt;
-        std::string name = it->path().filename().string();
-        listing.by_folded_name[fold_ascii(name)].push_back(std::move(name));
+        if (item.name == "." || item.name == "..")
+            continue;
+        listing.by_folded_name[fold_ascii(item.name)].push_back(std::move(item.name));
     }
     for (auto& entry : listing.by_folded_name)
         std::sort(entry.second.begin(), entry.second.end());
@@ -203,8 +200,7 @@ walk_result walk(const std::string& path, const std::string& working_dir, bool r
     }
     if (real.empty())
         real = ".";
-    std::error_code error;
-    if (!std::filesystem::exists(real, error))
+    if (!platform::path_exists(real))
         return walk_result::stale;
     out_real = real;
     return walk_result::found;
@@ -276,8 +272,7 @@ std::string find_game_file(const std::string& resolved_path)
         return "";
     }
 
-    std::error_code error;
-    const std::string working_dir = std::filesystem::current_path(error).string();
+    const std::string working_dir = platform::current_directory();
 
     const std::lock_guard<std::mutex> lock(listings_mutex);
     std::string real;
@@ -316,10 +311,7 @@ void note_game_file_created(const std::string& real_path)
     if (dir.empty())
         dir = ".";
     if (dir.front() != '/')
-    {
-        std::error_code error;
-        dir = join_path(std::filesystem::current_path(error).string(), dir);
-    }
+        dir = join_path(platform::current_directory(), dir);
 
     const std::lock_guard<std::mutex> lock(listings_mutex);
     const auto cached = listings.find(dir);

@@ -1,10 +1,10 @@
 #include "ui/bottom_panel.h"
 
-#include "core/actor_cache_file.h"
+#include "gamedata/actor_cache_file.h"
 #include "core/actor_categories.h"
-#include "core/application.h"
+#include "app/application.h"
 #include "core/catalogue.h"
-#include "core/window.h"
+#include "app/window.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/byte_stream.h"

@@ -1,6 +1,6 @@
 #include "ui/framebuffer_window.h"
 
-#include "core/application.h"
+#include "app/application.h"
 #include "render/framebuffer.h"
 #include "render/texture.h"
 

@@ -1,7 +1,7 @@
 #include "ui/level_view.h"
 
-#include "core/application.h"
-#include "core/window.h"
+#include "app/application.h"
+#include "app/window.h"
 #include "kits/gizmo/gizmo.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"

@@ -3,7 +3,7 @@
 // clicks become selection events; a right press selects and opens the menu of the actor instance.
 #include "ui/level_view.h"
 
-#include "core/application.h"
+#include "app/application.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/instance_editing.h"

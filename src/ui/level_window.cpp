@@ -1,6 +1,6 @@
 #include "ui/level_window.h"
 
-#include "core/application.h"
+#include "app/application.h"
 #include "core/catalogue.h"
 
 #include <imgui.h>

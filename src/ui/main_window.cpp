@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
-#include "core/application.h"
-#include "core/window.h"
+#include "app/application.h"
+#include "app/window.h"
 
 #include <imgui.h>
 

@@ -1,7 +1,7 @@
 // application::create_ui lives beside the panels it creates, so the core never includes a panel.
 #include "ui/panels.h"
 
-#include "core/application.h"
+#include "app/application.h"
 #include "ui/bottom_panel.h"
 #include "ui/framebuffer_window.h"
 #include "ui/level_view.h"

@@ -1,7 +1,7 @@
 #include "ui/sidebar.h"
 
-#include "core/application.h"
-#include "core/window.h"
+#include "app/application.h"
+#include "app/window.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/game_path.h"

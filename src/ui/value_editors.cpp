@@ -1,6 +1,6 @@
 #include "ui/value_editors.h"
 
-#include "core/application.h"
+#include "app/application.h"
 #include "core/events.h"
 #include "log/log.h"
 #include "gamedata/block.h"

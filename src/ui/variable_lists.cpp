@@ -1,6 +1,6 @@
 #include "ui/variable_lists.h"
 
-#include "core/application.h"
+#include "app/application.h"
 #include "gamedata/actor_variables.h"
 #include "gamedata/display_type.h"
 #include "ui/value_editors.h"

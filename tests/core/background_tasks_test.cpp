@@ -1,10 +1,9 @@
 #include "core/background_tasks.h"
 
-#include "core/application.h"
 #include "core/catalogue.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/game_path.h"
-#include "support/game_file_writer.h"
+#include "writer/game_file_writer.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -684,33 +683,27 @@ TEST_F(BackgroundTaskTest, WaitWithoutATaskReturnsAtOnce)
 
 // ---- the starters ----
 
-TEST_F(BackgroundTaskTest, StartersUseTheApplicationsCatalogueAndEditorDataPath)
+TEST_F(BackgroundTaskTest, StartersUseTheGivenCatalogueAndEditorDataPath)
 {
     write_bytes(data() / "actors" / "a.atr", atr_file("Weapon"));
     write_bytes(data() / "levels" / "l.atr", support::text("edited"));
     write_bytes(data() / "levels" / "l.atr.editorbak", support::text("original"));
-    support::temp_dir program;
-    std::string program_path = program.str() + "/zveditor";
-    char* argv[] = {program_path.data()};
-    zveditor::application app(1, argv, program_path);
-    app.editor_data_path = editor.str();
 
-    EXPECT_FALSE(start_actor_cache_update(app.catalogue, app.editor_data_path));  // no catalogue yet
-    EXPECT_FALSE(start_restore_backups(app.catalogue));
+    EXPECT_FALSE(start_actor_cache_update(nullptr, editor.str()));  // no catalogue yet
+    EXPECT_FALSE(start_restore_backups(nullptr));
 
-    app.catalogue = &open_catalogue();
-    ASSERT_TRUE(start_actor_cache_update(app.catalogue, app.editor_data_path));
+    open_catalogue();
+    ASSERT_TRUE(start_actor_cache_update(cat.get(), editor.str()));
     cat->wait_for_task();
     std::map<std::string, std::vector<item>> categories;
     ASSERT_TRUE(parse_cache(read_bytes(cache_file()), categories));
     EXPECT_EQ(categories["Weapon"], std::vector<item>({{"data/actors/a.atr", false}}));
 
-    ASSERT_TRUE(start_restore_backups(app.catalogue));
+    ASSERT_TRUE(start_restore_backups(cat.get()));
     cat->wait_for_task();
     EXPECT_EQ(read_text(data() / "levels" / "l.atr"), "original");
     bool done = false;
     EXPECT_EQ(cat->poll_progress(done), 1.0f);
     EXPECT_TRUE(done);
-    app.catalogue = nullptr;  // the fixture owns it
 }
 }  // namespace

@@ -84,6 +84,40 @@ TEST_F(CatalogueTest, MissingGameDataDirectoryKeepsTheWorkingDirectory)
               0u);
 }
 
+// The walks are relative to the working directory: when the game data directory cannot be entered,
+// walking on where the process happens to be would list that tree's files as the game's.
+TEST_F(CatalogueTest, GameDataDirectoryThatCannotBeEnteredIsLoggedAndNotWalked)
+{
+    touch(game.path() / "data" / "levels" / "stray.atr");
+    touch(game.path() / "data" / "actors" / "stray.atr");
+    touch(game.path() / "plain");
+    support::scoped_cwd inside(game.path());
+    struct path_case
+    {
+        const char* what;
+        std::string path;
+        std::string error;  // what standard error says
+    };
+    const path_case cases[] = {
+        {"missing", (game.path() / "gone").string(), "Directory does not exist"},
+        {"a file", (game.path() / "plain").string(), "Not a directory"},
+    };
+    for (const path_case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        support::log_capture log;
+        testing::internal::CaptureStderr();
+        const catalogue cat(c.path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Unable to set current working directory (" + c.path + "): " + c.error + "\n");
+        EXPECT_EQ(log.messages(), std::vector<std::string>({"Failed to enter the game data directory " + c.path +
+                                                            ": no levels or actors are listed\n"}));
+        EXPECT_TRUE(cat.levels().empty());
+        EXPECT_TRUE(cat.actors().empty());
+        EXPECT_EQ(fs::current_path(), game.path());
+    }
+}
+
 TEST_F(CatalogueTest, FilesWithExtensionAtrInAnyCaseBecomeEntries)
 {
     struct file_case

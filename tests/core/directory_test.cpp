@@ -2,8 +2,6 @@
 
 #include "support/temp_dir.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,7 +154,7 @@ TEST(WorkingDirectoryTest, ExistingDirectoryBecomesWorkingDirectory)
     support::scoped_cwd cwd(dir.path());
     filesystem lister;
     testing::internal::CaptureStderr();
-    lister.set_working_directory("game");
+    EXPECT_TRUE(lister.set_working_directory("game"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(fs::current_path(), fs::canonical(dir.path() / "game"));
 }
@@ -168,13 +166,15 @@ TEST(WorkingDirectoryTest, MissingDirectoryIsReportedAndNothingChanges)
     const fs::path before = fs::current_path();
     filesystem lister;
     testing::internal::CaptureStderr();
-    lister.set_working_directory("no/such/dir");
+    EXPECT_FALSE(lister.set_working_directory("no/such/dir"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Unable to set current working directory (no/such/dir): Directory does not exist\n");
     EXPECT_EQ(fs::current_path(), before);
 }
 
-TEST(WorkingDirectoryTest, FileThatExistsIsNotReportedAndNothingChanges)
+// A path that exists but cannot be entered (a file; as root, permissions would not stop chdir) fails
+// like a missing one, with the system's reason.
+TEST(WorkingDirectoryTest, FailedChangeIsReportedAndNothingChanges)
 {
     support::temp_dir dir;
     touch(dir.path() / "plain");
@@ -182,43 +182,9 @@ TEST(WorkingDirectoryTest, FileThatExistsIsNotReportedAndNothingChanges)
     const fs::path before = fs::current_path();
     filesystem lister;
     testing::internal::CaptureStderr();
-    lister.set_working_directory("plain");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(lister.set_working_directory("plain"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to set current working directory (plain): Not a directory\n");
     EXPECT_EQ(fs::current_path(), before);
-}
-
-// The file systems here always report the kind, so the status query for DT_UNKNOWN is tested on the
-// helper itself.
-TEST(EntryKindTest, UnknownKindIsFoundByStatusQuery)
-{
-    support::temp_dir dir;
-    touch(dir.path() / "file");
-    fs::create_directory(dir.path() / "sub");
-    fs::create_symlink(dir.path() / "sub", dir.path() / "link");
-    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
-
-    struct kind_case
-    {
-        const char* what;
-        unsigned char d_type;
-        const char* name;
-        std::int32_t expected;
-    };
-    const kind_case cases[] = {
-        {"unknown regular file", DT_UNKNOWN, "file", dir_entry_file},
-        {"unknown directory", DT_UNKNOWN, "sub", dir_entry_directory},
-        {"unknown link (not followed)", DT_UNKNOWN, "link", dir_entry_other},
-        {"unknown pipe", DT_UNKNOWN, "pipe", dir_entry_other},
-        {"unknown and gone", DT_UNKNOWN, "missing", dir_entry_unknown},
-        {"reported file", DT_REG, "missing", dir_entry_file},
-        {"reported directory", DT_DIR, "missing", dir_entry_directory},
-        {"reported link", DT_LNK, "link", dir_entry_other},
-        {"reported pipe", DT_FIFO, "pipe", dir_entry_other},
-    };
-    for (const kind_case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(resolve_entry_type(c.d_type, (dir.path() / c.name).string()), c.expected);
-    }
 }
 }  // namespace

@@ -4,7 +4,7 @@
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/game_path.h"
-#include "support/game_file_writer.h"
+#include "writer/game_file_writer.h"
 #include "support/log_capture.h"
 #include "support/game_data_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "gamedata/block.h"
 
-#include "support/game_file_writer.h"
+#include "writer/game_file_writer.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "gamedata/byte_stream.h"
 
-#include "support/game_file_writer.h"
+#include "writer/game_file_writer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

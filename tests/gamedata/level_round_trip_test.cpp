@@ -7,8 +7,8 @@
 #include "gamedata/actor_instances.h"
 #include "gamedata/backup.h"
 #include "gamedata/game_path.h"
-#include "support/game_file_writer.h"
-#include "support/mesh_writer.h"
+#include "writer/game_file_writer.h"
+#include "writer/mesh_writer.h"
 #include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "gamedata/mesh.h"
 
 #include "gamedata/game_path.h"
-#include "support/game_file_writer.h"
+#include "writer/game_file_writer.h"
 #include "support/log_capture.h"
-#include "support/mesh_writer.h"
+#include "writer/mesh_writer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

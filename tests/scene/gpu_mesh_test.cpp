@@ -8,7 +8,7 @@
 #include "scene/gpu_mesh.h"
 #include "scene/render_actor.h"
 #include "support/log_capture.h"
-#include "support/mesh_writer.h"
+#include "writer/mesh_writer.h"
 
 #include <gtest/gtest.h>
 

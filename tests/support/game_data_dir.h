@@ -4,7 +4,7 @@
 // afterwards. The directory's own name and the files put into it mix letter case, as the game ships
 // them, while every path the editor builds from a stored game path is lower-case.
 #include "gamedata/game_path.h"
-#include "support/game_file_writer.h"
+#include "writer/game_file_writer.h"
 #include "support/temp_dir.h"
 
 #include <cstddef>

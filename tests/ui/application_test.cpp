@@ -3,7 +3,7 @@
 #include "ui/editor_fixture.h"
 
 #include "core/catalogue.h"
-#include "core/window.h"
+#include "app/window.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_variables.h"
 #include "gamedata/block.h"

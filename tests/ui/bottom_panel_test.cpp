@@ -5,7 +5,7 @@
 
 #include "core/actor_categories.h"
 #include "core/catalogue.h"
-#include "core/window.h"
+#include "app/window.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "log/log.h"

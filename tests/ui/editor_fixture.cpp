@@ -1,6 +1,6 @@
 #include "ui/editor_fixture.h"
 
-#include "core/window.h"
+#include "app/window.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"
 #include "render/matrix.h"

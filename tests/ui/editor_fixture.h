@@ -6,7 +6,7 @@
 // the system at every frame.
 //
 //     TEST_F(EditorTest, Something) { load("data/levels/..."); frame(); ... }
-#include "core/application.h"
+#include "app/application.h"
 #include "core/events.h"
 #include "sample_data.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 #include "ui/panel_fixture.h"
 
-#include "core/window.h"
+#include "app/window.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"

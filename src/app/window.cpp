@@ -1,7 +1,8 @@
-#include "core/window.h"
+#include "app/window.h"
 
-#include "core/application.h"
+#include "app/application.h"
 #include "log/log.h"
+#include "kits/platform/files.h"
 #include "render/texture.h"
 
 #include <GL/glew.h>
@@ -10,7 +11,6 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
-#include <sys/stat.h>
 
 namespace zveditor
 {
@@ -25,12 +25,6 @@ constexpr const char* gui_glsl_version = "#version 150";
 application* owner_of(GLFWwindow* glfw_window)
 {
     return static_cast<application*>(glfwGetWindowUserPointer(glfw_window));
-}
-
-bool is_regular_file(const std::string& path)
-{
-    struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 struct style_colour
@@ -336,7 +330,7 @@ bool init_imgui(GLFWwindow* glfw_window, bool install_callbacks, const std::stri
     // Handing a missing file to the font atlas ends in the toolkit's assertion; without the file the
     // built-in font stays.
     const std::string font_path = editor_data_path + "/" + font_file;
-    if (is_regular_file(font_path))
+    if (platform::is_regular_file(font_path))
         io.Fonts->AddFontFromFileTTF(font_path.c_str(), font_size);
     return true;
 }

@@ -4,7 +4,7 @@
 # let the game end and check that every file is back; then the same once more, closing the editor
 # (File > Exit) while the game runs. Input goes through xdotool; a screenshot is read for what is drawn.
 #
-#   test_run_binary_test.sh ZVEDITOR ZV_MAKE_SAMPLE_DATA EDITOR_DATA_DIR
+#   game_test_run_binary_test.sh ZVEDITOR ZV_MAKE_SAMPLE_DATA EDITOR_DATA_DIR
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d)"

@@ -6,7 +6,7 @@
 // then 0xE1; 0x81 and 0x82 become 0xC2; any other 0x8-bit type 0x82), the way the editor widens
 // ACTOR and ACTOR_VARIABLES blocks. Under 0xA1 the name length also stands in header byte 4, as the
 // editor leaves it when it widens an ACTOR_VARIABLES block.
-#include "support/game_file_writer.h"
+#include "writer/game_file_writer.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // application::on_event: the names the application acts on, in the order they are compared, then
 // the dispatch of every event to the panels and last to the window.
-#include "core/application.h"
+#include "app/application.h"
 
 #include "core/background_tasks.h"
-#include "core/window.h"
+#include "app/window.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/instance_editing.h"

@@ -2,13 +2,13 @@
 // and a boot-up level. The game is either a stand-in process layer with its own clock (for waits
 // that would take seconds), or a real script named "Zelvane.exe" that the test writes into the game
 // data directory and that runs until the test lets it end.
-#include "core/test_run.h"
+#include "core/game_test_run.h"
 
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/game_path.h"
-#include "support/game_file_writer.h"
+#include "writer/game_file_writer.h"
 #include "support/log_capture.h"
 #include "support/game_data_fixture.h"
 

@@ -7,7 +7,7 @@
 // write_config_files at shutdown (when the working directory is already the game data directory, so
 // the files are addressed through args[0]).
 #include "core/events.h"
-#include "core/test_run.h"
+#include "core/game_test_run.h"
 #include "scene/scene_context.h"
 
 #include <array>
@@ -156,7 +156,7 @@ private:
     void place_import();
 
     std::unique_ptr<DDRenderInterfaceNull> m_debug_draw;  // owned; between begin_frames and end_frames
-    // Test runs of the game (test_level.cpp): at most one under way; shutdown lets it restore first.
+    // Test runs of the game (game_test_run_level.cpp): at most one under way; shutdown lets it restore first.
     test_run m_test_run{system_processes()};
     // The program's directory as an absolute path, read back when the constructor changed into it;
     // the configuration files are written there even after the working directory has moved on.

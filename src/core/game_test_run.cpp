@@ -1,4 +1,4 @@
-#include "core/test_run.h"
+#include "core/game_test_run.h"
 
 #include "log/log.h"
 #include "gamedata/actor_definition.h"

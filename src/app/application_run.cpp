@@ -1,10 +1,10 @@
 // The application's lifecycle: start-up, the frame that the main loop runs, level loading and
 // shutdown. Event handling is in application_events.cpp, the configuration files in application.cpp.
-#include "core/application.h"
+#include "app/application.h"
 
 #include "core/background_tasks.h"
 #include "core/catalogue.h"
-#include "core/window.h"
+#include "app/window.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "kits/debug_draw/debug_draw.h"

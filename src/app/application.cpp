@@ -1,4 +1,4 @@
-#include "core/application.h"
+#include "app/application.h"
 
 #include "log/log.h"
 #include "gamedata/backup.h"
@@ -6,9 +6,9 @@
 #include "kits/debug_draw/debug_draw.h"
 #include "render/camera.h"
 #include "gamedata/game_path.h"
+#include "kits/platform/files.h"
 
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -109,11 +109,8 @@ std::int32_t window_value(float value, std::int32_t fallback)
 // working-directory check compares like with like. Without /proc, the path the program was started by.
 std::string running_executable(const std::string& started_as)
 {
-    std::vector<char> path(4096);
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
-        return started_as;
-    return std::string(path.data(), static_cast<std::size_t>(length));
+    const std::string path = platform::executable_path();
+    return path.empty() ? started_as : path;
 }
 
 // The directory part of a program's path: up to its last '/' ("/" for a program in the root), the
@@ -142,16 +139,17 @@ application::application(int argc, char** argv, const std::string& executable)
 
     const std::string dir =
         program_directory(executable.empty() ? running_executable(args.empty() ? std::string() : args[0]) : executable);
-    char read_back[PATH_MAX] = {};
-    const bool changed = ::chdir(dir.c_str()) == 0;
-    if (!changed || ::getcwd(read_back, sizeof(read_back)) == nullptr || dir != read_back)
+    std::string why;
+    const bool changed = platform::change_directory(dir, why);
+    const std::string read_back = changed ? platform::current_directory() : std::string();
+    if (!changed || read_back.empty() || dir != read_back)
     {
         log_message("Failed to set current directory to %s\n", dir.c_str());
         std::exit(-1);
     }
     m_program_directory = read_back;
     // The first message: it creates the log and "./log.txt" in the program's directory.
-    log_message("Working Directory: %s\n", read_back);
+    log_message("Working Directory: %s\n", read_back.c_str());
 
     // The aspect is the integer quotient of the requested size, as a float.
     camera = new ::camera(90.0f, static_cast<float>(res_x / res_y), 1.0f, 1000.0f);

@@ -5,7 +5,7 @@
 //
 // A tag is the chunk's name spelled backwards ("VRTS" is stored "STRV"); a three-letter name is
 // stored behind a zero byte.
-#include "support/game_file_writer.h"
+#include "writer/game_file_writer.h"
 
 #include <array>
 #include <cstdint>

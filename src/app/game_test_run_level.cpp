@@ -1,5 +1,5 @@
 // Test runs of the game on the open level; the run itself is core/test_run.
-#include "core/application.h"
+#include "app/application.h"
 
 #include "scene/level.h"
 

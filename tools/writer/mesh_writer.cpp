@@ -1,4 +1,4 @@
-#include "support/mesh_writer.h"
+#include "writer/mesh_writer.h"
 
 #include <algorithm>
 

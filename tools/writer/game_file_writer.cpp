@@ -1,4 +1,4 @@
-#include "support/game_file_writer.h"
+#include "writer/game_file_writer.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "core/actor_cache_file.h"
+#include "gamedata/actor_cache_file.h"
 
 #include "support/log_capture.h"
 

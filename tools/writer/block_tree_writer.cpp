@@ -1,4 +1,4 @@
-#include "support/block_tree_writer.h"
+#include "writer/block_tree_writer.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "core/application.h"
+#include "app/application.h"
 
 #include "gamedata/game_path.h"
 #include "support/log_capture.h"

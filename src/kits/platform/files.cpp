@@ -1,0 +1,110 @@
+#include "kits/platform/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+namespace platform
+{
+namespace
+{
+item_kind kind_from_mode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return item_kind::file;
+    if (S_ISDIR(mode))
+        return item_kind::directory;
+    return item_kind::other;
+}
+}  // namespace
+
+item_kind kind_from_dirent(unsigned char d_type, const std::string& entry_path)
+{
+    switch (d_type)
+    {
+    case DT_REG:
+        return item_kind::file;
+    case DT_DIR:
+        return item_kind::directory;
+    case DT_UNKNOWN:
+    {
+        struct stat status;
+        if (::lstat(entry_path.c_str(), &status) != 0)
+            return item_kind::unknown;
+        return kind_from_mode(status.st_mode);
+    }
+    default:
+        return item_kind::other;
+    }
+}
+
+bool list_directory(const std::string& path, std::vector<directory_item>& out_items)
+{
+    out_items.clear();
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr)
+        return false;
+
+    // The first pass sizes the listing; entries that appear between the passes are not listed.
+    std::size_t room = 0;
+    while (::readdir(dir) != nullptr)
+        ++room;
+    ::rewinddir(dir);
+    out_items.reserve(room);
+
+    for (std::size_t taken = 0; taken < room; ++taken)
+    {
+        const dirent* item = ::readdir(dir);
+        if (item == nullptr)
+            break;
+        directory_item entry;
+        entry.name = item->d_name;
+        entry.kind = kind_from_dirent(item->d_type, path + "/" + entry.name);
+        out_items.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool path_exists(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+bool is_regular_file(const std::string& path)
+{
+    struct stat status = {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool change_directory(const std::string& path, std::string& out_error)
+{
+    if (::chdir(path.c_str()) == 0)
+        return true;
+    out_error = std::strerror(errno);
+    return false;
+}
+
+std::string current_directory()
+{
+    char buffer[PATH_MAX] = {};
+    if (::getcwd(buffer, sizeof(buffer)) == nullptr)
+        return std::string();
+    return buffer;
+}
+
+std::string executable_path()
+{
+    std::vector<char> path(4096);
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return std::string();
+    return std::string(path.data(), static_cast<std::size_t>(length));
+}
+}  // namespace platform

@@ -1,0 +1,135 @@
+// The file-system layer against the real file system, in a temporary directory of each test's own.
+#include "kits/platform/files.h"
+
+#include "support/temp_dir.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+void touch(const fs::path& path)
+{
+    std::ofstream(path, std::ios::binary) << "x";
+}
+
+TEST(PlatformFilesTest, ListingHoldsEveryEntryWithItsKind)
+{
+    support::temp_dir dir;
+    touch(dir.path() / "a.atr");
+    touch(dir.path() / ".DS_Store");
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink(dir.path() / "sub", dir.path() / "link");
+
+    std::vector<platform::directory_item> items;
+    ASSERT_TRUE(platform::list_directory(dir.str(), items));
+    std::vector<std::string> described;
+    for (const platform::directory_item& item : items)
+        described.push_back(item.name + " " + std::to_string(static_cast<int>(item.kind)));
+    std::sort(described.begin(), described.end());
+    // Nothing is left out here: "." and ".." and ".DS_Store" are the callers' to skip.
+    EXPECT_EQ(described, std::vector<std::string>({". 1", ".. 1", ".DS_Store 0", "a.atr 0", "link 3", "sub 1"}));
+}
+
+TEST(PlatformFilesTest, WhatIsNoDirectoryGivesNoListing)
+{
+    support::temp_dir dir;
+    touch(dir.path() / "plain");
+    for (const char* name : {"plain", "missing"})
+    {
+        SCOPED_TRACE(name);
+        std::vector<platform::directory_item> items(1);
+        EXPECT_FALSE(platform::list_directory((dir.path() / name).string(), items));
+        EXPECT_TRUE(items.empty());
+    }
+}
+
+// The file systems here always report the kind, so the status query for DT_UNKNOWN is tested on the
+// helper itself.
+TEST(PlatformFilesTest, UnknownKindIsFoundByStatusQuery)
+{
+    support::temp_dir dir;
+    touch(dir.path() / "file");
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink(dir.path() / "sub", dir.path() / "link");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+
+    using platform::item_kind;
+    struct kind_case
+    {
+        const char* what;
+        unsigned char d_type;
+        const char* name;
+        item_kind expected;
+    };
+    const kind_case cases[] = {
+        {"unknown regular file", DT_UNKNOWN, "file", item_kind::file},
+        {"unknown directory", DT_UNKNOWN, "sub", item_kind::directory},
+        {"unknown link (not followed)", DT_UNKNOWN, "link", item_kind::other},
+        {"unknown pipe", DT_UNKNOWN, "pipe", item_kind::other},
+        {"unknown and gone", DT_UNKNOWN, "missing", item_kind::unknown},
+        {"reported file", DT_REG, "missing", item_kind::file},
+        {"reported directory", DT_DIR, "missing", item_kind::directory},
+        {"reported link", DT_LNK, "link", item_kind::other},
+        {"reported pipe", DT_FIFO, "pipe", item_kind::other},
+    };
+    for (const kind_case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::kind_from_dirent(c.d_type, (dir.path() / c.name).string()), c.expected);
+    }
+}
+
+TEST(PlatformFilesTest, PathQueries)
+{
+    support::temp_dir dir;
+    touch(dir.path() / "file");
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink(dir.path() / "file", dir.path() / "link");
+    struct path_case
+    {
+        const char* name;
+        bool exists;
+        bool regular;
+    };
+    const path_case cases[] = {
+        {"file", true, true}, {"sub", true, false}, {"link", true, true}, {"missing", false, false}};
+    for (const path_case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir.path() / c.name).string();
+        EXPECT_EQ(platform::path_exists(path), c.exists);
+        EXPECT_EQ(platform::is_regular_file(path), c.regular);
+    }
+}
+
+TEST(PlatformFilesTest, WorkingDirectoryChangesAndReadsBack)
+{
+    support::temp_dir dir;
+    fs::create_directory(dir.path() / "sub");
+    touch(dir.path() / "plain");
+    support::scoped_cwd cwd(dir.path());
+
+    std::string why;
+    ASSERT_TRUE(platform::change_directory("sub", why));
+    EXPECT_EQ(platform::current_directory(), fs::canonical(dir.path() / "sub").string());
+
+    EXPECT_FALSE(platform::change_directory("../plain", why));
+    EXPECT_EQ(why, "Not a directory");
+    EXPECT_EQ(platform::current_directory(), fs::canonical(dir.path() / "sub").string());
+}
+
+TEST(PlatformFilesTest, ExecutablePathIsTheRunningProgram)
+{
+    EXPECT_EQ(platform::executable_path(), fs::read_symlink("/proc/self/exe").string());
+}
+}  // namespace
