@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -134,8 +135,8 @@ void transform_aabb(box6& out_box, const matrix4& matrix, const std::array<float
 }
 
 render_actor::render_actor(scene_context* owner_context, ::mesh* actor_mesh, actor_instance* placed,
-                           actor_definition* actor_definition)
-    : definition(actor_definition), instance(placed), mesh(actor_mesh), owner(owner_context)
+                           std::shared_ptr<actor_definition> actor_definition)
+    : definition(std::move(actor_definition)), instance(placed), mesh(actor_mesh), owner(owner_context)
 {
     if (mesh == nullptr)
     {

@@ -4,8 +4,8 @@
 // model matrix and world box in step with its instance's transform.
 //
 // Ownership: a render object owns its GPU meshes (deleted with it, so it must be destroyed while
-// the OpenGL context exists); its mesh, definition and instance belong to the game data and the
-// context to the application. Main thread only.
+// the OpenGL context exists) and shares its definition, which owns the mesh; its instance belongs
+// to the game data and the context to the application. Main thread only.
 #include "render/matrix.h"
 #include "scene/scene_context.h"
 
@@ -37,7 +37,8 @@ class render_actor
 public:
     // `mesh` and `instance` may be null. A level sets `index` afterwards; other objects keep
     // no_render_index.
-    render_actor(scene_context* owner, ::mesh* mesh, actor_instance* instance, actor_definition* definition);
+    render_actor(scene_context* owner, ::mesh* mesh, actor_instance* instance,
+                 std::shared_ptr<actor_definition> definition);
     ~render_actor();
     render_actor(const render_actor&) = delete;
     render_actor& operator=(const render_actor&) = delete;
@@ -50,7 +51,7 @@ public:
 
     std::vector<std::unique_ptr<gpu_mesh>> meshes;  // owned, sub-mesh order
     std::int32_t index = no_render_index;
-    actor_definition* definition = nullptr;  // not owned
+    std::shared_ptr<actor_definition> definition;  // shared: kept alive while drawn
     actor_instance* instance = nullptr;      // not owned; null for level geometry and previews
     ::mesh* mesh = nullptr;                  // not owned
     scene_context* owner = nullptr;          // not owned

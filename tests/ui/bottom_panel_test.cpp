@@ -325,7 +325,7 @@ TEST_F(BottomPanelTest, ClickingATileAndReleasingOverTheViewPlacesTheActor)
     const std::size_t objects = app->level->actors.size();
 
     start_import(0);
-    render_actor* preview = app->import_preview;
+    render_actor* preview = app->import_preview.get();
     const ImVec2 target = view_centre();
     move_mouse(target.x, target.y);
     frame(2);  // scene passes with the preview under the mouse
