@@ -152,6 +152,12 @@ void application::place_import()
     actor_definition* level_definition = level->definition.get();
     actor_instances_file* file =
         level_definition->nested_instances.empty() ? nullptr : level_definition->nested_instances.front().get();
+    if (file != nullptr && file->lies_under(*import_preview->definition))
+    {
+        log_message("WARNING: %s refers back to itself through its instance files; that reference is left out.\n",
+                    import_preview->definition->file_path.c_str());
+        return;
+    }
     actor_instance* instance = create_actor_instance(file, import_preview->definition.get());
     if (instance == nullptr)
         return;

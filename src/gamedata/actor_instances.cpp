@@ -32,28 +32,6 @@ bool same_bits(const std::array<float, 3>& a, const std::array<float, 3>& b)
     return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
-// Whether `file` is one of the instance files under `definition`, at any depth.
-bool leads_to(const actor_definition& definition, const actor_instances_file& file)
-{
-    std::vector<const actor_definition*> pending = {&definition};
-    std::unordered_set<const actor_definition*> seen = {&definition};
-    while (!pending.empty())
-    {
-        const actor_definition* next = pending.back();
-        pending.pop_back();
-        for (const std::unique_ptr<actor_instances_file>& nested : next->nested_instances)
-        {
-            if (nested.get() == &file)
-                return true;
-            for (const std::shared_ptr<actor_definition>& used : nested->used_definitions)
-            {
-                if (seen.insert(used.get()).second)
-                    pending.push_back(used.get());
-            }
-        }
-    }
-    return false;
-}
 
 // Writes a vector over a POS, ROT or SCALE payload from offset 0. A payload too short for three
 // floats keeps its bytes unless the value was changed.
@@ -114,6 +92,28 @@ actor_variables* actor_instance::global_variables() const
 }
 
 actor_instances_file::~actor_instances_file() = default;
+
+bool actor_instances_file::lies_under(const actor_definition& definition) const
+{
+    std::vector<const actor_definition*> pending = {&definition};
+    std::unordered_set<const actor_definition*> seen = {&definition};
+    while (!pending.empty())
+    {
+        const actor_definition* next = pending.back();
+        pending.pop_back();
+        for (const std::unique_ptr<actor_instances_file>& nested : next->nested_instances)
+        {
+            if (nested.get() == this)
+                return true;
+            for (const std::shared_ptr<actor_definition>& used : nested->used_definitions)
+            {
+                if (seen.insert(used.get()).second)
+                    pending.push_back(used.get());
+            }
+        }
+    }
+    return false;
+}
 
 actor_instance* actor_instances_file::instance_for_block(std::int32_t block_index) const
 {
@@ -186,7 +186,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
         // A file loading cannot be reached from any cached definition yet; afterwards, placing an
         // actor whose files lead back here (the level placed in itself) would make the file part
         // of itself, and every save and restore of it would descend without end.
-        if (!m_loading && leads_to(*definition, *this))
+        if (!m_loading && lies_under(*definition))
         {
             log_message("WARNING: %s refers back to itself through its instance files; that reference is left out.\n",
                         key.c_str());

@@ -96,6 +96,9 @@ public:
     bool restore_backup() const;
 
     actor_instance* instance_for_block(std::int32_t block_index) const;
+    // Whether this file is one of the instance files under `definition`, at any depth: placing that
+    // definition here would make the file part of itself.
+    bool lies_under(const actor_definition& definition) const;
 
 private:
     bool write_instance_into(actor_instance* instance, std::int32_t block_index);
