@@ -136,7 +136,7 @@ public:
     float restore_task_progress = 0.0f;
     std::map<std::string, std::string> var_types;    // variable name to display type
     std::map<std::string, std::string> block_types;  // block name to display type
-    render_actor* import_preview = nullptr;          // not owned
+    std::shared_ptr<render_actor> import_preview;    // the import being placed: kept alive until it ends
     std::array<float, 3> pick_point{};               // world point under the mouse while an import is placed
     bool import_active = false;                      // import_preview was set at the end of the previous frame
 

@@ -98,7 +98,7 @@ void application::on_event(event& e)
     {
         if (level != nullptr && level->definition != nullptr)
         {
-            actor_definition* definition = level->definition;
+            actor_definition* definition = level->definition.get();
             const std::string path = game_data_path + "/" + definition->file_path;
             m_test_run.before_user_save(*definition, path);  // a test run under way must not undo this save
             const bool saved = definition->save(path, true);
@@ -149,10 +149,16 @@ void application::place_import()
 {
     if (level == nullptr || level->definition == nullptr)
         return;
-    actor_definition* level_definition = level->definition;
+    actor_definition* level_definition = level->definition.get();
     actor_instances_file* file =
         level_definition->nested_instances.empty() ? nullptr : level_definition->nested_instances.front().get();
-    actor_instance* instance = create_actor_instance(file, import_preview->definition);
+    if (file != nullptr && file->lies_under(*import_preview->definition))
+    {
+        log_message("WARNING: %s refers back to itself through its instance files; that reference is left out.\n",
+                    import_preview->definition->file_path.c_str());
+        return;
+    }
+    actor_instance* instance = create_actor_instance(file, import_preview->definition.get());
     if (instance == nullptr)
         return;
     instance->position = pick_point;

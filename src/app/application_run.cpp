@@ -173,9 +173,10 @@ void application::frame()
         {
             restore_task_status.clear();
             // Every cached definition may be older than its file now; saving one would write its
-            // pre-restore edits back over the restored file. The open level goes first (its render
-            // objects point into the definitions), then the whole cache; receivers of
-            // "backup_restore_completed" drop whatever else holds definitions (import previews).
+            // pre-restore edits back over the restored file. The open level goes, the cache forgets
+            // every definition, and the level is read again from the restored files. A definition
+            // still held elsewhere (an import preview) stays alive with its holder; the import
+            // browser rebuilds its previews from the fresh files on "backup_restore_completed".
             std::string reload_path;
             if (level != nullptr && level->definition != nullptr)
                 reload_path = level->definition->file_path;
@@ -240,7 +241,7 @@ void application::scene_pass()
     input.camera = camera;
     input.level = level;
     input.culling = culling;
-    input.import_preview = import_preview;
+    input.import_preview = import_preview.get();
     input.mouse_in_view = mouse_in_view;
     input.mouse_pos = mouse_pos;
     input.view_size = view_size;
@@ -253,7 +254,8 @@ void application::shutdown()
     m_test_run.finish_before_exit();
     get_logger()->stop_keeping();
 
-    // The level goes before the catalogue, whose definition cache holds what its objects point at.
+    // An import still held keeps its preview's GPU meshes, which go while the context exists.
+    import_preview.reset();
     delete level;
     level = nullptr;
 

@@ -22,6 +22,7 @@
 //   anything else          event (plain)                 none
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -133,9 +134,12 @@ public:
 class import_actor_begin_event : public event
 {
 public:
-    explicit import_actor_begin_event(render_actor* preview) : event("begin_actor_import"), actor(preview) {}
+    explicit import_actor_begin_event(std::shared_ptr<render_actor> preview)
+        : event("begin_actor_import"), actor(std::move(preview))
+    {
+    }
 
-    render_actor* actor;  // not owned: the import browser's preview
+    std::shared_ptr<render_actor> actor;  // the import browser's preview, shared with whoever keeps the import
 };
 
 class open_memory_editor_event : public event

@@ -7,7 +7,7 @@
 // ACTOR_MESH_AXIS, ACTOR_MESH, ACTORINSTANCES (one nested ATI file each), PRECACHEFILE, VERSION.
 // Everything else is carried through unchanged.
 //
-// Definitions are made only by actor_definition_cache, which owns them.
+// Definitions are made only by actor_definition_cache, which shares them with their holders.
 #include "gamedata/actor_variables.h"
 #include "gamedata/block.h"
 #include "gamedata/byte_stream.h"

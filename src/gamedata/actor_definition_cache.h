@@ -1,13 +1,21 @@
 #pragma once
-// The one store of loaded actor definitions, keyed by the exact path text each was asked for (no
-// case folding or normalisation). An actor placed many times is loaded once per key and shared.
-// Every get holds the re-entrant mutex from its first comparison to its return, loading included,
+// The one store of loaded actor definitions, one per file on disk: a definition is keyed by the
+// path of the file that the asked-for path finds (find_game_file, then the canonical form of that
+// path), so the catalogue's relative path and the lower-cased full path that an instance file's
+// reference resolves to give the same definition. An actor placed many times is loaded once.
+// Every get holds the re-entrant mutex from its first look-up to its return, loading included,
 // because a load fetches the definitions of its nested instance files through the same cache.
+//
+// Definitions are handed out as shared ownership: whoever keeps one (an instance, a level, a
+// render object, an import preview) keeps it alive. A reload or clear only drops the cache's own
+// share, so nothing held can be freed under its holder; the next get reads the file afresh.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class actor_definition;
@@ -24,35 +32,37 @@ public:
     actor_definition_cache(const actor_definition_cache&) = delete;
     actor_definition_cache& operator=(const actor_definition_cache&) = delete;
 
-    // The definition for `path`, loaded on first use. Null when the file cannot be loaded. The cache
-    // keeps ownership; a pointer stays valid until a reload of the same path or the cache's end.
-    //
-    // With `reload` the file is read afresh and the old definition is destroyed at once, with all it
-    // owns (its tree, its nested instance files and their instances), also when the new read fails.
-    // So whoever reloads must first make sure nothing uses the old pointer any more: no instance
-    // file's used_definitions or instance links, no render object or import preview, and no other
-    // thread. The level loader reloads the level's own definition only after the old level is
-    // destroyed and the interface has been told "level_unloaded".
-    actor_definition* get(const std::string& path, bool reload);
+    // The definition of the file `path` names, loaded on first use; its file_path is the text of the
+    // request that loaded it. Null when the file cannot be loaded. With `reload` the file is read
+    // afresh and the cache forgets the definition it held, also when the new read fails.
+    std::shared_ptr<actor_definition> get(const std::string& path, bool reload);
 
-    // For threads other than the main one, which may reload any key at any time: gets the definition
-    // as get(path, false) does and calls `reader` with it while the cache's lock is held, so that no
-    // reload can free it meanwhile. False, without calling `reader`, when the file cannot be loaded.
-    // The reader must only read, and must not wait for the main thread.
+    // Gets the definition as get(path, false) does and calls `reader` with it while the cache's lock
+    // is held. False, without calling `reader`, when the file cannot be loaded. The reader must only
+    // read, and must not wait for the main thread.
     bool read(const std::string& path, const std::function<void(const actor_definition&)>& reader);
 
-    // Destroys every cached definition, so that the next get of any path reads its file again. Every
-    // pointer get returned before becomes invalid: the callers drop what holds them first.
+    // Forgets every cached definition, so that the next get of any path reads its file again.
+    // Definitions still held elsewhere stay alive with their holders.
     void clear();
 
-    // Snapshots for inspection; the lists are parallel.
+    // For inspection.
     std::size_t size() const;
     std::int32_t use_count(const std::string& path) const;
+    // The key under which a get of `path` keeps its definition: the canonical path of the file found
+    // on disk, or `path` itself when no file is found.
+    std::string key_of(const std::string& path) const;
 
 private:
-    std::vector<std::unique_ptr<actor_definition>> m_definitions;  // owned, in load order
-    std::vector<std::string> m_paths;
-    std::vector<std::int32_t> m_use_counts;
-    std::vector<std::string> m_loading;  // keys whose load is under way on the thread holding m_mutex
+    struct entry
+    {
+        std::shared_ptr<actor_definition> definition;
+        std::int32_t use_count = 0;
+    };
+
+    std::unordered_map<std::string, entry> m_entries;        // file key to definition
+    std::unordered_map<std::string, std::string> m_keys;     // asked-for text to file key, once found
+    // The loads under way on the thread holding m_mutex: file key and the text it was asked for by.
+    std::vector<std::pair<std::string, std::string>> m_loading;
     mutable std::recursive_mutex m_mutex;
 };

@@ -32,6 +32,7 @@ bool same_bits(const std::array<float, 3>& a, const std::array<float, 3>& b)
     return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
+
 // Writes a vector over a POS, ROT or SCALE payload from offset 0. A payload too short for three
 // floats keeps its bytes unless the value was changed.
 void write_vec3(byte_stream& payload, const std::array<float, 3>& v)
@@ -92,6 +93,28 @@ actor_variables* actor_instance::global_variables() const
 
 actor_instances_file::~actor_instances_file() = default;
 
+bool actor_instances_file::lies_under(const actor_definition& definition) const
+{
+    std::vector<const actor_definition*> pending = {&definition};
+    std::unordered_set<const actor_definition*> seen = {&definition};
+    while (!pending.empty())
+    {
+        const actor_definition* next = pending.back();
+        pending.pop_back();
+        for (const std::unique_ptr<actor_instances_file>& nested : next->nested_instances)
+        {
+            if (nested.get() == this)
+                return true;
+            for (const std::shared_ptr<actor_definition>& used : nested->used_definitions)
+            {
+                if (seen.insert(used.get()).second)
+                    pending.push_back(used.get());
+            }
+        }
+    }
+    return false;
+}
+
 actor_instance* actor_instances_file::instance_for_block(std::int32_t block_index) const
 {
     for (const std::unique_ptr<actor_instance>& i : instances)
@@ -139,12 +162,14 @@ bool actor_instances_file::load(const std::string& load_path)
         }
         blocks.push_back(std::move(b));
     }
+    m_loading = true;
     for (std::size_t i = 0; i < blocks.size(); ++i)
     {
         // An ACTOR block whose actor cannot be got stays in the file without an instance.
         if (blocks[i]->name == "ACTOR")
             (void)add_instance(static_cast<std::int32_t>(i));
     }
+    m_loading = false;
     path = load_path;
     return true;
 }
@@ -153,11 +178,21 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
 {
     block& actor = *blocks[static_cast<std::size_t>(block_index)];
     const std::string key = resolve_game_path(actor.post_header_string);
-    actor_definition* definition = cache->get(key, false);
+    std::shared_ptr<actor_definition> definition = cache->get(key, false);
     if (definition == nullptr)
         return nullptr;
-    if (std::find(used_paths.begin(), used_paths.end(), key) == used_paths.end())
+    if (m_used.count(definition.get()) == 0)
     {
+        // A file loading cannot be reached from any cached definition yet; afterwards, placing an
+        // actor whose files lead back here (the level placed in itself) would make the file part
+        // of itself, and every save and restore of it would descend without end.
+        if (!m_loading && lies_under(*definition))
+        {
+            log_message("WARNING: %s refers back to itself through its instance files; that reference is left out.\n",
+                        key.c_str());
+            return nullptr;
+        }
+        m_used.insert(definition.get());
         used_definitions.push_back(definition);
         used_paths.push_back(key);
     }
@@ -168,7 +203,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
     instance->owner = this;
     instance->link = std::make_unique<actor_link>();
     instance->link->instance = instance.get();
-    instance->link->definition = definition;
+    instance->link->definition = std::move(definition);
 
     // The walk never stops early: each child is taken as far as it can be read.
     (void)for_each_child(actor, [&](block& child) {
@@ -344,7 +379,7 @@ bool actor_instances_file::restore_backup() const
     if (!restore_file_from_backup(path))
         return false;
     // Each definition logs its own failure; the others are restored all the same.
-    for (actor_definition* definition : used_definitions)
+    for (const std::shared_ptr<actor_definition>& definition : used_definitions)
         (void)definition->restore_backup();
     return true;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class actor_definition;
@@ -42,7 +43,7 @@ struct actor_link
 {
     actor_instance* instance = nullptr;                // not owned
     std::unique_ptr<actor_variables> local_variables;  // owned; null without ACTOR_VARIABLES
-    actor_definition* definition = nullptr;            // not owned: the cache's
+    std::shared_ptr<actor_definition> definition;      // shared with the cache and the file's used_definitions
 };
 
 class actor_instance
@@ -77,8 +78,8 @@ public:
     std::array<std::uint8_t, 4> header{};
     std::vector<std::unique_ptr<block>> blocks;             // owned, file order
     std::vector<std::unique_ptr<actor_instance>> instances;  // owned
-    std::vector<actor_definition*> used_definitions;        // not owned: the cache's
-    std::vector<std::string> used_paths;                    // parallel: the resolved key of each
+    std::vector<std::shared_ptr<actor_definition>> used_definitions;  // shared with the cache, distinct
+    std::vector<std::string> used_paths;                    // parallel: the resolved path each was got by
     actor_definition_cache* cache = nullptr;                // not owned
     std::string path;                                       // resolved path the file was loaded from
 
@@ -95,7 +96,13 @@ public:
     bool restore_backup() const;
 
     actor_instance* instance_for_block(std::int32_t block_index) const;
+    // Whether this file is one of the instance files under `definition`, at any depth: placing that
+    // definition here would make the file part of itself.
+    bool lies_under(const actor_definition& definition) const;
 
 private:
     bool write_instance_into(actor_instance* instance, std::int32_t block_index);
+
+    std::unordered_set<const actor_definition*> m_used;  // the entries of used_definitions
+    bool m_loading = false;  // inside load: no definition can lead back to this file yet
 };

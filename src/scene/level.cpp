@@ -10,7 +10,7 @@
 
 namespace
 {
-actor_instances_file* first_instances_file(const actor_definition* definition)
+actor_instances_file* first_instances_file(const std::shared_ptr<actor_definition>& definition)
 {
     if (definition == nullptr || definition->nested_instances.empty())
     {
@@ -19,12 +19,12 @@ actor_instances_file* first_instances_file(const actor_definition* definition)
     return definition->nested_instances.front().get();
 }
 
-actor_definition* definition_of(const actor_instance& instance)
+std::shared_ptr<actor_definition> definition_of(const actor_instance& instance)
 {
     return instance.link != nullptr ? instance.link->definition : nullptr;
 }
 
-::mesh* mesh_of(actor_definition* definition)
+::mesh* mesh_of(const std::shared_ptr<actor_definition>& definition)
 {
     return definition != nullptr ? definition->mesh.get() : nullptr;
 }
@@ -46,7 +46,7 @@ level::~level()
     gpu_meshes.clear();
 }
 
-render_actor* level::append(actor_definition* actor, actor_instance* instance)
+render_actor* level::append(const std::shared_ptr<actor_definition>& actor, actor_instance* instance)
 {
     auto* object = new render_actor(owner, mesh_of(actor), instance, actor, &gpu_meshes);
     object->index = static_cast<std::int32_t>(actors.size());

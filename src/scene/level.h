@@ -5,8 +5,9 @@
 // file order, then those appended by add_actor. A render object's `index` always equals its
 // position: selection, picking colours and events use that number.
 //
-// Ownership: the level owns its render objects, also those it has retired (see remove_actor); the
-// definition stays the cache's. Destroy the level while the OpenGL context exists. Main thread only.
+// Ownership: the level owns its render objects, also those it has retired (see remove_actor), and
+// shares its definition with the cache. Destroy the level while the OpenGL context exists. Main
+// thread only.
 #include "scene/render_actor.h"
 
 #include <memory>
@@ -45,7 +46,7 @@ public:
     void free_retired();
 
     scene_context* owner = nullptr;          // not owned
-    actor_definition* definition = nullptr;  // not owned: the cache's; null until load succeeds
+    std::shared_ptr<actor_definition> definition;  // shared with the cache; null until load succeeds
     std::vector<render_actor*> actors;       // owned; position k has index k
     std::vector<render_actor*> retired;      // owned; removed, waiting for free_retired
     // The GPU meshes of every mesh the render objects draw, one set per mesh, shared by all objects
@@ -53,5 +54,5 @@ public:
     gpu_mesh_cache gpu_meshes;
 
 private:
-    render_actor* append(actor_definition* actor, actor_instance* instance);
+    render_actor* append(const std::shared_ptr<actor_definition>& actor, actor_instance* instance);
 };

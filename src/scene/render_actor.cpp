@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -213,8 +214,8 @@ const gpu_mesh_list& gpu_mesh_cache::get(scene_context* context, const ::mesh& s
 }
 
 render_actor::render_actor(scene_context* owner_context, ::mesh* actor_mesh, actor_instance* placed,
-                           actor_definition* actor_definition, gpu_mesh_cache* shared)
-    : definition(actor_definition), instance(placed), mesh(actor_mesh), owner(owner_context)
+                           std::shared_ptr<actor_definition> actor_definition, gpu_mesh_cache* shared)
+    : definition(std::move(actor_definition)), instance(placed), mesh(actor_mesh), owner(owner_context)
 {
     if (mesh == nullptr)
     {

@@ -7,8 +7,8 @@
 // that was built through the same gpu_mesh_cache (a level's objects), or owns them alone; the last
 // owner deletes them, so render objects and caches must be destroyed while the OpenGL context
 // exists. Each object keeps its own transform, index and selection; the GPU meshes hold only what
-// the mesh gives. Its mesh, definition and instance belong to the game data and the context to the
-// application. Main thread only.
+// the mesh gives. It shares its definition, which owns the mesh; its instance belongs to the game
+// data and the context to the application. Main thread only.
 #include "kits/gizmo/gizmo_math.h"
 #include "render/matrix.h"
 #include "scene/scene_context.h"
@@ -75,8 +75,8 @@ public:
     // `mesh` and `instance` may be null. A level sets `index` afterwards; other objects keep
     // no_render_index. With `shared`, the GPU meshes come from that cache; without, the object
     // builds its own.
-    render_actor(scene_context* owner, ::mesh* mesh, actor_instance* instance, actor_definition* definition,
-                 gpu_mesh_cache* shared = nullptr);
+    render_actor(scene_context* owner, ::mesh* mesh, actor_instance* instance,
+                 std::shared_ptr<actor_definition> definition, gpu_mesh_cache* shared = nullptr);
     ~render_actor();
     render_actor(const render_actor&) = delete;
     render_actor& operator=(const render_actor&) = delete;
@@ -89,7 +89,7 @@ public:
 
     gpu_mesh_list meshes;  // shared with the other objects of the same mesh, sub-mesh order
     std::int32_t index = no_render_index;
-    actor_definition* definition = nullptr;  // not owned
+    std::shared_ptr<actor_definition> definition;  // shared: kept alive while drawn
     actor_instance* instance = nullptr;      // not owned; null for level geometry and previews
     ::mesh* mesh = nullptr;                  // not owned
     scene_context* owner = nullptr;          // not owned

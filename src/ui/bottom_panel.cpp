@@ -98,22 +98,36 @@ void bottom_panel::on_event(event& e)
     {
         load_actor_cache();
     }
+    else if (e.name == "backup_restore_completed")
+    {
+        // The restored files may differ from the definitions the previews were built from.
+        drop_previews();
+    }
     else if (e.name == "input_event")
     {
         if (static_cast<input_event&>(e).kind == input_kind::left_release)
-            dragged_actor = nullptr;
+            dragged_actor.reset();
     }
 }
 
 void bottom_panel::end_import()
 {
-    dragged_actor = nullptr;
+    dragged_actor.reset();
     if (owner != nullptr && owner->import_preview != nullptr)
     {
         // The application knows only "begin_actor_import" for its import preview; beginning the
         // import of nothing ends the one being placed.
         import_actor_begin_event none(nullptr);
         owner->on_event(none);
+    }
+}
+
+void bottom_panel::drop_previews()
+{
+    for (auto& category : categories)
+    {
+        for (actor_item& item : category.second)
+            item.preview.reset();
     }
 }
 
@@ -125,8 +139,7 @@ void bottom_panel::delete_items()
 
 void bottom_panel::load_actor_cache()
 {
-    // Every preview is about to go: an import still being placed must not outlive the preview the
-    // application draws and places it from.
+    // A new list may no longer hold the actor being imported: its import ends with the old list.
     end_import();
     delete_items();
 
@@ -209,17 +222,18 @@ void bottom_panel::build_previews()
         return;
     for (actor_item& item : shown->second)
     {
-        if (!item.renderable || item.preview)
+        // An actor that failed to load is tried again only when the file is read again: every try
+        // reads its files and logs why it fails.
+        if (!item.renderable || item.preview || item.failed)
             continue;
-        // Tried again in every frame while the item has no preview.
-        actor_definition* definition = owner->catalogue->definitions().get(item.path, false);
+        std::shared_ptr<actor_definition> definition = owner->catalogue->definitions().get(item.path, false);
         if (definition == nullptr)
         {
             item.failed = true;
             continue;
         }
-        item.failed = false;
-        item.preview = std::make_unique<render_actor>(&owner->scene, definition->mesh.get(), nullptr, definition);
+        ::mesh* mesh = definition->mesh.get();
+        item.preview = std::make_shared<render_actor>(&owner->scene, mesh, nullptr, std::move(definition));
     }
 }
 
@@ -303,8 +317,8 @@ void bottom_panel::draw_tiles(float tile)
             if (ImGui::ImageButton(texture_id, ImVec2(tile, tile), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), -1,
                                    ImVec4(0.0f, 0.0f, 0.0f, 0.0f), ImVec4(1.0f, 1.0f, 1.0f, 1.0f)))
             {
-                dragged_actor = item.preview.get();
-                import_actor_begin_event begin(dragged_actor);
+                dragged_actor = item.preview;
+                import_actor_begin_event begin(item.preview);
                 owner->on_event(begin);
             }
         }

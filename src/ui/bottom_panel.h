@@ -9,10 +9,12 @@
 // A click on a tile makes its preview the application's import being placed; the next left release
 // over the level view places it (the application does that).
 //
-// Ownership: the panel owns its items and their previews, the preview framebuffer, the preview
-// shader and the tile textures; all are GL objects and go in the destructor, which runs while the
-// context exists. `dragged_actor` and the application's import preview point at previews of this
-// panel, so the panel ends the import before it deletes any preview. Main thread only.
+// Ownership: the panel owns its items, the preview framebuffer, the preview shader and the tile
+// textures; all are GL objects and go in the destructor, which runs while the context exists. A
+// preview is shared: the application's import being placed keeps the one it was started from alive
+// (and with it the preview's definition) after the panel has dropped it, until the import ends.
+// Each preview shares its definition with the definition cache, so a cache that forgets its
+// definitions (a backup restore) frees none that a preview still shows. Main thread only.
 #include "ui/ui_panel.h"
 
 #include <cstddef>
@@ -33,8 +35,8 @@ struct actor_item
 {
     std::string path;                       // the ATR path as actor_cache.bin stores it
     bool renderable = false;                // its definition has a mesh
-    std::unique_ptr<render_actor> preview;  // owned; built on first display
-    bool failed = false;                    // the last attempt to build the preview found no definition
+    std::shared_ptr<render_actor> preview;  // built on first display; shared with an import started from it
+    bool failed = false;                    // no definition was found; not tried again until the file is read again
 };
 
 class bottom_panel : public ui_panel
@@ -57,7 +59,7 @@ public:
 
     framebuffer* preview_framebuffer = nullptr;  // owned; every tile is rendered into it
     shader* preview_shader = nullptr;            // owned
-    render_actor* dragged_actor = nullptr;       // not owned: the preview of the import started last
+    std::shared_ptr<render_actor> dragged_actor; // the preview of the import started last, until a left release
     std::string current_category;
     std::size_t shown_log_lines = 0;             // the log's running total when "Logs" last followed it
     std::unordered_map<std::string, std::vector<actor_item>> categories;  // items owned
@@ -69,6 +71,8 @@ private:
     // Ends an import of one of this panel's previews, in the application and here.
     void end_import();
     void delete_items();
+    // Drops every preview, to be built again from the definitions as the files now are.
+    void drop_previews();
     void build_previews();
     void draw_tiles(float tile);
     // The preview seen by the orbiting camera, into the bound framebuffer.

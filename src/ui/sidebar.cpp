@@ -200,12 +200,12 @@ void sidebar::draw_actor_data()
     std::string owner_name;
     if (selected != nullptr && selected->instance != nullptr)
     {
-        definition = selected->instance->link->definition;
+        definition = selected->instance->link->definition.get();
         owner_name = selected->instance->name;
     }
     else if (level != nullptr)
     {
-        definition = level->definition;
+        definition = level->definition.get();
         owner_name = level_display_name(*level);
     }
 

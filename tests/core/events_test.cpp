@@ -121,7 +121,7 @@ TEST(EventClassTest, ConstructorsSetNameAndPayload)
 
     EXPECT_EQ(zveditor::actor_deleted_event(some_actor).name, "actor_deleted");
     EXPECT_EQ(zveditor::actor_deleted_event(some_actor).actor, some_actor);
-    EXPECT_EQ(zveditor::import_actor_begin_event(some_actor).name, "begin_actor_import");
+    EXPECT_EQ(zveditor::import_actor_begin_event(nullptr).name, "begin_actor_import");
 
     std::uint8_t bytes[4] = {};
     const zveditor::open_memory_editor_event memory("Payload", bytes, sizeof(bytes));

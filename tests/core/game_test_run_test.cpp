@@ -216,7 +216,7 @@ protected:
     }
 
     actor_definition_cache m_cache;
-    actor_definition* m_level = nullptr;
+    std::shared_ptr<actor_definition> m_level;
     std::unique_ptr<support::scoped_cwd> m_cwd;
 };
 }  // namespace
@@ -232,7 +232,7 @@ TEST_F(TestRunTest, FilesHoldTheLevelWhileTheGameRunsAndComeBackAfterItEnds)
     install_game();
     watched_processes processes;
     test_run run(processes, std::chrono::seconds(60));
-    run.start(m_level, game_data_path());
+    run.start(m_level.get(), game_data_path());
     EXPECT_TRUE(run.under_way());
 
     // While the game runs: the level's data is the boot-up level, its own files carry the edits.
@@ -246,7 +246,7 @@ TEST_F(TestRunTest, FilesHoldTheLevelWhileTheGameRunsAndComeBackAfterItEnds)
     {
         // The level's own file is not written; the boot-up level is its data.
         actor_definition_cache fresh;
-        actor_definition* played = fresh.get(real(boot_up), false);
+        std::shared_ptr<actor_definition> played = fresh.get(real(boot_up), false);
         ASSERT_NE(played, nullptr);
         ASSERT_EQ(played->nested_instances.size(), 1u);
         EXPECT_EQ(played->nested_instances[0]->instances[0]->position, (std::array<float, 3>{7, 0, 0}));
@@ -278,7 +278,7 @@ TEST_F(TestRunTest, TheFirstRunBacksUpTheBootUpLevelAndLaterRunsKeepThatBackup)
         const bytes before = get(boot_up);
         edit(static_cast<float>(i), 10);
         processes.set_running({"Zelvane.exe"});
-        run.start(m_level, game_data_path());
+        run.start(m_level.get(), game_data_path());
         ASSERT_TRUE(run.under_way());
         EXPECT_NE(get(boot_up), before);
         ASSERT_TRUE(game_ends(processes, run));
@@ -306,7 +306,7 @@ TEST_F(TestRunTest, AGameThatCannotStartIsReportedAndEverythingIsRestoredAtOnce)
         edit(3, 33);
         support::log_capture log;
         test_run run(zveditor::system_processes());
-        run.start(m_level, game_data_path());
+        run.start(m_level.get(), game_data_path());
         EXPECT_FALSE(run.under_way());
         EXPECT_EQ(game_files(), before);
         const std::vector<std::string> lines = log.messages();
@@ -327,7 +327,7 @@ TEST_F(TestRunTest, OnlyTheExactNameCountsAsTheGame)
     processes.set_running({"zelvane.exe", "ZELVANE.EXE", "Zelvane.EXE", "Zelvane.ex", "Zelvane.exe.", "Zelvane"});
     support::log_capture log;
     test_run run(processes);
-    run.start(m_level, game_data_path());
+    run.start(m_level.get(), game_data_path());
     ASSERT_TRUE(run_ends(run));
     EXPECT_GE(processes.elapsed(), std::chrono::seconds(30));
     EXPECT_LT(processes.elapsed(), std::chrono::milliseconds(30200));
@@ -340,7 +340,7 @@ TEST_F(TestRunTest, TheGameIsStartedFromTheGameDataDirectory)
     stand_in_processes processes;
     processes.set_running({"Zelvane.exe"});
     test_run run(processes);
-    run.start(m_level, game_data_path());
+    run.start(m_level.get(), game_data_path());
     ASSERT_EQ(processes.started.size(), 1u);
     EXPECT_EQ(processes.started[0].first, game_data_path() + "/Zelvane.exe");
     EXPECT_EQ(processes.started[0].second, game_data_path());
@@ -372,13 +372,13 @@ TEST_F(TestRunTest, ASecondRunWhileOneIsUnderWayIsRefused)
     stand_in_processes processes;
     processes.set_running({"Zelvane.exe"});
     test_run run(processes);
-    run.start(m_level, game_data_path());
+    run.start(m_level.get(), game_data_path());
     ASSERT_TRUE(run.under_way());
     const std::map<std::string, bytes> during = game_files();
 
     edit(6, 66);
     support::log_capture log;
-    run.start(m_level, game_data_path());
+    run.start(m_level.get(), game_data_path());
     EXPECT_EQ(log.messages(),
               std::vector<std::string>{"A test run is already under way; Test Level waits until the game has ended\n"});
     EXPECT_EQ(processes.started.size(), 1u);
@@ -388,7 +388,7 @@ TEST_F(TestRunTest, ASecondRunWhileOneIsUnderWayIsRefused)
     EXPECT_EQ(game_files(), before);
     // Once the first has ended, the next one starts.
     processes.set_running({"Zelvane.exe"});
-    run.start(m_level, game_data_path());
+    run.start(m_level.get(), game_data_path());
     EXPECT_TRUE(run.under_way());
     EXPECT_EQ(processes.started.size(), 2u);
 }
@@ -401,7 +401,7 @@ TEST_F(TestRunTest, ClosingTheEditorDuringARunRestoresFirst)
     processes.set_running({"Zelvane.exe"});
     {
         test_run run(processes);
-        run.start(m_level, game_data_path());
+        run.start(m_level.get(), game_data_path());
         ASSERT_TRUE(poll_until([&] { return processes.looks() >= 1; }));
         support::log_capture log;
         run.finish_before_exit();
@@ -416,7 +416,7 @@ TEST_F(TestRunTest, ClosingTheEditorDuringARunRestoresFirst)
     edit(2, 22);
     {
         test_run run(processes);
-        run.start(m_level, game_data_path());
+        run.start(m_level.get(), game_data_path());
         ASSERT_NE(game_files(), before);
     }
     EXPECT_EQ(game_files(), before);
@@ -429,7 +429,7 @@ TEST_F(TestRunTest, TheUsersSaveDuringARunIsKept)
     processes.set_running({"Zelvane.exe"});
     test_run run(processes);
     edit(1, 11);
-    run.start(m_level, game_data_path());
+    run.start(m_level.get(), game_data_path());
     ASSERT_TRUE(run.under_way());
 
     edit(2, 22);
@@ -461,7 +461,7 @@ TEST_F(TestRunTest, FilesRestoredFromTheirBackupsDuringARunAreLeftAndNamed)
     processes.set_running({"Zelvane.exe"});
     test_run run(processes);
     edit(6, 60);
-    run.start(m_level, game_data_path());
+    run.start(m_level.get(), game_data_path());
     ASSERT_TRUE(run.under_way());
 
     // "Restore Backup Files" while the game runs: the level's files go back to their backups (and
@@ -497,7 +497,7 @@ TEST_F(TestRunTest, TheLevelMayGoAwayWhileTheGameRuns)
     stand_in_processes processes;
     processes.set_running({"Zelvane.exe"});
     test_run run(processes);
-    run.start(m_level, game_data_path());
+    run.start(m_level.get(), game_data_path());
     ASSERT_TRUE(run.under_way());
     m_level = m_cache.get(level_file, true);
     ASSERT_NE(m_level, nullptr);
@@ -515,7 +515,7 @@ TEST_F(TestRunTest, AFailedSaveStartsNoGame)
     stand_in_processes processes;
     support::log_capture log;
     test_run run(processes);
-    run.start(m_level, game_data_path());
+    run.start(m_level.get(), game_data_path());
     EXPECT_FALSE(run.under_way());
     EXPECT_TRUE(processes.started.empty());
     EXPECT_TRUE(log.contains("Failed to save current level for testing\n"));
@@ -532,7 +532,7 @@ TEST_F(TestRunTest, ASaveThatFailsPartWayPutsBackWhatItReplaced)
     stand_in_processes processes;
     support::log_capture log;
     test_run run(processes);
-    run.start(m_level, game_data_path());
+    run.start(m_level.get(), game_data_path());
     EXPECT_FALSE(run.under_way());
     EXPECT_TRUE(processes.started.empty());
     EXPECT_TRUE(log.contains("Failed to save current level for testing\n"));

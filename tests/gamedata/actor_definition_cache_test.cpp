@@ -50,8 +50,8 @@ protected:
 TEST_F(ActorDefinitionCacheTest, SameKeyIsLoadedOnceAndShared)
 {
     support::log_capture log;
-    actor_definition* first = m_cache.get(crate_key(), false);
-    actor_definition* second = m_cache.get(crate_key(), false);
+    std::shared_ptr<actor_definition> first = m_cache.get(crate_key(), false);
+    std::shared_ptr<actor_definition> second = m_cache.get(crate_key(), false);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(m_cache.size(), 1u);
@@ -63,7 +63,7 @@ TEST_F(ActorDefinitionCacheTest, ReloadReadsTheFileAsItNowIs)
 {
     {
         SCOPED_TRACE("a reload of a key not cached is a plain miss");
-        actor_definition* d = m_cache.get(crate_key(), true);
+        std::shared_ptr<actor_definition> d = m_cache.get(crate_key(), true);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->actor_code, "Crate");
         EXPECT_EQ(m_cache.use_count(crate_key()), 1);
@@ -71,7 +71,7 @@ TEST_F(ActorDefinitionCacheTest, ReloadReadsTheFileAsItNowIs)
     put("Data/Actors/Crate.ATR", actor_file("Y:\\Data\\Actors\\Crate.atr", "Changed"));
     {
         SCOPED_TRACE("a reload of a cached key");
-        actor_definition* d = m_cache.get(crate_key(), true);
+        std::shared_ptr<actor_definition> d = m_cache.get(crate_key(), true);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->actor_code, "Changed");
         EXPECT_EQ(m_cache.size(), 1u);
@@ -83,25 +83,50 @@ TEST_F(ActorDefinitionCacheTest, ReloadReadsTheFileAsItNowIs)
         EXPECT_EQ(m_cache.get(crate_key(), true), nullptr);
         EXPECT_EQ(m_cache.size(), 0u);
         put("Data/Actors/Crate.ATR", actor_file("Y:\\Data\\Actors\\Crate.atr", "Back"));
-        actor_definition* d = m_cache.get(crate_key(), false);
+        std::shared_ptr<actor_definition> d = m_cache.get(crate_key(), false);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->actor_code, "Back");
     }
 }
 
-TEST_F(ActorDefinitionCacheTest, KeysAreComparedAsTextOnly)
+TEST_F(ActorDefinitionCacheTest, OneFileIsOneDefinitionHoweverItIsAskedFor)
 {
     const support::scoped_cwd cwd(root());
-    actor_definition* relative = m_cache.get("data/actors/Crate.atr", false);
-    actor_definition* full = m_cache.get(crate_key(), false);
-    actor_definition* other_case = m_cache.get("DATA/actors/crate.ATR", false);
+    support::log_capture log;
+    std::shared_ptr<actor_definition> relative = m_cache.get("data/actors/Crate.atr", false);
     ASSERT_NE(relative, nullptr);
-    ASSERT_NE(full, nullptr);
-    ASSERT_NE(other_case, nullptr);
-    EXPECT_NE(relative, full);
-    EXPECT_NE(relative, other_case);
-    EXPECT_EQ(m_cache.size(), 3u);
-    EXPECT_EQ(relative->file_path, "data/actors/Crate.atr");
+    for (const std::string& other : {crate_key(), std::string("DATA/actors/crate.ATR"), std::string("data/actors/Crate.atr")})
+    {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(m_cache.get(other, false), relative);
+    }
+    EXPECT_EQ(m_cache.size(), 1u);
+    EXPECT_EQ(m_cache.use_count(crate_key()), 4);
+    EXPECT_EQ(lines_starting(log.messages(), "ATR: "), 1u);
+    EXPECT_EQ(relative->file_path, "data/actors/Crate.atr");  // the text the file was first asked for by
+    EXPECT_EQ(m_cache.key_of(crate_key()), m_cache.key_of("data/actors/Crate.atr"));
+
+    // A reload under another spelling replaces the one definition of the file.
+    std::shared_ptr<actor_definition> reloaded = m_cache.get(crate_key(), true);
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_NE(reloaded, relative);
+    EXPECT_EQ(m_cache.get("data/actors/Crate.atr", false), reloaded);
+    EXPECT_EQ(m_cache.size(), 1u);
+}
+
+TEST_F(ActorDefinitionCacheTest, ForgottenDefinitionsLiveOnWithTheirHolders)
+{
+    std::shared_ptr<actor_definition> held = m_cache.get(crate_key(), false);
+    ASSERT_NE(held, nullptr);
+    const std::weak_ptr<actor_definition> watched = held;
+    m_cache.clear();
+    EXPECT_EQ(m_cache.size(), 0u);
+    ASSERT_FALSE(watched.expired());
+    EXPECT_EQ(held->actor_code, "Crate");
+    std::shared_ptr<actor_definition> fresh = m_cache.get(crate_key(), false);
+    EXPECT_NE(fresh, held);  // read again from the file
+    held.reset();
+    EXPECT_TRUE(watched.expired());  // the cache kept no share of the forgotten one
 }
 
 TEST_F(ActorDefinitionCacheTest, MissingFileLogsBothLinesAndLeavesTheCache)
@@ -125,7 +150,7 @@ TEST_F(ActorDefinitionCacheTest, ActorPlacedFiftyTimesIsLoadedOnce)
     put("Data/Levels/Big.ATI", support::ati_file(placements));
     put("Data/Levels/Big.ATR", actor_file("Y:\\Data\\Levels\\Big.atr", "Level", "Y:\\Data\\Levels\\Big.ati"));
 
-    actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\Big.atr"), true);
+    std::shared_ptr<actor_definition> level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\Big.atr"), true);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->nested_instances.size(), 1u);
     const actor_instances_file& file = *level->nested_instances[0];
@@ -155,13 +180,13 @@ TEST_F(ActorDefinitionCacheTest, ChainBackToADefinitionStillLoadingIsRefused)
     {
         SCOPED_TRACE("a loop through another file");
         support::log_capture log;
-        actor_definition* loop = m_cache.get(loop_key, false);
+        std::shared_ptr<actor_definition> loop = m_cache.get(loop_key, false);
         ASSERT_NE(loop, nullptr);
         EXPECT_TRUE(log.contains("WARNING: " + loop_key +
                                  " refers back to itself through its instance files; that reference is left out.\n"));
         ASSERT_EQ(loop->nested_instances.size(), 1u);
         ASSERT_EQ(loop->nested_instances[0]->instances.size(), 1u);
-        actor_definition* other = loop->nested_instances[0]->instances[0]->link->definition;
+        std::shared_ptr<actor_definition> other = loop->nested_instances[0]->instances[0]->link->definition;
         ASSERT_EQ(other, m_cache.get(other_key, false));
         ASSERT_EQ(other->nested_instances.size(), 1u);
         // The reference back gets no instance; the rest of that file does.
@@ -173,7 +198,7 @@ TEST_F(ActorDefinitionCacheTest, ChainBackToADefinitionStillLoadingIsRefused)
     {
         SCOPED_TRACE("a file placing itself");
         support::log_capture log;
-        actor_definition* self = m_cache.get(self_key, true);
+        std::shared_ptr<actor_definition> self = m_cache.get(self_key, true);
         ASSERT_NE(self, nullptr);
         EXPECT_TRUE(log.contains("WARNING: " + self_key +
                                  " refers back to itself through its instance files; that reference is left out.\n"));
@@ -181,16 +206,18 @@ TEST_F(ActorDefinitionCacheTest, ChainBackToADefinitionStillLoadingIsRefused)
         EXPECT_TRUE(self->nested_instances[0]->instances.empty());
     }
     {
-        // Asked for under another key (as the catalogue does), the file loads once more under the
-        // resolved key before the loop is found.
+        // Asked for by its catalogue path, the file is still the one its own reference names.
         SCOPED_TRACE("a level asked for by its catalogue path");
         const support::scoped_cwd cwd(root());
         actor_definition_cache cache;
-        actor_definition* self = cache.get("data/levels/Self.ATR", true);
+        support::log_capture log;
+        std::shared_ptr<actor_definition> self = cache.get("data/levels/Self.ATR", true);
         ASSERT_NE(self, nullptr);
-        EXPECT_EQ(cache.size(), 2u);
-        ASSERT_EQ(self->nested_instances[0]->instances.size(), 1u);
-        EXPECT_EQ(self->nested_instances[0]->instances[0]->link->definition, cache.get(self_key, false));
+        EXPECT_TRUE(log.contains("WARNING: " + self_key +
+                                 " refers back to itself through its instance files; that reference is left out.\n"));
+        EXPECT_EQ(cache.size(), 1u);
+        EXPECT_TRUE(self->nested_instances[0]->instances.empty());
+        EXPECT_EQ(cache.get(self_key, false), self);
     }
 }
 
@@ -211,7 +238,7 @@ TEST_F(ActorDefinitionCacheTest, NestingStopsAtTheLimitAndTheChainSavesUnchanged
     }
 
     support::log_capture log;
-    actor_definition* level = m_cache.get(resolve_game_path(game_path(0, ".atr")), true);
+    std::shared_ptr<actor_definition> level = m_cache.get(resolve_game_path(game_path(0, ".atr")), true);
     ASSERT_NE(level, nullptr);
     const std::size_t limit = actor_definition_cache::max_nesting;
     EXPECT_EQ(m_cache.size(), limit);
@@ -219,7 +246,7 @@ TEST_F(ActorDefinitionCacheTest, NestingStopsAtTheLimitAndTheChainSavesUnchanged
                              std::to_string(limit) + " definitions deep through instance files (placed from " +
                              resolve_game_path(game_path(limit - 1, ".atr")) + "); that reference is left out.\n"));
     EXPECT_EQ(lines_starting(log.messages(), "WARNING: "), 1u);
-    const actor_definition* last = m_cache.get(resolve_game_path(game_path(limit - 1, ".atr")), false);
+    std::shared_ptr<actor_definition> last = m_cache.get(resolve_game_path(game_path(limit - 1, ".atr")), false);
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(last->nested_instances.size(), 1u);
     EXPECT_TRUE(last->nested_instances[0]->instances.empty());
@@ -276,7 +303,7 @@ TEST_F(ActorDefinitionCacheTest, FilesThatOpenButCannotBeReadDoNotLoad)
     EXPECT_EQ(m_cache.get(dir_key, false), nullptr);
     EXPECT_TRUE(log.contains("Unable to read file " + dir_key + "\n"));
 
-    const actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), false);
+    std::shared_ptr<actor_definition> level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), false);
     ASSERT_NE(level, nullptr);
     EXPECT_TRUE(level->nested_instances.empty());
     EXPECT_TRUE(log.contains("Unable to read file " + resolve_game_path("Y:\\Data\\Levels\\L.ati") + "\n"));

@@ -49,7 +49,7 @@ class ActorDefinitionTest : public support::game_data_test
 protected:
     std::string crate_key() const { return resolve_game_path(crate_game_path); }
 
-    actor_definition* load_crate(const bytes& file)
+    std::shared_ptr<actor_definition> load_crate(const bytes& file)
     {
         put("Data/Actors/Crate.ATR", file);
         return m_cache.get(crate_key(), false);
@@ -70,7 +70,7 @@ TEST_F(ActorDefinitionTest, HandWrittenFileReadsAndWritesBackIdentical)
         0x4B, 0x01, 0x04, 0x07, 'V', 'E', 'R', 'S', 'I', 'O', 'N', 0x00,
         0x03, 0x00, 0x00, 0x00,                                                  // VERSION 3
     };
-    actor_definition* d = load_crate(file);
+    std::shared_ptr<actor_definition> d = load_crate(file);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->root_path, "x");
     EXPECT_EQ(d->actor_code, "Crate");
@@ -96,7 +96,7 @@ TEST_F(ActorDefinitionTest, LoadTakesEveryInterpretedChild)
         leaf("GRND_Y", f32s({7.0f})),
     });
     support::log_capture log;
-    actor_definition* d = load_crate(support::atr_file(root, 0x5A));
+    std::shared_ptr<actor_definition> d = load_crate(support::atr_file(root, 0x5A));
     ASSERT_NE(d, nullptr);
 
     EXPECT_TRUE(log.contains("ATR: " + crate_key() + "\n"));
@@ -120,7 +120,7 @@ TEST_F(ActorDefinitionTest, LoadTakesEveryInterpretedChild)
 
 TEST_F(ActorDefinitionTest, LaterChildrenReplaceEarlierValues)
 {
-    actor_definition* d = load_crate(support::atr_file(crate_root({
+    std::shared_ptr<actor_definition> d = load_crate(support::atr_file(crate_root({
         leaf("ACTOR_CODE", c_string("First")),
         leaf("VERSION", u32le(1)),
         leaf("ACTOR_CODE", c_string("Second")),
@@ -133,7 +133,7 @@ TEST_F(ActorDefinitionTest, LaterChildrenReplaceEarlierValues)
 
 TEST_F(ActorDefinitionTest, PathPayloadsSkipOneLeadingByteOnlyWhenNotEmpty)
 {
-    actor_definition* d = load_crate(support::atr_file(crate_root({
+    std::shared_ptr<actor_definition> d = load_crate(support::atr_file(crate_root({
         leaf("ACTOR_MESH", {}),
         leaf("ACTORINSTANCES", {}),
         leaf("PRECACHEFILE", {}),
@@ -204,7 +204,7 @@ TEST_F(ActorDefinitionTest, UnreadableGlobalVariablesLeaveNoListAndSaveAsRead)
         variables({leaf("HEALTH", u32le(5)), {0x4E, 1, 2, 3}, leaf("MAXHEALTH", u32le(9))}),
     }));
     support::log_capture log;
-    actor_definition* d = load_crate(file);
+    std::shared_ptr<actor_definition> d = load_crate(file);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->global_variables, nullptr);
     EXPECT_TRUE(log.contains("Failed to load global actor variables for " + crate_game_path + "\n"));
@@ -225,7 +225,7 @@ TEST_F(ActorDefinitionTest, UneditedSaveWritesBackIdenticalKeepingAnyFirstByte)
             leaf("GRND_Y", {1, 2, 3}),
         }),
         0xC3);
-    actor_definition* d = load_crate(file);
+    std::shared_ptr<actor_definition> d = load_crate(file);
     ASSERT_NE(d, nullptr);
     ASSERT_NE(d->global_variables, nullptr);
     EXPECT_EQ(d->global_variables->variables.size(), 2u);
@@ -240,7 +240,7 @@ TEST_F(ActorDefinitionTest, UneditedSaveWritesBackIdenticalKeepingAnyFirstByte)
 TEST_F(ActorDefinitionTest, ActorVariablesWithOnlyAStrayByteWriteBackIdentical)
 {
     const bytes file = support::atr_file(crate_root({support::block(0x61, "ACTOR_VARIABLES", {0x7F})}));
-    actor_definition* d = load_crate(file);
+    std::shared_ptr<actor_definition> d = load_crate(file);
     ASSERT_NE(d, nullptr);
     ASSERT_NE(d->global_variables, nullptr);
     EXPECT_TRUE(d->global_variables->variables.empty());
@@ -253,7 +253,7 @@ TEST_F(ActorDefinitionTest, OnlyTheActorVariablesBlockTheListCameFromTakesItBack
     // The later ACTOR_VARIABLES child gives the global list; the earlier one keeps its own variables.
     const bytes earlier = variables({leaf("HEALTH", u32le(5)), leaf("SPINX", u32le(1))});
     const bytes file = support::atr_file(crate_root({earlier, variables({leaf("TYPE", {1})})}));
-    actor_definition* d = load_crate(file);
+    std::shared_ptr<actor_definition> d = load_crate(file);
     ASSERT_NE(d, nullptr);
     ASSERT_NE(d->global_variables, nullptr);
     ASSERT_EQ(d->global_variables->variables.size(), 1u);
@@ -268,7 +268,7 @@ TEST_F(ActorDefinitionTest, OnlyTheActorVariablesBlockTheListCameFromTakesItBack
 TEST_F(ActorDefinitionTest, BytesAfterTheRootAreDroppedBySave)
 {
     const bytes file = support::atr_file(crate_root({leaf("ACTOR_CODE", c_string("Crate"))}));
-    actor_definition* d = load_crate(cat({file, {1, 2, 3}}));
+    std::shared_ptr<actor_definition> d = load_crate(cat({file, {1, 2, 3}}));
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(d->save(d->file_path, true));
     EXPECT_EQ(get("Data/Actors/Crate.ATR"), file);
@@ -299,7 +299,7 @@ TEST_F(ActorDefinitionTest, ShortAxisAndVersionPayloadsTakeWhatTheyHold)
         const bytes file = support::atr_file(crate_root({c.child, leaf("ACTOR_CODE", c_string("Crate"))}));
         put("Data/Actors/Crate.ATR", file);
         fs::remove(root() / "Data/Actors/Crate.ATR.editorbak");
-        actor_definition* d = cache.get(crate_key(), false);
+        std::shared_ptr<actor_definition> d = cache.get(crate_key(), false);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->mesh_axis, c.axis);
         EXPECT_EQ(d->version, c.version);
@@ -311,7 +311,7 @@ TEST_F(ActorDefinitionTest, ShortAxisAndVersionPayloadsTakeWhatTheyHold)
 
 TEST_F(ActorDefinitionTest, ChangedMeshAxisIsSavedInFull)
 {
-    actor_definition* d = load_crate(support::atr_file(crate_root({leaf("ACTOR_MESH_AXIS", {1, 2})})));
+    std::shared_ptr<actor_definition> d = load_crate(support::atr_file(crate_root({leaf("ACTOR_MESH_AXIS", {1, 2})})));
     ASSERT_NE(d, nullptr);
     d->mesh_axis = {bits_of(1.0f), bits_of(2.0f), bits_of(3.0f)};
     ASSERT_TRUE(d->save(d->file_path, true));
@@ -321,7 +321,7 @@ TEST_F(ActorDefinitionTest, ChangedMeshAxisIsSavedInFull)
 
 TEST_F(ActorDefinitionTest, GlobalVariableListIsWhatGetsSaved)
 {
-    actor_definition* d = load_crate(support::atr_file(
+    std::shared_ptr<actor_definition> d = load_crate(support::atr_file(
         crate_root({variables({leaf("HEALTH", u32le(5)), leaf("MAXHEALTH", u32le(9))}), leaf("VERSION", u32le(1))})));
     ASSERT_NE(d, nullptr);
     ASSERT_NE(d->global_variables, nullptr);
@@ -334,7 +334,7 @@ TEST_F(ActorDefinitionTest, GlobalVariableListIsWhatGetsSaved)
         crate_root({variables({leaf("HEALTH", u32le(250)), leaf("MAXHEALTH", u32le(9))}), leaf("VERSION", u32le(1))}));
     EXPECT_EQ(get("Data/Actors/Crate.ATR"), expected);
 
-    actor_definition* again = m_cache.get(crate_key(), true);
+    std::shared_ptr<actor_definition> again = m_cache.get(crate_key(), true);
     ASSERT_NE(again, nullptr);
     ASSERT_NE(again->global_variables, nullptr);
     EXPECT_EQ(again->global_variables->variables[0]->payload->bytes, u32le(250));
@@ -343,7 +343,7 @@ TEST_F(ActorDefinitionTest, GlobalVariableListIsWhatGetsSaved)
 TEST_F(ActorDefinitionTest, FileWithoutGlobalsHasNone)
 {
     const bytes file = support::atr_file(crate_root({leaf("ACTOR_CODE", c_string("Crate"))}));
-    actor_definition* d = load_crate(file);
+    std::shared_ptr<actor_definition> d = load_crate(file);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->global_variables, nullptr);
     EXPECT_TRUE(d->store_globals());
@@ -361,7 +361,7 @@ TEST_F(ActorDefinitionTest, LevelLoadsItsNestedInstanceFiles)
          leaf("ACTORINSTANCES", support::path_payload("Y:\\DATA\\levels\\LEVEL1.ATI"))}));
     put("Data/Levels/Level1.ATR", level);
     support::log_capture log;
-    actor_definition* d = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\Level1.atr"), true);
+    std::shared_ptr<actor_definition> d = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\Level1.atr"), true);
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->nested_instances.size(), 2u);
     EXPECT_EQ(d->nested_instances[0]->path, resolve_game_path("Y:\\Data\\Levels\\Level1.ati"));
@@ -374,7 +374,7 @@ TEST_F(ActorDefinitionTest, LevelLoadsItsNestedInstanceFiles)
 TEST_F(ActorDefinitionTest, SaveWritesTheFileTheLookupFoundAndBacksItUpBesideIt)
 {
     const bytes file = support::atr_file(crate_root({leaf("VERSION", u32le(1))}));
-    actor_definition* d = load_crate(file);
+    std::shared_ptr<actor_definition> d = load_crate(file);
     ASSERT_NE(d, nullptr);
     d->version = 2;  // not written back: only store_globals' blocks are
     d->root->children[0]->payload->bytes = u32le(2);
@@ -397,7 +397,7 @@ TEST_F(ActorDefinitionTest, SaveWritesTheFileTheLookupFoundAndBacksItUpBesideIt)
 TEST_F(ActorDefinitionTest, SaveFailuresLeaveTheFileAsItWas)
 {
     const bytes file = support::atr_file(crate_root({leaf("VERSION", u32le(1))}));
-    actor_definition* d = load_crate(file);
+    std::shared_ptr<actor_definition> d = load_crate(file);
     ASSERT_NE(d, nullptr);
     d->root->children[0]->payload->bytes = u32le(2);  // so a save would change the file
 
@@ -481,7 +481,7 @@ TEST_F(ActorDefinitionTest, PathsThatClimbOutOfTheGameDataAreRefused)
         { std::ofstream(tmp() / "Meshes" / "m.msh", std::ios::binary).write("\0\0\0\0", 4); }
         { std::ofstream(tmp() / "out.ati", std::ios::binary) << std::string("\0ati", 4); }
         support::log_capture log;
-        actor_definition* d = load_crate(support::atr_file(crate_root({
+        std::shared_ptr<actor_definition> d = load_crate(support::atr_file(crate_root({
             leaf("ACTOR_MESH", support::path_payload("Y:\\Data\\..\\..\\Meshes\\M.msh")),
             leaf("ACTORINSTANCES", support::path_payload("Y:\\..\\Out.ati")),
         })));
@@ -493,7 +493,7 @@ TEST_F(ActorDefinitionTest, PathsThatClimbOutOfTheGameDataAreRefused)
     }
     {
         SCOPED_TRACE("saving");
-        actor_definition* d = m_cache.get(crate_key(), false);
+        std::shared_ptr<actor_definition> d = m_cache.get(crate_key(), false);
         ASSERT_NE(d, nullptr);
         const std::string target = resolve_game_path("Y:\\..\\Secret.atr");
         support::log_capture log;

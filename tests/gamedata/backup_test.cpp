@@ -36,7 +36,7 @@ protected:
     std::string crate_key() const { return resolve_game_path("Y:\\Data\\Actors\\Crate.atr"); }
     std::string backup_line() const { return "Saving backup file " + real("Data/Actors/Crate.Atr") + ".editorbak\n"; }
 
-    actor_definition* load_crate(std::uint32_t version)
+    std::shared_ptr<actor_definition> load_crate(std::uint32_t version)
     {
         put("Data/Actors/Crate.Atr", crate_file(version));
         return m_cache.get(crate_key(), false);
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(BackupTest, BackupIsWrittenOnceAndNeverReplaced)
 {
-    actor_definition* d = load_crate(1);
+    std::shared_ptr<actor_definition> d = load_crate(1);
     ASSERT_NE(d, nullptr);
     for (std::uint32_t version : {2u, 3u})
     {
@@ -71,7 +71,7 @@ TEST_F(BackupTest, BackupIsWrittenOnceAndNeverReplaced)
 
 TEST_F(BackupTest, RestoreAfterTwoSavesBringsBackTheFirstState)
 {
-    actor_definition* d = load_crate(1);
+    std::shared_ptr<actor_definition> d = load_crate(1);
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(save_version(*d, 2));
     ASSERT_TRUE(save_version(*d, 3));
@@ -131,7 +131,7 @@ TEST_F(BackupTest, RestoreWithoutBackupRestoresNothingBelow)
     put("Data/Levels/L.ATR", support::atr_file(support::named_container(
                                  "ACTOR", "Y:\\Data\\Levels\\L.atr",
                                  {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\L.ati"))})));
-    actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
+    std::shared_ptr<actor_definition> level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->nested_instances.size(), 1u);
     const bytes level_bytes = get("Data/Levels/L.ATR");
@@ -209,7 +209,7 @@ TEST_F(BackupTest, OnlyACompleteReadOfARegularFileMakesABackup)
     {
         SCOPED_TRACE(c.what);
         forget_game_file_listings();
-        actor_definition* d = m_cache.get(crate_key(), true);
+        std::shared_ptr<actor_definition> d = m_cache.get(crate_key(), true);
         if (d == nullptr)
             d = load_crate(1);
         ASSERT_NE(d, nullptr);
@@ -275,7 +275,7 @@ TEST_F(BackupTest, StoredPathsBesideTheGameDataAreNeitherReadNorWritten)
              leaf("ACTOR_MESH", support::path_payload("Y:...\\Secret.msh"))})));
 
     support::log_capture log;
-    actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
+    std::shared_ptr<actor_definition> level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->mesh, nullptr);
     ASSERT_EQ(level->nested_instances.size(), 1u);
@@ -302,7 +302,7 @@ TEST_F(BackupTest, SavingThroughALinkReplacesTheFileItLeadsTo)
     put("Data/Shared/Crate.atr", crate_file(1));
     fs::create_directories(root() / "Data" / "Actors");
     fs::create_symlink("../Shared/Crate.atr", root() / "Data" / "Actors" / "Crate.Atr");
-    actor_definition* d = m_cache.get(crate_key(), false);
+    std::shared_ptr<actor_definition> d = m_cache.get(crate_key(), false);
     ASSERT_NE(d, nullptr);
 
     ASSERT_TRUE(save_version(*d, 2));
@@ -340,13 +340,13 @@ TEST_F(BackupTest, LevelSaveFailsWhenAnyFileOfTheChainIsNotSaved)
     // The crate's backup cannot be made: something that is not a file stands at its name.
     fs::create_directories(root() / "Data" / "Actors" / "Crate.Atr.editorbak");
 
-    actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
+    std::shared_ptr<actor_definition> level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->nested_instances.size(), 1u);
     actor_instances_file& ati = *level->nested_instances[0];
     ASSERT_EQ(ati.instances.size(), 2u);
     ati.instances[0]->position = {1, 2, 3};
-    for (actor_definition* used : ati.used_definitions)
+    for (const std::shared_ptr<actor_definition>& used : ati.used_definitions)
         used->root->children[0]->payload->bytes = u32le(2);
     const bytes level_before = get("Data/Levels/L.ATR");
 
@@ -399,20 +399,19 @@ TEST_F(BackupTest, ASaveWritesEachFileOncePerChain)
     put("Data/Levels/L.ATR", actor("Y:\\Data\\Levels\\L.atr",
                                    {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\L.ati"))}));
 
-    actor_definition* level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
+    auto level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->nested_instances.size(), 1u);
-    actor_definition* crate = level->nested_instances[0]->used_definitions[0];
-    actor_definition* alias = m_cache.get(resolve_game_path("Y:\\Data\\Actors\\Alias.atr"), false);
+    auto crate = level->nested_instances[0]->used_definitions[0];
+    auto alias = m_cache.get(resolve_game_path("Y:\\Data\\Actors\\Alias.atr"), false);
     ASSERT_NE(alias, nullptr);
-    ASSERT_NE(alias, crate);
-    // The crate is edited in memory; the alias still holds the file as it was read.
+    // A link to the crate finds the crate's one definition.
+    EXPECT_EQ(alias, crate);
     crate->root->children[0]->payload->bytes = u32le(2);
 
     support::log_capture log;
     ASSERT_TRUE(level->save(level->file_path, true));
     EXPECT_EQ(lines_starting(log.messages(), "Saving " + crate->file_path + "\n"), 1u);
-    EXPECT_EQ(lines_starting(log.messages(), "Saving " + alias->file_path + "\n"), 0u);
     EXPECT_EQ(lines_starting(log.messages(), "Saving backup file " + real("Data/Actors/Crate.Atr")), 1u);
     EXPECT_EQ(get("Data/Actors/Crate.Atr"), actor("Y:\\Data\\Actors\\Crate.atr", {leaf("VERSION", u32le(2))}));
     EXPECT_EQ(get("Data/Actors/Crate.Atr.editorbak"), actor("Y:\\Data\\Actors\\Crate.atr", {leaf("VERSION", u32le(1))}));

@@ -60,7 +60,7 @@ protected:
         put("Data/Actors/Crate.ATR", support::atr_file(actor({support::block(0x4B, "ACTOR_CODE", c_string("Crate"))})));
     }
 
-    actor_definition* crate() { return m_cache.get(resolve_game_path(crate_game_path), false); }
+    std::shared_ptr<actor_definition> crate() { return m_cache.get(resolve_game_path(crate_game_path), false); }
 
     actor_instances_file& load(const std::vector<bytes>& blocks)
     {
@@ -88,14 +88,14 @@ protected:
 TEST_F(InstanceEditingTest, CreatedBlockMatchesTheWorkedExample)
 {
     put("Data/Actors/Crate.ATR", support::atr_file(support::named_container("ACTOR", "x", {})));
-    actor_definition* definition = crate();
+    std::shared_ptr<actor_definition> definition = crate();
     ASSERT_NE(definition, nullptr);
     ASSERT_EQ(definition->root_path, "x");
     actor_instances_file& f = load({});
 
     support::log_capture log;
     // The root path "x" names no loadable file: the block is made and stays without an instance.
-    EXPECT_EQ(create_actor_instance(&f, definition), nullptr);
+    EXPECT_EQ(create_actor_instance(&f, definition.get()), nullptr);
     EXPECT_TRUE(in_order(log.messages(), {
                                              "Creating actor instance block...\n",
                                              "Writing path to .atr file\n",
@@ -132,7 +132,7 @@ TEST_F(InstanceEditingTest, CreatedBlockMatchesTheWorkedExample)
 TEST_F(InstanceEditingTest, CreatedInstanceStartsAtTheOriginNamedAfterItsFile)
 {
     actor_instances_file& f = load({actor({support::id_child(4)})});
-    actor_instance* created = create_actor_instance(&f, crate());
+    actor_instance* created = create_actor_instance(&f, crate().get());
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->id, 5u);
     EXPECT_EQ(std::string(created->name), "crate");
@@ -179,7 +179,7 @@ TEST_F(InstanceEditingTest, IdWidthsOfCreatedAndDuplicatedBlocks)
         actor_instances_file& f = load({actor({support::id_child(c.highest), support::name_child("Source")})});
         ASSERT_EQ(f.instances.size(), 1u);
         actor_instance* made = c.duplicate ? duplicate_actor_instance(&f, f.instances[0].get())
-                                           : create_actor_instance(&f, crate());
+                                           : create_actor_instance(&f, crate().get());
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->id, c.highest + 1);
         const block& id = *f.blocks[1]->children[0];
@@ -214,7 +214,7 @@ TEST_F(InstanceEditingTest, NewBlocksGoBeforeTheFirstBlockThatIsNotAnActor)
         const std::size_t before = f.blocks.size();
         const std::string displaced = static_cast<std::size_t>(c.at) < before ? f.blocks[static_cast<std::size_t>(c.at)]->name : "";
         actor_instance* made = c.duplicate ? duplicate_actor_instance(&f, f.instances.back().get())
-                                           : create_actor_instance(&f, crate());
+                                           : create_actor_instance(&f, crate().get());
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made, f.instances.back().get());
         EXPECT_EQ(made->block_index, c.at);
@@ -287,11 +287,11 @@ TEST_F(InstanceEditingTest, ABlockTooLargeToWriteIsNotInserted)
     const std::size_t instances_before = f.instances.size();
     {
         SCOPED_TRACE("create with a root path longer than an ACTOR block can hold");
-        actor_definition* definition = crate();
+        std::shared_ptr<actor_definition> definition = crate();
         ASSERT_NE(definition, nullptr);
         definition->root_path = std::string(70000, 'p');
         support::log_capture log;
-        EXPECT_EQ(create_actor_instance(&f, definition), nullptr);
+        EXPECT_EQ(create_actor_instance(&f, definition.get()), nullptr);
         EXPECT_TRUE(log.contains("Block size too large for header format and I don't know how to resize it!\n"));
         EXPECT_FALSE(log.contains("Inserting actor instance block at the end of the instance block list\n"));
     }
@@ -347,7 +347,7 @@ TEST_F(InstanceEditingTest, DuplicateFindsTheBlockByTheIdInMemory)
         SCOPED_TRACE("no file, no instance");
         EXPECT_EQ(duplicate_actor_instance(nullptr, f.instances[0].get()), nullptr);
         EXPECT_EQ(duplicate_actor_instance(&f, nullptr), nullptr);
-        EXPECT_EQ(create_actor_instance(nullptr, crate()), nullptr);
+        EXPECT_EQ(create_actor_instance(nullptr, crate().get()), nullptr);
     }
 }
 
@@ -413,9 +413,9 @@ TEST_F(InstanceEditingTest, NamesComeFromTheDefinitionsKey)
     {
         SCOPED_TRACE(c.key);
         actor_instances_file& f = load({});
-        actor_definition* definition = m_cache.get(c.key, false);
+        std::shared_ptr<actor_definition> definition = m_cache.get(c.key, false);
         ASSERT_NE(definition, nullptr);
-        actor_instance* made = create_actor_instance(&f, definition);
+        actor_instance* made = create_actor_instance(&f, definition.get());
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(std::string(made->name), c.name);
     }

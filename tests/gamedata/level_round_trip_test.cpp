@@ -113,7 +113,7 @@ protected:
 TEST_F(LevelRoundTripTest, UneditedLevelSavesByteForByteWithABackupOfEveryFile)
 {
     const support::scoped_cwd cwd(root());
-    actor_definition* level = m_cache.get("Data/Levels/Level1/Level1.ATR", true);
+    std::shared_ptr<actor_definition> level = m_cache.get("Data/Levels/Level1/Level1.ATR", true);
     ASSERT_NE(level, nullptr);
     EXPECT_NE(level->mesh, nullptr);
     ASSERT_EQ(level->nested_instances.size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(LevelRoundTripTest, UneditedLevelSavesByteForByteWithABackupOfEveryFile)
     EXPECT_EQ(ati.instances[3]->block_index, 5);
     EXPECT_EQ(ati.instances[2]->id, 300u);
     EXPECT_EQ(ati.used_definitions.size(), 2u);
-    actor_definition* barrel = ati.instances[2]->link->definition;
+    std::shared_ptr<actor_definition> barrel = ati.instances[2]->link->definition;
     ASSERT_NE(barrel->mesh, nullptr);
     ASSERT_EQ(barrel->nested_instances.size(), 1u);
     EXPECT_EQ(barrel->nested_instances[0]->instances[0]->link->definition, ati.instances[0]->link->definition);
@@ -150,7 +150,7 @@ TEST_F(LevelRoundTripTest, UneditedLevelSavesByteForByteWithABackupOfEveryFile)
 TEST_F(LevelRoundTripTest, FilesSavedWithNamesWhatTheSaveWritesInItsOrder)
 {
     const support::scoped_cwd cwd(root());
-    actor_definition* level = m_cache.get("Data/Levels/Level1/Level1.ATR", true);
+    std::shared_ptr<actor_definition> level = m_cache.get("Data/Levels/Level1/Level1.ATR", true);
     ASSERT_NE(level, nullptr);
     const std::string save_path = game_data_root() + "/" + level->file_path;
 
@@ -185,7 +185,7 @@ TEST_F(LevelRoundTripTest, FilesSavedWithNamesWhatTheSaveWritesInItsOrder)
 TEST_F(LevelRoundTripTest, EditedLevelSavesTwiceThenRestoresToTheOriginals)
 {
     const support::scoped_cwd cwd(root());
-    actor_definition* level = m_cache.get("Data/Levels/Level1/Level1.ATR", true);
+    std::shared_ptr<actor_definition> level = m_cache.get("Data/Levels/Level1/Level1.ATR", true);
     ASSERT_NE(level, nullptr);
     actor_instances_file& ati = *level->nested_instances[0];
     ati.instances[0]->position = {10, 20, 30};
@@ -198,7 +198,7 @@ TEST_F(LevelRoundTripTest, EditedLevelSavesTwiceThenRestoresToTheOriginals)
     {
         // The edits reached the files.
         actor_definition_cache fresh;
-        actor_definition* again = fresh.get("Data/Levels/Level1/Level1.ATR", false);
+        std::shared_ptr<actor_definition> again = fresh.get("Data/Levels/Level1/Level1.ATR", false);
         ASSERT_NE(again, nullptr);
         const actor_instances_file& f = *again->nested_instances[0];
         EXPECT_EQ(f.instances[0]->position, (std::array<float, 3>{10, 20, 30}));

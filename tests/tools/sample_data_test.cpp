@@ -142,7 +142,7 @@ TEST_F(SampleDataTest, DefaultSetLoadsThroughTheGameDataCode)
     {
         SCOPED_TRACE(a.path);
         support::log_capture log;
-        actor_definition* d = cache.get(a.path, false);
+        std::shared_ptr<actor_definition> d = cache.get(a.path, false);
         if (!a.loads)
         {
             EXPECT_EQ(d, nullptr);
@@ -191,7 +191,7 @@ TEST_F(SampleDataTest, DefaultSetLoadsThroughTheGameDataCode)
     {
         SCOPED_TRACE(l.path);
         // As the level loader asks for a level.
-        actor_definition* level = cache.get(l.path, true);
+        std::shared_ptr<actor_definition> level = cache.get(l.path, true);
         ASSERT_NE(level, nullptr);
         EXPECT_EQ(level->actor_code, "Level");
         EXPECT_EQ(level->mesh != nullptr, !level->mesh_path.empty());
@@ -253,7 +253,7 @@ TEST_F(SampleDataTest, UnchangedSaveWritesEveryFileBackByteForByte)
         for (const sample_level& l : summary.levels)
         {
             SCOPED_TRACE(l.path);
-            actor_definition* level = cache.get(l.path, true);
+            std::shared_ptr<actor_definition> level = cache.get(l.path, true);
             ASSERT_NE(level, nullptr);
             // As "save_level" saves: the game data path, "/" and the level's own path.
             EXPECT_TRUE(level->save(game_data_root() + "/" + level->file_path, true));
@@ -263,7 +263,7 @@ TEST_F(SampleDataTest, UnchangedSaveWritesEveryFileBackByteForByte)
             if (!a.loads)
                 continue;
             SCOPED_TRACE(a.path);
-            actor_definition* d = cache.get(a.path, false);
+            std::shared_ptr<actor_definition> d = cache.get(a.path, false);
             ASSERT_NE(d, nullptr);
             EXPECT_TRUE(d->save(d->file_path, true));
         }
@@ -317,13 +317,13 @@ TEST_F(SampleDataTest, ScaledSetPlacesTheRequestedCounts)
 
         const support::scoped_cwd in_game_data(m_dir.path());
         actor_definition_cache cache;
-        actor_definition* level = cache.get(summary.levels[0].path, true);
+        std::shared_ptr<actor_definition> level = cache.get(summary.levels[0].path, true);
         ASSERT_NE(level, nullptr);
         ASSERT_EQ(level->nested_instances.size(), 1u);
         const actor_instances_file& placed = *level->nested_instances.front();
         EXPECT_EQ(placed.instances.size(), c.instances);
         EXPECT_EQ(placed.used_definitions.size(), std::min(c.instances, c.actors));
-        for (const actor_definition* d : placed.used_definitions)
+        for (const std::shared_ptr<actor_definition>& d : placed.used_definitions)
         {
             ASSERT_NE(d->mesh, nullptr);
             ASSERT_EQ(d->mesh->sub_meshes.size(), 1u);

@@ -7,6 +7,8 @@
 #include "core/catalogue.h"
 #include "app/window.h"
 #include "gamedata/actor_definition.h"
+#include "gamedata/actor_definition_cache.h"
+#include "gamedata/actor_variables.h"
 #include "gamedata/actor_instances.h"
 #include "log/log.h"
 #include "render/framebuffer.h"
@@ -339,7 +341,7 @@ TEST_F(BottomPanelTest, ClickingATileAndReleasingOverTheViewPlacesTheActor)
     const std::size_t objects = app->level->actors.size();
 
     start_import(0);
-    render_actor* preview = app->import_preview;
+    render_actor* preview = app->import_preview.get();
     const ImVec2 target = view_centre();
     move_mouse(target.x, target.y);
     frame(2);  // scene passes with the preview under the mouse
@@ -505,3 +507,141 @@ TEST_F(BottomPanelTest, TheLogTabFollowsEveryNewMessageAndShowsItAsLogged)
     }
 }
 }  // namespace
+
+TEST_F(BottomPanelTest, TilesAndAnImportShownBeforeARestoreStillPlace)
+{
+    load(busiest_level().path);
+    wait_for_cache();
+    show_category(0, "Actor [page: 1]");
+    frame();
+    ASSERT_TRUE(browser().categories["Actor [page: 1]"].front().preview);
+    // One import under way across the restore; the tiles stay shown through it.
+    start_import(0);
+    const ImVec2 target = view_centre();
+    move_mouse(target.x, target.y);
+    frame();
+
+    zveditor::send_event(app, "restore_backups");
+    ASSERT_TRUE(app->restore_task_running);
+    app->catalogue->wait_for_task();
+    frame();  // the completion forgets every definition and reads the level again
+    ASSERT_FALSE(app->restore_task_running);
+    ASSERT_NE(app->level, nullptr);
+    const std::size_t before = placed_instances();
+
+    ASSERT_NE(app->import_preview, nullptr);
+    frame();
+    press(GLFW_MOUSE_BUTTON_LEFT);
+    release(GLFW_MOUSE_BUTTON_LEFT);
+    EXPECT_EQ(placed_instances(), before + 1);
+
+    // A tile clicked after the restore places an instance of the file as it is now.
+    start_import(1);
+    move_mouse(target.x, target.y);
+    frame();
+    press(GLFW_MOUSE_BUTTON_LEFT);
+    release(GLFW_MOUSE_BUTTON_LEFT);
+    ASSERT_EQ(placed_instances(), before + 2);
+    const actor_instance& placed = *app->level->definition->nested_instances.front()->instances.back();
+    EXPECT_EQ(placed.link->definition, app->catalogue->definitions().get(placed.link->definition->file_path, false));
+}
+
+TEST_F(BottomPanelTest, AnActorThatFailsToLoadIsTriedOncePerReadOfTheFile)
+{
+    wait_for_cache();
+    support::log_capture log;
+    const bytes file = category_record("", 1, {{"data/actors/Missing/Gone.atr", true}});
+    use_cache_file(file);
+    frame(5);
+    EXPECT_TRUE(browser().categories[""].front().failed);
+    EXPECT_EQ(support::lines_starting(log.messages(), "Failed to load an ATR file referenced by the level"), 1u);
+    EXPECT_EQ(support::lines_starting(log.messages(), "ATR: data/actors/Missing/Gone.atr"), 1u);
+    EXPECT_NE(drawn_text().find("Actor failed to load"), std::string::npos);
+
+    use_cache_file(file);  // the next read of the file tries it again, once
+    frame(5);
+    EXPECT_EQ(support::lines_starting(log.messages(), "Failed to load an ATR file referenced by the level"), 2u);
+}
+
+// The payload of the definition's ACTOR_CODE block when it holds two characters or more.
+std::vector<std::uint8_t>* actor_code_bytes(actor_definition& definition)
+{
+    for (const std::unique_ptr<block>& child : definition.root->children)
+    {
+        if (child->name == "ACTOR_CODE" && child->payload && definition.actor_code.size() >= 2)
+            return &child->payload->bytes;
+    }
+    return nullptr;
+}
+
+TEST_F(BottomPanelTest, AnImportOfAnActorTheLevelUsesIsThatActorsOneDefinition)
+{
+    load(busiest_level().path);
+    wait_for_cache();
+    actor_definition_cache& cache = app->catalogue->definitions();
+    actor_instances_file& placed_file = *app->level->definition->nested_instances.front();
+
+    // A tile of an actor that the level already places, with an actor code of two characters or more.
+    std::size_t tile = 0;
+    actor_instance* existing = nullptr;
+    std::string category;
+    for (const std::string& name : browser().category_names)
+    {
+        const std::vector<zveditor::actor_item>& items = browser().categories[name];
+        for (std::size_t j = 0; j < items.size() && existing == nullptr; ++j)
+        {
+            for (const std::unique_ptr<actor_instance>& instance : placed_file.instances)
+            {
+                if (items[j].renderable && cache.key_of(items[j].path) == cache.key_of(instance->link->definition->file_path) &&
+                    actor_code_bytes(*instance->link->definition) != nullptr)
+                {
+                    existing = instance.get();
+                    tile = j;
+                    category = name;
+                    break;
+                }
+            }
+        }
+        if (existing != nullptr)
+            break;
+    }
+    ASSERT_NE(existing, nullptr) << "the sample level places no catalogued actor with an actor code";
+    const auto row = std::find(browser().category_names.begin(), browser().category_names.end(), category);
+    show_category(static_cast<int>(row - browser().category_names.begin()), category);
+    frame();
+    const std::string key = cache.key_of(existing->link->definition->file_path);
+    const std::size_t before = placed_instances();
+
+    start_import(tile);
+    std::shared_ptr<actor_definition> imported = app->import_preview->definition;
+    const ImVec2 target = view_centre();
+    move_mouse(target.x, target.y);
+    frame();
+    press(GLFW_MOUSE_BUTTON_LEFT);
+    release(GLFW_MOUSE_BUTTON_LEFT);
+    ASSERT_EQ(placed_instances(), before + 1);
+
+    // One edit through the instance the level had, one through the definition the import came from.
+    (*actor_code_bytes(*existing->link->definition))[0] = 'Q';
+    (*actor_code_bytes(*imported))[1] = 'Z';
+    imported.reset();
+    const std::string level_path = app->level->definition->file_path;
+    support::log_capture log;
+    zveditor::send_event(app, "save_level");
+    EXPECT_FALSE(log.contains("WARNING")) << log.messages().size();
+    load(level_path);
+    ASSERT_NE(app->level, nullptr);
+
+    const actor_instances_file& reloaded = *app->level->definition->nested_instances.front();
+    ASSERT_EQ(reloaded.instances.size(), before + 1);
+    std::size_t same_actor = 0;
+    for (const std::unique_ptr<actor_instance>& instance : reloaded.instances)
+        same_actor += cache.key_of(instance->link->definition->file_path) == key;
+    EXPECT_GE(same_actor, 2u);
+    // The actor's file as saved, read by a cache of its own.
+    actor_definition_cache fresh;
+    const std::shared_ptr<actor_definition> saved = fresh.get(key, false);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_GE(saved->actor_code.size(), 2u);
+    EXPECT_EQ(saved->actor_code.substr(0, 2), "QZ");
+}
