@@ -1,6 +1,7 @@
 // The gizmo front end, driven through a headless ImGui context with synthetic mouse input.
 #include "kits/gizmo/gizmo.h"
 #include "kits/gizmo_test_view.h"
+#include "support/headless_gui.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -10,23 +11,12 @@ namespace
 class GizmoTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(800.0f, 600.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    }
+    support::headless_gui m_gui{800.0f, 600.0f};
 
     void TearDown() override
     {
         gizmo::enable(true);
         gizmo::set_window(nullptr);
-        ImGui::DestroyContext();
     }
 
     // One GUI frame with the mouse at `mouse`; returns whether manipulate changed the matrix. The

@@ -1,6 +1,7 @@
 // The hex editor kit in a headless ImGui context: clicks and keys are injected through ImGui's IO,
 // as a platform back end would feed them.
 #include "kits/memory_editor/hex_editor.h"
+#include "support/headless_gui.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -11,30 +12,16 @@
 
 namespace
 {
-constexpr int key_left = 263, key_right = 262, key_down = 264, key_up = 265, key_escape = 256;
+constexpr int key_left = support::gui_key_left, key_right = support::gui_key_right, key_down = support::gui_key_down,
+              key_up = support::gui_key_up, key_escape = support::gui_key_escape;
 
 class HexEditorTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(900.0f, 700.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        io.KeyMap[ImGuiKey_LeftArrow] = key_left;
-        io.KeyMap[ImGuiKey_RightArrow] = key_right;
-        io.KeyMap[ImGuiKey_UpArrow] = key_up;
-        io.KeyMap[ImGuiKey_DownArrow] = key_down;
-        io.KeyMap[ImGuiKey_Escape] = key_escape;
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        frame();  // lay the window out once, so its position and the cells are known
-    }
+    support::headless_gui m_gui{900.0f, 700.0f};
 
-    void TearDown() override { ImGui::DestroyContext(); }
+    // Lays the window out once, so its position and the cells are known.
+    void SetUp() override { frame(); }
 
     // One GUI frame drawing the editor over [bytes, bytes + size).
     void frame()
