@@ -1,23 +1,28 @@
 // The editor's frame in its real window (run it under Xvfb): an idle frame (a level open, nothing
 // to redraw, nothing selected: the panels over the last scene picture) beside a bare GUI frame of the
-// same window (input, an empty GUI frame, buffer swap), and a level load up to its first drawn frame.
+// same window (input, an empty GUI frame, buffer swap), and a level load up to its first drawn frame;
+// and the CPU time of ten idle seconds (see below).
 // The editor logs to the console; keep it out of the figures:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" frame_bench --benchmark_out=/dev/stderr
 //       --benchmark_out_format=console > /dev/null        (one line)
 #include "bench_support.h"
 #include "editor_bench_support.h"
 #include "core/application.h"
+#include "core/catalogue.h"
 #include "core/window.h"
 #include "sample_data.h"
 #include "scene/level.h"
 #include "ui/panels.h"
 
 #include <GL/glew.h>
+#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
 
 
 namespace
@@ -102,6 +107,75 @@ void BM_LevelLoadToFirstDrawnFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LevelLoadToFirstDrawnFrame)->Unit(benchmark::kMillisecond);
+// Ten seconds of an idle editor (a level open, nothing selected, nothing moving, no input) as its
+// main loop runs them, in CPU time of the whole process (the GL driver's threads included), beside
+// a bare window with the same GUI that draws only when events arrive. Xvfb's own work is not counted.
+constexpr double idle_seconds = 10.0;
+
+double process_cpu_seconds()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs `step` until idle_seconds have passed and reports the CPU time and frames of that span.
+template <typename Step>
+void measure_idle(benchmark::State& state, Step step)
+{
+    editor& e = running_editor();
+    e.app->catalogue->wait_for_task();  // the actor-cache build asked for at start-up
+    e.app->selected_ids.index = -1;
+    for (int i = 0; i < 10; ++i)
+        e.app->frame();
+    for (auto _ : state)
+    {
+        const double cpu_start = process_cpu_seconds();
+        const double start = glfwGetTime();
+        std::size_t frames = 0;
+        while (glfwGetTime() - start < idle_seconds)
+            frames += step(*e.app, idle_seconds - (glfwGetTime() - start));
+        const double cpu = process_cpu_seconds() - cpu_start;
+        state.counters["cpu_s"] = cpu;
+        state.counters["cores"] = cpu / (glfwGetTime() - start);
+        state.counters["frames"] = static_cast<double>(frames);
+    }
+}
+
+// The main loop as it ran before it learnt to wait: a frame after the other.
+void BM_IdleEditorPolling10s(benchmark::State& state)
+{
+    measure_idle(state, [](zveditor::application& app, double) {
+        app.frame();
+        return std::size_t{1};
+    });
+}
+BENCHMARK(BM_IdleEditorPolling10s)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The main loop as run() drives it.
+void BM_IdleEditorWaiting10s(benchmark::State& state)
+{
+    measure_idle(state, [](zveditor::application& app, double) {
+        app.frame();
+        app.wait_while_idle();
+        return std::size_t{1};
+    });
+}
+BENCHMARK(BM_IdleEditorWaiting10s)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The floor: the same window and GUI, an empty frame drawn only after events.
+void BM_BareWindowWaiting10s(benchmark::State& state)
+{
+    measure_idle(state, [](zveditor::application& app, double remaining) {
+        if (!app.window->wait_events(remaining))
+            return std::size_t{0};
+        app.window->new_frame();
+        app.window->end_frame();
+        return std::size_t{1};
+    });
+}
+BENCHMARK(BM_BareWindowWaiting10s)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv)
