@@ -19,10 +19,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 
 
 namespace
@@ -153,14 +155,21 @@ void BM_IdleEditorPolling10s(benchmark::State& state)
 }
 BENCHMARK(BM_IdleEditorPolling10s)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The main loop as run() drives it.
+// The main loop as run() drives it. Nothing arrives while it waits: an empty event at the end of
+// the span lets it return.
 void BM_IdleEditorWaiting10s(benchmark::State& state)
 {
+    running_editor();  // started before the alarm is set
+    std::thread alarm([] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds + 0.5));
+        glfwPostEmptyEvent();
+    });
     measure_idle(state, [](zveditor::application& app, double) {
         app.frame();
         app.wait_while_idle();
         return std::size_t{1};
     });
+    alarm.join();
 }
 BENCHMARK(BM_IdleEditorWaiting10s)->Iterations(1)->Unit(benchmark::kSecond);
 

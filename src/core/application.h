@@ -72,8 +72,8 @@ public:
     // One frame: pending level, task polling, input, GUI frame, scene pass when wanted, panels,
     // buffer swap.
     void frame();
-    // Between frames: when nothing can change the picture (may_wait), waits for input, at most
-    // idle_wait_seconds, instead of drawing the same picture again.
+    // Between frames: when nothing can change the picture (may_wait), waits for input instead of
+    // drawing the same picture again; every idle_wait_seconds it looks whether the log has changed.
     void wait_while_idle();
     // Takes note of the frame just finished; true when the loop may wait for input before the next
     // one. Never blocks: tests that drive frames one at a time ask it without waiting.

@@ -203,8 +203,22 @@ void application::end_frames()
 
 void application::wait_while_idle()
 {
-    if (window->is_open() && may_wait())
-        m_idle.after_wait(window->wait_events(idle_wait_seconds));
+    if (!window->is_open() || !may_wait())
+        return;
+    // While the main thread waits here nothing of the editor's own can change; events (input, a
+    // close request, an exposed window) end the wait. What else could change the picture is the log,
+    // which any thread may write to: it is looked at whenever the wait times out, and the frame is
+    // drawn again only when it changed.
+    while (window->is_open())
+    {
+        if (window->wait_events(idle_wait_seconds))
+        {
+            m_idle.after_wait(true);
+            return;
+        }
+        if (get_logger()->recent_messages() != m_log_seen)
+            return;
+    }
 }
 
 bool application::may_wait()

@@ -23,10 +23,13 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -542,14 +545,33 @@ TEST_F(EditorTest, AnIdleEditorMayWaitAndInputOrWorkUnderWayKeepsItDrawing)
     EXPECT_TRUE(settles());
     EXPECT_FALSE(app->cache_task_running);
 
-    // A wait that an event cuts short is followed by frames that settle first; a wait that times
-    // out with nothing arriving is followed by the next wait at once.
+    // A wait that an event ends is followed by frames that settle first.
     glfwPostEmptyEvent();
     app->wait_while_idle();
     frame();
     EXPECT_FALSE(app->may_wait());
     EXPECT_TRUE(settles());
+
+    // Without any event, a message from another thread ends the wait: the next frame shows it. A
+    // watchdog ends a wait that missed it, so that a fault fails here instead of hanging.
+    std::atomic<bool> returned{false};
+    std::atomic<bool> watchdog_fired{false};
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        log_message("From another thread\n");
+        for (int i = 0; i < 100 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!returned)
+        {
+            watchdog_fired = true;
+            glfwPostEmptyEvent();
+        }
+    });
     app->wait_while_idle();
+    returned = true;
+    writer.join();
+    EXPECT_FALSE(watchdog_fired);
     frame();
-    EXPECT_TRUE(app->may_wait());
+    EXPECT_FALSE(app->may_wait());
+    EXPECT_TRUE(settles());
 }
