@@ -1,6 +1,7 @@
 // The actor import browser's cost per frame, in the editor's real window (run it under Xvfb): a
-// frame that shows a category of 70 renderable tiles, each re-rendered through the one preview
-// framebuffer, beside a frame whose tile area shows no tiles and a frame without the bottom panel;
+// frame that shows a category of 70 renderable tiles and one of 2,000 (only the tiles in view are
+// rendered, through the one preview framebuffer), beside a frame whose tile area shows no tiles and
+// a frame without the bottom panel;
 // and the first frame of a category, which builds its 70 previews (GPU meshes; the definitions are
 // already in the definition cache, loaded by the actor-cache build), beside the frames after it.
 //
@@ -13,20 +14,27 @@
 #include "app/application.h"
 #include "core/catalogue.h"
 #include "sample_data.h"
+#include "scene/render_actor.h"
 #include "ui/bottom_panel.h"
 #include "ui/panels.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 
 namespace
 {
 constexpr const char* full_category = "Actor [page: 1]";
 constexpr const char* missing_category = "No such category";
+// A category of 2,000 tiles, each an actor of the full category again: the tile area shows the same
+// few tiles as with 70, the rest lie scrolled out of view.
+constexpr const char* large_category = "Large category";
+constexpr std::size_t large_count = 2000;
 
 struct editor
 {
@@ -63,6 +71,14 @@ editor& running_editor()
         for (const zveditor::actor_item& item : found->second)
             if (!item.renderable)
                 fail("an actor of the category has no mesh");
+        std::vector<zveditor::actor_item>& large = out.browser->categories[large_category];
+        for (std::size_t i = 0; i < large_count; ++i)
+        {
+            zveditor::actor_item item;
+            item.path = found->second[i % found->second.size()].path;
+            item.renderable = true;
+            large.push_back(std::move(item));
+        }
         return out;
     }();
     return e;
@@ -89,8 +105,19 @@ void BM_FrameWith70Tiles(benchmark::State& state)
     show(e, full_category, true);
     for (auto _ : state)
         run_frame(e);
+    state.counters["previews_rendered"] = static_cast<double>(e.browser->preview_renders);
 }
 BENCHMARK(BM_FrameWith70Tiles)->Unit(benchmark::kMillisecond);
+
+void BM_FrameWith2000Tiles(benchmark::State& state)
+{
+    editor& e = running_editor();
+    show(e, large_category, true);
+    for (auto _ : state)
+        run_frame(e);
+    state.counters["previews_rendered"] = static_cast<double>(e.browser->preview_renders);
+}
+BENCHMARK(BM_FrameWith2000Tiles)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithNoTiles(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 // write_config_files at shutdown (when the working directory is already the game data directory, so
 // the files are addressed through args[0]).
 #include "core/events.h"
+#include "core/frame_pacing.h"
 #include "core/game_test_run.h"
 #include "scene/scene_context.h"
 
@@ -61,7 +62,8 @@ public:
     // Registers a panel: owner := this application, then its on_attach.
     void add_panel(ui_panel* panel);
 
-    // The main loop: begin_frames(), frame() while the window is open, end_frames(); returns 0.
+    // The main loop: begin_frames(), frame() and wait_while_idle() while the window is open,
+    // end_frames(); returns 0.
     int run();
     // What run() does before its first and after its last frame. Tests drive frames one at a time
     // between these two.
@@ -70,6 +72,13 @@ public:
     // One frame: pending level, task polling, input, GUI frame, scene pass when wanted, panels,
     // buffer swap.
     void frame();
+    // Between frames: when nothing can change the picture (may_wait), waits for input instead of
+    // drawing the same picture again; every idle_wait_seconds it looks whether the log has changed.
+    void wait_while_idle();
+    // Takes note of the frame just finished; true when the loop may wait for input before the next
+    // one. Never blocks: tests that drive frames one at a time ask it without waiting.
+    bool may_wait();
+    static constexpr double idle_wait_seconds = 0.1;
 
     // Replaces the open level by the level file at `path` (relative to the game data directory).
     // Sends "level_unloaded" (when one was open) and "level_loaded" (always); a level that fails to
@@ -139,6 +148,9 @@ public:
     std::shared_ptr<render_actor> import_preview;    // the import being placed: kept alive until it ends
     std::array<float, 3> pick_point{};               // world point under the mouse while an import is placed
     bool import_active = false;                      // import_preview was set at the end of the previous frame
+    // A panel drew something in this frame that changes by itself (the import browser's turning
+    // previews, a tile whose preview is built next); set by the panel, cleared at each frame's start.
+    bool animating = false;
 
     // What the scene (levels, render objects, import previews) reads of the application: pointers to
     // the fields above. Filled by the constructor and init.
@@ -154,6 +166,12 @@ private:
     void scene_pass();
     // Places import_preview at pick_point as a new instance of the open level.
     void place_import();
+
+    // What may_wait compares with the frame before: the GUI's picture, the window's inputs, the log.
+    idle_gate m_idle;
+    std::size_t m_picture = 0;
+    std::uint64_t m_inputs_seen = 0;
+    std::vector<std::string> m_log_seen;
 
     std::unique_ptr<DDRenderInterfaceNull> m_debug_draw;  // owned; between begin_frames and end_frames
     // Test runs of the game (game_test_run_level.cpp): at most one under way; shutdown lets it restore first.

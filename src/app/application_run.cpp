@@ -22,6 +22,11 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
 
 namespace zveditor
 {
@@ -35,6 +40,56 @@ constexpr unsigned char default_texture_pixels[16] = {
     100, 20, 200, 255, 210, 210, 210, 210,
     100, 20, 200, 255, 210, 210, 210, 210,
 };
+
+void mix(std::size_t& hash, std::string_view bytes)
+{
+    hash ^= std::hash<std::string_view>()(bytes) + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+}
+
+template <typename T>
+void mix_vector(std::size_t& hash, const ImVector<T>& items)
+{
+    mix(hash, std::string_view(reinterpret_cast<const char*>(items.Data), sizeof(T) * static_cast<std::size_t>(items.Size)));
+}
+
+// A fingerprint of what the GUI drew in the last frame: every vertex, index and draw command. The
+// scene picture and the previews are textures that the commands only name; their content is
+// followed through the redraw request and the panels' animating flag. The main menu bar is left
+// out: its frame-rate readout measures the loop itself and changes with every frame; the rest of it
+// changes only with input (its menus are windows of their own) or a task's progress.
+std::size_t gui_picture()
+{
+    std::size_t hash = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr || !data->Valid)
+        return hash;
+    mix(hash, std::string_view(reinterpret_cast<const char*>(&data->DisplaySize), sizeof(data->DisplaySize)));
+    for (int i = 0; i < data->CmdListsCount; ++i)
+    {
+        const ImDrawList* list = data->CmdLists[i];
+        if (list->_OwnerName != nullptr && std::string_view(list->_OwnerName) == "##MainMenuBar")
+            continue;
+        mix_vector(hash, list->VtxBuffer);
+        mix_vector(hash, list->IdxBuffer);
+        for (const ImDrawCmd& command : list->CmdBuffer)
+        {
+            const ImVec4 clip = command.ClipRect;
+            const std::uintptr_t fields[] = {reinterpret_cast<std::uintptr_t>(command.TextureId), command.VtxOffset,
+                                             command.IdxOffset, command.ElemCount,
+                                             reinterpret_cast<std::uintptr_t>(command.UserCallback)};
+            mix(hash, std::string_view(reinterpret_cast<const char*>(&clip), sizeof(clip)));
+            mix(hash, std::string_view(reinterpret_cast<const char*>(fields), sizeof(fields)));
+        }
+    }
+    return hash;
+}
+
+bool any_input_held()
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    return std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; }) ||
+           std::any_of(std::begin(io.KeysDown), std::end(io.KeysDown), [](bool down) { return down; });
+}
 }  // namespace
 
 bool application::init()
@@ -123,7 +178,10 @@ int application::run()
 {
     begin_frames();
     while (window->is_open())
+    {
         frame();
+        wait_while_idle();
+    }
     end_frames();
     return 0;
 }
@@ -143,8 +201,54 @@ void application::end_frames()
     m_debug_draw.reset();
 }
 
+void application::wait_while_idle()
+{
+    if (!window->is_open() || !may_wait())
+        return;
+    // While the main thread waits here nothing of the editor's own can change; events (input, a
+    // close request, an exposed window) end the wait. What else could change the picture is the log,
+    // which any thread may write to: it is looked at whenever the wait times out, and the frame is
+    // drawn again only when it changed.
+    while (window->is_open())
+    {
+        if (window->wait_events(idle_wait_seconds))
+        {
+            m_idle.after_wait(true);
+            return;
+        }
+        if (get_logger()->recent_messages() != m_log_seen)
+            return;
+    }
+}
+
+bool application::may_wait()
+{
+    frame_activity activity;
+    const std::uint64_t inputs = window->input_count();
+    activity.input_arrived = inputs != m_inputs_seen;
+    m_inputs_seen = inputs;
+    activity.input_held = any_input_held();
+    const std::size_t picture = gui_picture();
+    activity.picture_changed = picture != m_picture;
+    m_picture = picture;
+    activity.animating = animating;
+    activity.text_input = ImGui::GetIO().WantTextInput;
+    activity.redraw_requested = redraw;
+    activity.level_pending = !pending_level.empty();
+    activity.task_running = cache_task_running || restore_task_running;
+    // The tasks and the test-run watcher are the threads that log; each clears its flag after its
+    // last message, so while the loop waits no other thread adds to the log.
+    activity.test_run_under_way = m_test_run.under_way();
+    activity.import_placing = import_preview != nullptr;
+    std::vector<std::string> log = get_logger()->recent_messages();
+    activity.log_changed = log != m_log_seen;
+    m_log_seen = std::move(log);
+    return m_idle.after_frame(activity);
+}
+
 void application::frame()
 {
+    animating = false;
     if (!pending_level.empty())
     {
         load_level(pending_level);

@@ -193,6 +193,21 @@ void window::poll_events()
     glfwPollEvents();
 }
 
+void window::count_input(GLFWwindow* glfw_window)
+{
+    application* app = owner_of(glfw_window);
+    if (app != nullptr && app->window != nullptr)
+        ++app->window->m_inputs;
+}
+
+bool window::wait_events(double timeout)
+{
+    // GLFW does not say why the wait ended: a wait that ends well before its timeout had events.
+    const double start = glfwGetTime();
+    glfwWaitEventsTimeout(timeout);
+    return glfwGetTime() - start < timeout * 0.9;
+}
+
 void window::new_frame()
 {
     ImGui_ImplOpenGL3_NewFrame();
@@ -230,6 +245,7 @@ std::array<float, 2> window::get_position() const
 
 void window::on_window_size(GLFWwindow* glfw_window, int, int)
 {
+    count_input(glfw_window);
     application* app = owner_of(glfw_window);
     if (app == nullptr || app->window == nullptr)
         return;
@@ -241,6 +257,7 @@ void window::on_window_size(GLFWwindow* glfw_window, int, int)
 
 void window::on_cursor_pos(GLFWwindow* glfw_window, double x, double y)
 {
+    count_input(glfw_window);
     // The backend reads the cursor position itself at each frame.
     application* app = owner_of(glfw_window);
     if (app == nullptr)
@@ -253,6 +270,7 @@ void window::on_cursor_pos(GLFWwindow* glfw_window, double x, double y)
 
 void window::on_mouse_button(GLFWwindow* glfw_window, int button, int action, int mods)
 {
+    count_input(glfw_window);
     // The backend latches presses, so a click shorter than a frame still reaches the GUI.
     ImGui_ImplGlfw_MouseButtonCallback(glfw_window, button, action, mods);
     application* app = owner_of(glfw_window);
@@ -265,6 +283,7 @@ void window::on_mouse_button(GLFWwindow* glfw_window, int button, int action, in
 
 void window::on_scroll(GLFWwindow* glfw_window, double x_offset, double y_offset)
 {
+    count_input(glfw_window);
     ImGui_ImplGlfw_ScrollCallback(glfw_window, x_offset, y_offset);
     application* app = owner_of(glfw_window);
     if (app == nullptr)
@@ -276,6 +295,7 @@ void window::on_scroll(GLFWwindow* glfw_window, double x_offset, double y_offset
 
 void window::on_key(GLFWwindow* glfw_window, int key, int scancode, int action, int mods)
 {
+    count_input(glfw_window);
     // The backend updates its key-down table (only for codes it has a slot for) and at once the
     // modifier flags; the flags are held back until the event's receivers have run, so that they see
     // the modifiers as they were before this key.

@@ -12,10 +12,12 @@
 // While the key event's receivers run, the GUI's modifier flags still hold their state from before
 // that key. Focus, cursor enter and characters go to the backend only.
 //
-// Per frame: poll_events(), new_frame(), the panels, end_frame(). Main thread only.
+// Per frame: poll_events(), new_frame(), the panels, end_frame(); between frames, while nothing
+// moves, wait_events(). Main thread only.
 #include "core/events.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -43,6 +45,11 @@ public:
     // A window handle exists and nobody asked it to close.
     bool is_open() const;
     void poll_events();
+    // Waits up to `timeout` seconds for events and handles them as poll_events does. True when
+    // something arrived (or the wait was cut short otherwise), false when the whole timeout passed.
+    bool wait_events(double timeout);
+    // How many inputs (cursor moves, buttons, wheel, keys, size changes) the callbacks have passed on.
+    std::uint64_t input_count() const { return m_inputs; }
     void new_frame();
     void end_frame();
     // The drawing area's size in pixels: the framebuffer's (true) or the window's (false).
@@ -64,7 +71,11 @@ public:
     application* owner = nullptr;    // not owned; also the GLFW window's user pointer
 
 private:
+    // Counts one input of the window whose user pointer is `glfw_window`'s application.
+    static void count_input(GLFWwindow* glfw_window);
+
     bool m_gui_ready = false;        // both backends are set up and must be shut down
+    std::uint64_t m_inputs = 0;
 };
 
 // The GUI set-up: backends (without their callbacks), the window's callbacks when

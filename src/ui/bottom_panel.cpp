@@ -297,6 +297,7 @@ void bottom_panel::draw_tiles(float tile)
 {
     std::vector<actor_item>& items = categories[current_category];
     preview_shader->use();
+    preview_renders = 0;
     const ImVec2 origin = ImGui::GetCursorPos();
     for (std::size_t j = 0; j < items.size(); ++j)
     {
@@ -308,10 +309,18 @@ void bottom_panel::draw_tiles(float tile)
             while (preview_textures.size() <= j)
                 preview_textures.push_back(new texture(1, 1, GL_RGBA, GL_UNSIGNED_BYTE, false, nullptr));
             texture* picture = preview_textures[j];
-            preview_framebuffer->attachments.assign(1, picture);
-            preview_framebuffer->bind();
-            preview_framebuffer->clear(tile_background, 1.0f);
-            draw_preview(*item.preview);
+            // Only a tile that shows in the scrolled row is rendered anew; the others are clipped
+            // away, and a tile scrolled into view is rendered in the frame that shows it.
+            const ImVec2 padding = ImGui::GetStyle().FramePadding;
+            if (ImGui::IsRectVisible(ImVec2(tile + 2.0f * padding.x, tile + 2.0f * padding.y)))
+            {
+                preview_framebuffer->attachments.assign(1, picture);
+                preview_framebuffer->bind();
+                preview_framebuffer->clear(tile_background, 1.0f);
+                draw_preview(*item.preview);
+                ++preview_renders;
+                owner->animating = true;  // the preview turns with the clock
+            }
             const auto texture_id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(picture->id()));
             // Rows run bottom-up in GL: the texture coordinates turn the picture upright.
             if (ImGui::ImageButton(texture_id, ImVec2(tile, tile), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), -1,
@@ -340,6 +349,7 @@ void bottom_panel::draw_tiles(float tile)
             {
                 ImGui::SetCursorPos(ImVec2(centre_x - 20.0f, text_y));
                 ImGui::Text("Loading...");
+                owner->animating = true;  // its preview is built at the start of the next frame
             }
         }
         ImGui::SetCursorPos(ImVec2(x + 5.0f, origin.y + 2.0f));

@@ -5,7 +5,8 @@
 // The browser lists the categories of actor_cache.bin (written by the actor-cache task) and shows
 // the actors of the chosen category as tiles, each a slowly turning 3D preview. Previews are built
 // only for the category shown, on its first display, and kept until the file is read again. Every
-// tile is re-rendered each frame through one small framebuffer into the texture of its position.
+// tile that shows in the scrolled row is re-rendered each frame through one small framebuffer into
+// the texture of its position; tiles scrolled out of view are not rendered.
 // A click on a tile makes its preview the application's import being placed; the next left release
 // over the level view places it (the application does that).
 //
@@ -65,6 +66,7 @@ public:
     std::unordered_map<std::string, std::vector<actor_item>> categories;  // items owned
     std::vector<std::string> category_names;     // sorted; a repeated name is listed twice
     std::vector<texture*> preview_textures;      // owned; element j is the picture of the j-th tile
+    int preview_renders = 0;                     // previews rendered in the last frame that drew tiles
 
 private:
     void request_geometry();

@@ -8,6 +8,7 @@
 #include "gamedata/actor_variables.h"
 #include "gamedata/block.h"
 #include "gamedata/byte_stream.h"
+#include "log/log.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"
 #include "scene/level.h"
@@ -22,10 +23,13 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -476,4 +480,98 @@ TEST_F(EditorTest, MouseMapsOntoTheFramebufferPixelThePictureShowsAndTheGizmoUse
         EXPECT_NEAR(app->mouse_pos[0], c.pixel[0], 1.0f);
         EXPECT_NEAR(app->mouse_pos[1], c.pixel[1], 1.0f);
     }
+}
+
+// The main loop waits for input only while nothing can change the picture; whatever can keeps it
+// drawing until the GUI has settled again.
+TEST_F(EditorTest, AnIdleEditorMayWaitAndInputOrWorkUnderWayKeepsItDrawing)
+{
+    app->catalogue->wait_for_task();  // the actor-cache build asked for at start-up
+    load(busiest_level().path);
+    // Settled within a few frames of the level's first picture, and stays so.
+    const auto settles = [this] {
+        for (int i = 0; i < 10; ++i)
+        {
+            frame();
+            if (app->may_wait())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(settles());
+    frame();
+    EXPECT_TRUE(app->may_wait());
+    // A selected instance redraws the scene in every frame, the same picture each time.
+    app->selected_ids.index = 1;
+    ASSERT_NE(app->level->actors[1]->instance, nullptr);
+    EXPECT_TRUE(settles());
+
+    // The mouse moves: the software cursor follows it.
+    move_mouse(200.0f, 300.0f);
+    frame();
+    EXPECT_FALSE(app->may_wait());
+    EXPECT_TRUE(settles());
+
+    // A key held (one that does nothing here): frames go on for as long as it is down.
+    key(GLFW_KEY_F7, GLFW_PRESS);
+    for (int i = 0; i < 5; ++i)
+    {
+        frame();
+        EXPECT_FALSE(app->may_wait()) << "frame " << i << " with the key down";
+    }
+    key(GLFW_KEY_F7, GLFW_RELEASE);
+    EXPECT_TRUE(settles());
+
+    // A message in the log (it may be shown in the "Logs" tab).
+    log_message("Something to show\n");
+    frame();
+    EXPECT_FALSE(app->may_wait());
+    EXPECT_TRUE(settles());
+
+    // A level chosen for the next frame, and the redraw a panel asks for.
+    zveditor::load_level_event request(busiest_level().path);
+    app->on_event(request);
+    EXPECT_FALSE(app->may_wait());
+    EXPECT_TRUE(settles());
+    app->redraw = true;
+    EXPECT_FALSE(app->may_wait());
+    EXPECT_TRUE(settles());
+
+    // A background task reports its progress in the menu bar until it has finished.
+    zveditor::send_event(app, "update_actor_cache");
+    ASSERT_TRUE(app->cache_task_running);
+    EXPECT_FALSE(app->may_wait());
+    app->catalogue->wait_for_task();
+    EXPECT_TRUE(settles());
+    EXPECT_FALSE(app->cache_task_running);
+
+    // A wait that an event ends is followed by frames that settle first.
+    glfwPostEmptyEvent();
+    app->wait_while_idle();
+    frame();
+    EXPECT_FALSE(app->may_wait());
+    EXPECT_TRUE(settles());
+
+    // Without any event, a message from another thread ends the wait: the next frame shows it. A
+    // watchdog ends a wait that missed it, so that a fault fails here instead of hanging.
+    std::atomic<bool> returned{false};
+    std::atomic<bool> watchdog_fired{false};
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        log_message("From another thread\n");
+        for (int i = 0; i < 100 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!returned)
+        {
+            watchdog_fired = true;
+            glfwPostEmptyEvent();
+        }
+    });
+    app->wait_while_idle();
+    returned = true;
+    writer.join();
+    EXPECT_FALSE(watchdog_fired);
+    frame();
+    EXPECT_FALSE(app->may_wait());
+    EXPECT_TRUE(settles());
 }

@@ -82,9 +82,46 @@ bytes category_record(const std::string& name, std::uint32_t count,
     return out;
 }
 
+// A tile texture's RGBA bytes.
+bytes texture_pixels(const texture& picture)
+{
+    bytes pixels(static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height()) * 4);
+    picture.bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return pixels;
+}
+
+// Pixels of RGBA bytes that are not the grey a tile is cleared to.
+std::size_t non_grey_pixels(const bytes& rgba)
+{
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+        drawn += rgba[i] != 128 || rgba[i + 1] != 128 || rgba[i + 2] != 128;
+    return drawn;
+}
+
 class BottomPanelTest : public support::editor_test
 {
 protected:
+    // On the row `y` (rows bottom-up) of the window's last picture, how many pixels within 60 of
+    // `x` differ from the leftmost of them: a tile that shows its actor, not a plain colour.
+    std::size_t varied_pixels(int x, int y) const
+    {
+        const auto at = [&](int px) {
+            return &screen()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(screen_width()) + static_cast<std::size_t>(px)) * 3];
+        };
+        const std::uint8_t* reference = at(x - 60);
+        std::size_t varied = 0;
+        for (int dx = -60; dx <= 60; ++dx)
+        {
+            const std::uint8_t* p = at(x + dx);
+            varied += p[0] != reference[0] || p[1] != reference[1] || p[2] != reference[2];
+        }
+        return varied;
+    }
+
     void SetUp() override
     {
         support::editor_test::SetUp();
@@ -265,6 +302,84 @@ TEST_F(BottomPanelTest, TilesShowATurningPictureOfTheActor)
     }
     EXPECT_GT(varied, 10u);
     EXPECT_NE(drawn_text().find("/"), std::string::npos);
+}
+
+// Only the tiles that show in the scrolled row are rendered into their textures; a tile scrolled
+// into view is rendered in the frame that shows it, turned as the preview stands at that moment.
+TEST_F(BottomPanelTest, OnlyTilesInViewAreRenderedAndATileScrolledIntoViewShowsItsPreview)
+{
+    wait_for_cache();
+    show_category(0, "Actor [page: 1]");
+    frame();
+    const std::vector<zveditor::actor_item>& items = browser().categories["Actor [page: 1]"];
+    ASSERT_EQ(items.size(), 70u);
+    // A tile in the middle of the row and the last one, both with a preview.
+    std::size_t middle = 35;
+    while (middle < items.size() && !items[middle].preview)
+        ++middle;
+    std::size_t last = items.size() - 1;
+    while (last > middle && !items[last].preview)
+        --last;
+    ASSERT_LT(middle, last);
+    ImGuiWindow* area = child("##Actor [page: 1]ap_view_child");
+    ASSERT_NE(area, nullptr);
+    const float t = static_cast<float>(browser().preview_framebuffer->width);
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    const auto left_edge = [&](std::size_t j) {
+        return area->Pos.x + ImGui::GetStyle().WindowPadding.x - area->Scroll.x + static_cast<float>(j) * (t + 5.0f);
+    };
+    // The tiles with a preview whose button reaches into the tile area as it was drawn last frame.
+    const auto tiles_in_view = [&] {
+        int count = 0;
+        for (std::size_t j = 0; j < items.size(); ++j)
+            count += items[j].preview && left_edge(j) < area->InnerClipRect.Max.x &&
+                     left_edge(j) + t + 2.0f * padding.x > area->InnerClipRect.Min.x;
+        return count;
+    };
+
+    const int shown = tiles_in_view();
+    ASSERT_GE(shown, 1);
+    ASSERT_LT(shown, 30);
+    EXPECT_EQ(browser().preview_renders, shown);
+    // A tile that has never been in view was never rendered: its texture did not get the tile's size.
+    ASSERT_EQ(browser().preview_textures.size(), last + 1);
+    EXPECT_EQ(browser().preview_textures[last]->width(), 1);
+    // The turning previews in view keep the frames going.
+    for (int i = 0; i < 5; ++i)
+    {
+        frame();
+        EXPECT_FALSE(app->may_wait());
+    }
+
+    // A tile of the middle scrolled into view: rendered in the same frame, its picture in the window.
+    const auto scroll_to = [&](std::size_t j) {
+        ImGui::SetScrollX(area, static_cast<float>(j) * (t + 5.0f));
+        frame();
+    };
+    scroll_to(middle);
+    EXPECT_EQ(browser().preview_renders, tiles_in_view());
+    const texture& picture = *browser().preview_textures[middle];
+    ASSERT_EQ(picture.width(), browser().preview_framebuffer->width);
+    const std::vector<std::uint8_t> first = texture_pixels(picture);
+    EXPECT_GT(non_grey_pixels(first), first.size() / 4 / 20) << "less than 5 % of the tile shows the actor";
+    const int y = screen_height() - 1 - static_cast<int>(area->Pos.y + ImGui::GetStyle().WindowPadding.y + t / 2.0f);
+    EXPECT_GT(varied_pixels(static_cast<int>(left_edge(middle) + t / 2.0f), y), 10u);
+
+    // Away and back, twenty seconds later: the preview has turned by 160 degrees meanwhile.
+    scroll_to(0);
+    glfwSetTime(glfwGetTime() + 20.0);
+    scroll_to(middle);
+    EXPECT_NE(texture_pixels(picture), first);
+
+    // No tiles in view: nothing moves, and the loop may wait.
+    browser().current_category = "No such category";
+    bool settled = false;
+    for (int i = 0; i < 10 && !settled; ++i)
+    {
+        frame();
+        settled = app->may_wait();
+    }
+    EXPECT_TRUE(settled);
 }
 
 TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
