@@ -79,15 +79,13 @@ bool read_number(const json& value, std::int32_t& out_value, std::string& out_er
 bool read_config_text(const char* name, std::string& out_text, std::string& out_error)
 {
     out_text.clear();
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr)
+    bool opened = false;
+    const std::unique_ptr<byte_stream> content = read_whole_file(name, &opened);
+    if (!opened)
         return true;
-    const std::unique_ptr<byte_stream> content = byte_stream::from_file(file);
-    const int error = errno;
-    std::fclose(file);
     if (!content)
     {
-        out_error = std::string(name) + ": " + std::strerror(error);
+        out_error = std::string(name) + ": " + std::strerror(errno);
         return false;
     }
     out_text.assign(content->bytes.begin(), content->bytes.begin() + static_cast<std::ptrdiff_t>(content->file_size()));

@@ -36,26 +36,15 @@ bool actor_definition::load(const std::string& path, actor_definition_cache& cac
 {
     file_path = path;
     log_message("ATR: %s\n", path.c_str());
-    std::FILE* f = open_game_file(path, "rb");
-    if (f == nullptr)
-    {
-        log_message("Unable to open file.\n");
-        return false;
-    }
-    file = byte_stream::from_file(f);
-    std::fclose(f);
+    file = read_block_file(path, "atr",
+                           {[](const std::string&) { log_message("Unable to open file.\n"); },
+                            {"Unable to read header. (Empty file?)\n", "Invalid ATR header.\n"}},
+                           header);
     if (!file)
-    {
-        log_message("Unable to read file %s\n", path.c_str());
-        return false;
-    }
-
-    if (!read_file_header(*file, "atr", {"Unable to read header. (Empty file?)\n", "Invalid ATR header.\n"}, header))
         return false;
 
-    file->pos = file_header_size;
     root = std::make_unique<block>();
-    if (!root->read(*file))
+    if (!root->read(*file, path))
         return false;
     // The stream's last byte is the end byte, not file content: a root that took it runs past the
     // end of the file.

@@ -18,12 +18,15 @@ constexpr std::size_t max_name_length = instance_name_size - 1;
 constexpr std::uint32_t first_wide_header_id = 384;
 constexpr std::uint8_t wide_id_header_type = 0x46;
 
-// The floats a POS, ROT or SCALE payload holds in full; components it lacks stay 0.
-std::array<float, 3> vec3_of(const std::vector<std::uint8_t>& b)
+// The floats a POS, ROT or SCALE payload holds in full; components it lacks stay 0. The payload's
+// cursor is at 0 before and after.
+std::array<float, 3> vec3_of(byte_stream& payload)
 {
     std::array<float, 3> v{};
-    for (std::size_t i = 0; i < 3 && (i + 1) * 4 <= b.size(); ++i)
-        std::memcpy(&v[i], b.data() + i * 4, 4);
+    for (std::size_t i = 0; i < 3 && payload.get_f32(v[i]); ++i)
+    {
+    }
+    payload.pos = 0;
     return v;
 }
 
@@ -37,7 +40,7 @@ bool same_bits(const std::array<float, 3>& a, const std::array<float, 3>& b)
 // floats keeps its bytes unless the value was changed.
 void write_vec3(byte_stream& payload, const std::array<float, 3>& v)
 {
-    if (payload.bytes.size() < 12 && same_bits(vec3_of(payload.bytes), v))
+    if (payload.bytes.size() < 12 && same_bits(vec3_of(payload), v))
         return;
     for (float f : v)
         payload.put_f32(f);
@@ -128,30 +131,19 @@ actor_instance* actor_instances_file::instance_for_block(std::int32_t block_inde
 bool actor_instances_file::load(const std::string& load_path)
 {
     log_message("ATI: %s\n", load_path.c_str());
-    std::FILE* f = open_game_file(load_path, "rb");
-    if (f == nullptr)
-    {
-        log_message("Unable to open file at path: %s\n", load_path.c_str());
-        return false;
-    }
-    std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
-    std::fclose(f);
+    const std::unique_ptr<byte_stream> stream = read_block_file(
+        load_path, "ati",
+        {[](const std::string& p) { log_message("Unable to open file at path: %s\n", p.c_str()); },
+         {"Unable to read header.\n", "Incorrect header, not actor instances file.\n"}},
+        header);
     if (!stream)
-    {
-        log_message("Unable to read file %s\n", load_path.c_str());
-        return false;
-    }
-
-    if (!read_file_header(*stream, "ati", {"Unable to read header.\n", "Incorrect header, not actor instances file.\n"},
-                          header))
         return false;
 
-    stream->pos = file_header_size;
     while (stream->pos + 1 < stream->size())
     {
         // A block that fails to read is kept without payload: the file loads but cannot be saved.
         auto b = std::make_unique<block>();
-        if (b->read(*stream) && stream->pos >= stream->size())
+        if (b->read(*stream, load_path) && stream->pos >= stream->size())
         {
             // The payload took the stream's end byte, which is no part of the file: the file is cut
             // short. The block is kept as unreadable, so a save cannot add a byte to the file.
@@ -214,13 +206,13 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
             instance->id = stored_id(child);
             break;
         case block_types::pos:
-            instance->position = vec3_of(b);
+            instance->position = vec3_of(*child.payload);
             break;
         case block_types::rot:
-            instance->rotation = vec3_of(b);
+            instance->rotation = vec3_of(*child.payload);
             break;
         case block_types::scale:
-            instance->scale = vec3_of(b);
+            instance->scale = vec3_of(*child.payload);
             break;
         case block_types::name:
         {

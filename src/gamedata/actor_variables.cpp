@@ -4,10 +4,13 @@
 
 namespace
 {
-void take_spin(const block& variable, std::uint32_t& out_value)
+// A payload of fewer than four bytes leaves the value as it was.
+void take_spin(block& variable, std::uint32_t& out_value)
 {
-    if (variable.payload->bytes.size() >= 4)
-        out_value = little_endian_at(variable.payload->bytes, 0, 4);
+    byte_stream& payload = *variable.payload;
+    payload.pos = 0;
+    (void)payload.get_u32(out_value);
+    payload.pos = 0;
 }
 }  // namespace
 

@@ -42,16 +42,6 @@ backup_state backup_state_of(const std::string& path)
 }
 }  // namespace
 
-std::unique_ptr<byte_stream> read_whole_file(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return nullptr;
-    std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
-    std::fclose(f);
-    return stream;
-}
-
 std::string game_file_target(const std::string& path)
 {
     if (game_path_climbs_out(path))

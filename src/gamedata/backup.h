@@ -21,10 +21,6 @@ std::string game_file_target(const std::string& path);
 
 class byte_stream;
 
-// The whole file at the on-disk `path` (taken as it stands) with the end byte, as
-// byte_stream::from_file reads it. Null when it cannot be opened or the read breaks off.
-std::unique_ptr<byte_stream> read_whole_file(const std::string& path);
-
 enum class replace_result
 {
     ok,

@@ -123,6 +123,23 @@ bool block::read(byte_stream& stream)
     return read_at_depth(stream, 1);
 }
 
+bool block::read(byte_stream& stream, const std::string& file_path)
+{
+    const std::size_t offset = static_cast<std::size_t>(stream.pos);
+    if (read_at_depth(stream, 1))
+        return true;
+    // A top-level block whose type is known fails only when its payload runs past the end; the
+    // cursor then stands after its name. The stream's end byte is no part of the file.
+    const header_layout* layout = layout_of(header_type);
+    if (layout != nullptr)
+    {
+        const std::size_t left = stream.remaining();
+        log_message("WARNING: %s: block \"%s\" at offset %zu declares %u bytes, %zu left\n", file_path.c_str(),
+                    name.c_str(), offset, read_size_field(*layout, header), left > 0 ? left - 1 : 0);
+    }
+    return false;
+}
+
 bool block::read_at_depth(byte_stream& stream, int depth)
 {
     if (depth > max_block_depth)

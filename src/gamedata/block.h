@@ -69,6 +69,9 @@ public:
     // False for a header type that cannot be read, a payload that runs past the end, or nesting
     // deeper than max_block_depth.
     [[nodiscard]] bool read(byte_stream& stream);
+    // The same for a top-level block of the file at `file_path`, whose bytes (with the end byte) the
+    // stream holds: a payload that runs past the end of the file is logged with the file's name.
+    [[nodiscard]] bool read(byte_stream& stream, const std::string& file_path);
 
     // Rebuilds the payload from the children (or the text being edited), settles the header type for
     // the size and writes the block to out. With out null nothing is written.

@@ -1,6 +1,7 @@
 #include "gamedata/byte_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -154,4 +155,64 @@ std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
         return nullptr;
     out->bytes.push_back(end_byte);
     return out;
+}
+
+// ---- decoding ----
+
+std::uint16_t u16_at(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(little_endian(p, 2));
+}
+
+std::uint32_t u32_at(const std::uint8_t* p)
+{
+    return little_endian(p, 4);
+}
+
+std::int32_t i32_at(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(little_endian(p, 4));
+}
+
+float f32_at(const std::uint8_t* p)
+{
+    const std::uint32_t bits = little_endian(p, 4);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+namespace
+{
+// The value `decode` makes of the next `width` bytes, when the stream holds them all.
+template <typename T> bool take_value(byte_stream& stream, std::size_t width, T (*decode)(const std::uint8_t*), T& out_value)
+{
+    if (stream.remaining() < width)
+        return false;
+    out_value = decode(stream.bytes.data() + stream.pos);
+    stream.pos += static_cast<std::int32_t>(width);
+    return true;
+}
+}  // namespace
+
+bool byte_stream::get_u16(std::uint16_t& out_value) { return take_value(*this, 2, u16_at, out_value); }
+bool byte_stream::get_u32(std::uint32_t& out_value) { return take_value(*this, 4, u32_at, out_value); }
+bool byte_stream::get_i32(std::int32_t& out_value) { return take_value(*this, 4, i32_at, out_value); }
+bool byte_stream::get_f32(float& out_value) { return take_value(*this, 4, f32_at, out_value); }
+
+// ---- whole files ----
+
+std::unique_ptr<byte_stream> read_whole_file(const std::string& path, bool* out_opened)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (out_opened != nullptr)
+        *out_opened = f != nullptr;
+    if (f == nullptr)
+        return nullptr;
+    std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
+    // Closing may set errno; the caller asks it why the read broke off.
+    const int error = errno;
+    std::fclose(f);
+    errno = error;
+    return stream;
 }

@@ -37,6 +37,14 @@ public:
     std::uint8_t* data();
     const std::uint8_t* data() const;
 
+    // The counterparts of the put_ functions: a little-endian value at the cursor. True with the
+    // cursor past it when the stream holds all its bytes; otherwise false with the cursor and
+    // `out_value` unchanged (unlike get_u8, no 0xFF stands in for missing bytes).
+    [[nodiscard]] bool get_u16(std::uint16_t& out_value);
+    [[nodiscard]] bool get_u32(std::uint32_t& out_value);
+    [[nodiscard]] bool get_i32(std::int32_t& out_value);
+    [[nodiscard]] bool get_f32(float& out_value);
+
     // Writing, byte by byte at the cursor: over the byte there, or appended at the end. A stream in
     // memory always accepts the bytes, so writes have no result. Integers are little-endian.
     void put_u8(std::uint8_t value);
@@ -58,3 +66,20 @@ std::uint32_t little_endian(const std::uint8_t* p, std::size_t width);
 
 // The little-endian value of `width` (at most 4) bytes from `offset`; bytes past the end count as 0.
 std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width);
+
+// ---- decoding ----
+// The values of the stream's get_ functions from bytes held elsewhere (mesh chunks, payloads edited
+// in place, file headers). Every little-endian value the editor reads is assembled by little_endian
+// above; a float is the 32 bits it gives, copied.
+
+// The value at `p`, whose bytes the caller has in full.
+std::uint16_t u16_at(const std::uint8_t* p);
+std::uint32_t u32_at(const std::uint8_t* p);
+std::int32_t i32_at(const std::uint8_t* p);
+float f32_at(const std::uint8_t* p);
+
+// ---- whole files ----
+// The whole file at the on-disk `path` (taken as it stands) with the end byte, as from_file reads
+// it; the one way the editor reads a file whole. Null when the file cannot be opened or the read
+// breaks off: `out_opened`, when given, tells the two apart, and errno holds the cause.
+std::unique_ptr<byte_stream> read_whole_file(const std::string& path, bool* out_opened = nullptr);

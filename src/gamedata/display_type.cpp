@@ -1,5 +1,7 @@
 #include "gamedata/display_type.h"
 
+#include "gamedata/byte_stream.h"
+
 #include <cstring>
 
 namespace
@@ -26,13 +28,6 @@ constexpr named_type known_types[] = {
     {"rgba", {value_editor::colour, 16, 4}},
     {"data", {value_editor::raw_data, 0, 0}},
 };
-
-std::uint32_t u32_at(const std::uint8_t* bytes, std::size_t index)
-{
-    const std::uint8_t* p = bytes + index * 4;
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 void put_u32(std::uint8_t* bytes, std::size_t index, std::uint32_t value)
 {
@@ -101,15 +96,12 @@ std::string payload_text(const std::uint8_t* bytes, std::size_t size)
 
 std::int32_t read_i32(const std::uint8_t* bytes, std::size_t index)
 {
-    return static_cast<std::int32_t>(u32_at(bytes, index));
+    return i32_at(bytes + index * 4);
 }
 
 float read_f32(const std::uint8_t* bytes, std::size_t index)
 {
-    const std::uint32_t raw = u32_at(bytes, index);
-    float value = 0.0f;
-    std::memcpy(&value, &raw, sizeof value);
-    return value;
+    return f32_at(bytes + index * 4);
 }
 
 void write_i32(std::uint8_t* bytes, std::size_t index, std::int32_t value)

@@ -34,21 +34,6 @@ constexpr std::int32_t no_data_size = -1;
 // the file's size rather than the size itself.
 constexpr std::uint64_t max_chunk_bytes_per_file_byte = 8;
 
-std::uint32_t u32_at(const std::uint8_t* p)
-{
-    return little_endian(p, 4);
-}
-
-std::int32_t i32_at(const std::uint8_t* p)
-{
-    return static_cast<std::int32_t>(u32_at(p));
-}
-
-std::uint16_t u16_at(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(little_endian(p, 2));
-}
-
 bool read_u32(std::FILE* file, std::uint32_t& out_value)
 {
     std::uint8_t raw[4];
@@ -162,7 +147,12 @@ bool mesh::load(const std::string& path)
 {
     std::FILE* file = open_game_file(path, "rb");
     if (file == nullptr)
+    {
+        // A refused path has had its line already.
+        if (!game_path_climbs_out(path))
+            log_message("WARNING: Mesh %s cannot be opened; not loaded.\n", path.c_str());
         return false;
+    }
     const bool loaded = load_from_file(file, path);
     std::fclose(file);
     return loaded;
@@ -181,23 +171,33 @@ bool mesh::load_from_file(std::FILE* file, const std::string& path)
 
     // The file's length bounds every chunk, so a size read from the file is checked before anything
     // is allocated for it.
-    if (std::fseek(file, 0, SEEK_END) != 0)
-        return false;
-    const long end = std::ftell(file);
+    const long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
     if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+    {
+        log_message("WARNING: Mesh %s: its size cannot be read; not loaded.\n", path.c_str());
         return false;
+    }
     const std::uint64_t file_size = static_cast<std::uint64_t>(end);
 
     std::uint32_t count = 0;
     if (!read_u32(file, count))
+    {
+        log_message("WARNING: Mesh %s: %llu bytes hold no chunk count; not loaded.\n", path.c_str(),
+                    static_cast<unsigned long long>(file_size));
         return false;
+    }
     // Each entry is read before it is stored, so a count larger than the file holds ends at the
     // first short entry without reserving room for it.
     for (std::uint32_t i = 0; i < count; ++i)
     {
         mesh_chunk chunk;
         if (!chunk.read(file))
+        {
+            log_message("WARNING: Mesh %s: directory entry %u of %u is cut short at the file's end (%llu bytes); "
+                        "not loaded.\n",
+                        path.c_str(), i, count, static_cast<unsigned long long>(file_size));
             return false;
+        }
         chunks.push_back(std::move(chunk));
     }
 
@@ -210,7 +210,13 @@ bool mesh::load_from_file(std::FILE* file, const std::string& path)
         // Sizes 0 and below -1 count as failed reads, as does data running past the end of the file.
         if (chunk.size <= 0 ||
             static_cast<std::uint64_t>(chunk.offset) + static_cast<std::uint64_t>(chunk.size) > file_size)
+        {
+            log_message("WARNING: Mesh %s: chunk \"%s\" at offset %u declares %d bytes, the file has %llu; "
+                        "not loaded.\n",
+                        path.c_str(), chunk.tag.c_str(), chunk.offset, chunk.size,
+                        static_cast<unsigned long long>(file_size));
             return false;
+        }
         chunk_bytes += static_cast<std::uint64_t>(chunk.size);
         if (chunk_bytes > chunk_bytes_allowed)
         {
@@ -219,11 +225,14 @@ bool mesh::load_from_file(std::FILE* file, const std::string& path)
                         static_cast<unsigned long long>(file_size));
             return false;
         }
-        if (std::fseek(file, static_cast<long>(chunk.offset), SEEK_SET) != 0)
-            return false;
         std::vector<std::uint8_t> data(static_cast<std::size_t>(chunk.size));
-        if (std::fread(data.data(), 1, data.size(), file) != data.size())
+        if (std::fseek(file, static_cast<long>(chunk.offset), SEEK_SET) != 0 ||
+            std::fread(data.data(), 1, data.size(), file) != data.size())
+        {
+            log_message("WARNING: Mesh %s: chunk \"%s\" at offset %u (%d bytes) cannot be read; not loaded.\n",
+                        path.c_str(), chunk.tag.c_str(), chunk.offset, chunk.size);
             return false;
+        }
         chunk.data = std::move(data);
         if (chunk.chunk_type == chunk_types::skel)
             skinned = true;

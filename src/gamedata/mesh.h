@@ -146,13 +146,13 @@ public:
     std::vector<mesh_txst_record> txst_records;
 
     // Reads the mesh file at the resolved game path `path` (found ignoring letter case). True when
-    // the whole file was read; false when it cannot be opened or any read fails. Logs nothing of
-    // its own, except for a file whose chunks together claim more than 8 times its size (entries
-    // pointing at the same bytes), which is refused with one line before that much is allocated.
+    // the whole file was read; false, with one line naming the file and what failed, when it cannot
+    // be opened or any read fails. A file whose chunks together claim more than 8 times its size
+    // (entries pointing at the same bytes) is refused so before that much is allocated.
     [[nodiscard]] bool load(const std::string& path);
 
     // The same from a file the caller opened for binary reading and closes; it must be seekable.
-    // `path` only decides, by its extension, whether the mesh is skinned.
+    // `path` names the file in the log and decides, by its extension, whether the mesh is skinned.
     [[nodiscard]] bool load_from_file(std::FILE* file, const std::string& path);
 
     // Interprets chunks[index] by its chunk type.

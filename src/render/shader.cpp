@@ -1,12 +1,15 @@
 #include "render/shader.h"
 
 #include "log/log.h"
+#include "gamedata/byte_stream.h"
 
 #include <GL/glew.h>
 
 #include <cassert>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace
@@ -15,31 +18,45 @@ namespace
 // platforms that have a text mode, so sources saved with either line end compile alike.
 bool read_source(const std::string& path, std::string& out_source)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    const std::unique_ptr<byte_stream> file = read_whole_file(path);
+    if (!file)
     {
         return false;
     }
-    std::string bytes;
-    char chunk[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
-    {
-        bytes.append(chunk, count);
-    }
-    std::fclose(file);
-
+    const std::uint8_t* bytes = file->bytes.data();
+    const std::size_t size = file->file_size();
     out_source.clear();
-    out_source.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i)
+    out_source.reserve(size);
+    for (std::size_t i = 0; i < size && bytes[i] != '\0'; ++i)
     {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+        if (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n')
         {
             continue;
         }
-        out_source.push_back(bytes[i]);
+        out_source.push_back(static_cast<char>(bytes[i]));
     }
     return true;
+}
+
+// The driver's info log of a shader or program (`get_iv` and `get_log` are the matching pair of
+// calls), without its closing line breaks so that it ends the one line it is logged in; an empty
+// text when the driver gives no log.
+template <typename GetIv, typename GetLog> std::string info_log(GLuint object, GetIv get_iv, GetLog get_log)
+{
+    GLint log_length = 0;
+    get_iv(object, GL_INFO_LOG_LENGTH, &log_length);
+    std::string info(static_cast<std::size_t>(log_length > 0 ? log_length : 1), '\0');
+    GLsizei written = 0;
+    if (log_length > 0)
+    {
+        get_log(object, log_length, &written, info.data());
+    }
+    info.resize(static_cast<std::size_t>(written > 0 ? written : 0));
+    while (!info.empty() && (info.back() == '\n' || info.back() == '\r' || info.back() == ' '))
+    {
+        info.pop_back();
+    }
+    return info;
 }
 
 void compile(GLuint shader_object, const std::string& source)
@@ -49,9 +66,9 @@ void compile(GLuint shader_object, const std::string& source)
     glCompileShader(shader_object);
 }
 
-// Logs the driver's info log of a shader that failed to compile and deletes it. Returns whether
-// the shader compiled (and so still exists).
-bool check_shader_compile(GLuint shader_object)
+// Logs the driver's info log of a shader that failed to compile, naming its file, and deletes it.
+// Returns whether the shader compiled (and so still exists).
+bool check_shader_compile(GLuint shader_object, const std::string& file)
 {
     GLint status = GL_FALSE;
     glGetShaderiv(shader_object, GL_COMPILE_STATUS, &status);
@@ -59,17 +76,24 @@ bool check_shader_compile(GLuint shader_object)
     {
         return true;
     }
-    GLint log_length = 0;
-    glGetShaderiv(shader_object, GL_INFO_LOG_LENGTH, &log_length);
-    std::string info(static_cast<std::size_t>(log_length > 0 ? log_length : 1), '\0');
-    GLsizei written = 0;
-    if (log_length > 0)
-    {
-        glGetShaderInfoLog(shader_object, log_length, &written, info.data());
-    }
-    info.resize(static_cast<std::size_t>(written > 0 ? written : 0));
+    const std::string info = info_log(shader_object, glGetShaderiv, glGetShaderInfoLog);
     glDeleteShader(shader_object);
-    log_message("%s", info.c_str());
+    log_message("Failed to compile shader %s: %s\n", file.c_str(), info.c_str());
+    return false;
+}
+
+// Logs the driver's info log of a program that failed to link, naming both files. Returns whether
+// the program linked.
+bool check_program_link(GLuint program, const std::string& vertex_file, const std::string& fragment_file)
+{
+    GLint status = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status == GL_TRUE)
+    {
+        return true;
+    }
+    const std::string info = info_log(program, glGetProgramiv, glGetProgramInfoLog);
+    log_message("Failed to link shaders %s and %s: %s\n", vertex_file.c_str(), fragment_file.c_str(), info.c_str());
     return false;
 }
 }  // namespace
@@ -151,34 +175,36 @@ bool shader::load(const std::string& vertex_file, const std::string& fragment_fi
     // A second load builds a new program: the old one and what it remembers go first.
     release();
     m_vertex_shader = glCreateShader(GL_VERTEX_SHADER);
-    m_fragment_shader = glCreateShader(GL_FRAGMENT_SHADER);
     compile(m_vertex_shader, vertex_source);
-    if (!check_shader_compile(m_vertex_shader))
+    if (!check_shader_compile(m_vertex_shader, vertex_file))
     {
         m_vertex_shader = 0;
+        return false;
     }
+    m_fragment_shader = glCreateShader(GL_FRAGMENT_SHADER);
     compile(m_fragment_shader, fragment_source);
-    if (!check_shader_compile(m_fragment_shader))
+    if (!check_shader_compile(m_fragment_shader, fragment_file))
     {
         m_fragment_shader = 0;
+        release();
+        return false;
     }
 
-    // A shader that failed to compile is gone already: attaching its old name would leave a
-    // GL_INVALID_VALUE pending for the next unrelated error check to report.
     m_program = glCreateProgram();
-    if (m_vertex_shader != 0)
-    {
-        glAttachShader(m_program, m_vertex_shader);
-    }
-    if (m_fragment_shader != 0)
-    {
-        glAttachShader(m_program, m_fragment_shader);
-    }
+    glAttachShader(m_program, m_vertex_shader);
+    glAttachShader(m_program, m_fragment_shader);
     for (const attribute_binding& binding : m_attributes)
     {
         glBindAttribLocation(m_program, static_cast<GLuint>(binding.location), binding.name.c_str());
     }
     glLinkProgram(m_program);
+    // A program that does not link draws nothing: the load fails, so the caller can say why rather
+    // than show a window that stays empty.
+    if (!check_program_link(m_program, vertex_file, fragment_file))
+    {
+        release();
+        return false;
+    }
     return true;
 }
 

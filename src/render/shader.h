@@ -47,10 +47,9 @@ public:
     // Takes effect only when added before load().
     void bind_attribute(const std::string& name, int location);
     // Reads both sources ("<editor data>/<file>"), compiles, attaches, binds the attributes and
-    // links. False, with one log line naming the file as passed and no GL object made, only when a
-    // source cannot be opened. A compile error is logged with the driver's text, the failed shader
-    // is deleted (its name reads 0) and left out of the program, and load still returns true; link
-    // errors are not reported (such a program draws nothing useful).
+    // links. False, with one log line naming the file as passed and no GL object left, when a source
+    // cannot be opened, fails to compile or the program fails to link; the last two lines carry the
+    // driver's text.
     bool load(const std::string& vertex_file, const std::string& fragment_file);
     void use() const;
 

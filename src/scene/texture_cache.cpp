@@ -1,5 +1,6 @@
 #include "scene/texture_cache.h"
 
+#include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
 #include "log/log.h"
 #include "render/texture.h"
@@ -24,12 +25,6 @@ struct dds_claim
     bool dxt1 = false;     // 8 bytes a 4 x 4 block; the other block formats take 16
     bool alpha = false;    // uncompressed: 4 bytes a pixel, else 3
 };
-
-std::uint32_t u32_at(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // The claim of the file's DDS header; false when the file does not start with one.
 bool read_dds_claim(const std::string& path, dds_claim& out)

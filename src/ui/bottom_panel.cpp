@@ -153,14 +153,13 @@ void bottom_panel::load_actor_cache()
             send_event(owner, "update_actor_cache");
         }
     };
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    bool opened = false;
+    const std::unique_ptr<byte_stream> stream = read_whole_file(path, &opened);
+    if (!opened)
     {
         request_rebuild();
         return;
     }
-    const std::unique_ptr<byte_stream> stream = byte_stream::from_file(file);
-    std::fclose(file);
     if (!stream)
     {
         log_message("WARNING: Failed to read actor cache file %s\n", path.c_str());

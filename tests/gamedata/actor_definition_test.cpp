@@ -2,6 +2,8 @@
 
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"
+#include "gamedata/block.h"
+#include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
 #include "writer/game_file_writer.h"
 #include "support/log_capture.h"
@@ -153,6 +155,15 @@ TEST_F(ActorDefinitionTest, FilesThatDoNotLoad)
     const bytes good = support::atr_file(crate_root({}));
     const bytes truncated(good.begin(), good.end() - 1);
     const bytes cut_short(good.begin(), good.end() - 3);
+    // The root's declared size, read from the whole file.
+    byte_stream whole;
+    whole.bytes = good;
+    whole.pos = 4;
+    block good_root;
+    ASSERT_TRUE(good_root.read(whole));
+    const std::size_t declared = static_cast<std::size_t>(good_root.payload->size());
+    const std::string past_end = "WARNING: " + crate_key() + ": block \"ACTOR\" at offset 4 declares " +
+                                 std::to_string(declared) + " bytes, " + std::to_string(declared - 3) + " left\n";
     struct
     {
         const char* what;
@@ -166,7 +177,9 @@ TEST_F(ActorDefinitionTest, FilesThatDoNotLoad)
         {"capitals", cat({{0, 'A', 'T', 'R'}, crate_root({})}), "Invalid ATR header.\n"},
         {"an instances file", cat({{0, 'a', 't', 'i'}, crate_root({})}), "Invalid ATR header.\n"},
         {"unreadable root", {0, 'a', 't', 'r', 0x4E}, "Unknown block type 0x4E.\n"},
-        {"root runs past the end", cut_short, ""},
+        {"root runs past the end", cut_short, past_end},
+        {"root declares more than the file holds", {0, 'a', 't', 'r', 0x45, 0x01, 0x09, 0x02, 'I', 'D', 0, 0x07},
+         "WARNING: " + crate_key() + ": block \"ID\" at offset 4 declares 9 bytes, 1 left\n"},
         {"root ends one byte short", truncated, "Root block ACTOR runs past the end of the file.\n"},
     };
     for (const auto& c : cases)

@@ -202,6 +202,23 @@ TEST_F(ActorInstancesTest, LastBlockCutShortIsUnreadableAndTheFileNeverSaves)
     EXPECT_EQ(on_disk(), file);
 }
 
+TEST_F(ActorInstancesTest, BlockDeclaringMoreThanTheFileHoldsIsLoggedWithTheFile)
+{
+    // An ID block whose size field says 9 bytes where the file has 2 left.
+    const bytes head = support::ati_file({support::placement(crate_game_path, 1, "Crate")});
+    const bytes file = cat({head, {0x45, 0x01, 0x09, 0x02, 'I', 'D', 0, 0x07, 0x08}});
+    support::log_capture log;
+    actor_instances_file& f = load(file);
+    EXPECT_TRUE(log.contains("WARNING: " + ati_key() + ": block \"ID\" at offset " + std::to_string(head.size()) +
+                             " declares 9 bytes, 2 left\n"));
+    // Reading goes on after the name, so the two bytes left make blocks of their own.
+    ASSERT_GE(f.blocks.size(), 2u);
+    EXPECT_EQ(f.blocks[1]->payload, nullptr);
+    EXPECT_EQ(f.instances.size(), 1u);
+    EXPECT_FALSE(f.save(f.path));
+    EXPECT_EQ(on_disk(), file);
+}
+
 TEST_F(ActorInstancesTest, ValuesAreWrittenIntoTheirBlocks)
 {
     const bytes name_payload = c_string("LongName");

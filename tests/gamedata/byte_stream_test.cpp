@@ -190,3 +190,71 @@ TEST(ByteStreamTest, DataPointsAtTheCursor)
     ASSERT_NE(s.data(), nullptr);
     EXPECT_EQ(*s.data(), 3);
 }
+
+TEST(ByteStreamTest, GetValuesAreLittleEndianAndNeedAllTheirBytes)
+{
+    byte_stream s = make({0x34, 0x12, 0x00, 0x00, 0x80, 0x3F, 0xFE, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34});
+    std::uint16_t u16 = 0;
+    ASSERT_TRUE(s.get_u16(u16));
+    EXPECT_EQ(u16, 0x1234);
+    float f = 0.0f;
+    ASSERT_TRUE(s.get_f32(f));
+    EXPECT_EQ(f, 1.0f);
+    std::int32_t i32 = 0;
+    ASSERT_TRUE(s.get_i32(i32));
+    EXPECT_EQ(i32, -2);
+    EXPECT_EQ(s.pos, 10);
+    // Three bytes left: a 32-bit value is refused, the cursor and the value stay.
+    std::uint32_t u32 = 7;
+    EXPECT_FALSE(s.get_u32(u32));
+    EXPECT_EQ(u32, 7u);
+    EXPECT_EQ(s.pos, 10);
+    ASSERT_TRUE(s.get_u16(u16));
+    EXPECT_EQ(u16, 0x5678);
+    EXPECT_FALSE(s.get_u16(u16));
+    EXPECT_EQ(s.pos, 12);
+}
+
+TEST(ByteStreamTest, GetReadsBackWhatPutWrote)
+{
+    byte_stream s;
+    s.put_u16(0xBEEF);
+    s.put_u32(0xDEADBEEF);
+    s.put_f32(-0.5f);
+    s.pos = 0;
+    std::uint16_t u16 = 0;
+    std::uint32_t u32 = 0;
+    float f = 0.0f;
+    ASSERT_TRUE(s.get_u16(u16));
+    ASSERT_TRUE(s.get_u32(u32));
+    ASSERT_TRUE(s.get_f32(f));
+    EXPECT_EQ(u16, 0xBEEF);
+    EXPECT_EQ(u32, 0xDEADBEEFu);
+    EXPECT_EQ(f, -0.5f);
+    EXPECT_EQ(s.pos, s.size());
+}
+
+TEST(ByteStreamTest, ReadWholeFileTellsMissingFromUnreadable)
+{
+    const support::temp_dir dir;
+    const std::string file = dir.str() + "/abc.bin";
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("abc", f);
+    std::fclose(f);
+
+    bool opened = false;
+    const std::unique_ptr<byte_stream> abc = read_whole_file(file, &opened);
+    ASSERT_NE(abc, nullptr);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(abc->bytes, (bytes{0x61, 0x62, 0x63, 0xFF}));
+
+    EXPECT_EQ(read_whole_file(dir.str() + "/missing.bin", &opened), nullptr);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(errno, ENOENT);
+
+    // A directory opens like a file on Linux, and then its read breaks off.
+    EXPECT_EQ(read_whole_file(dir.str(), &opened), nullptr);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(errno, EISDIR);
+}

@@ -409,7 +409,7 @@ TEST_F(MeshTest, NamesStayInsideTheData)
     }
 }
 
-TEST_F(MeshTest, FailedLoadsLogNothing)
+TEST_F(MeshTest, FailedLoadsLogOneLineNamingTheFile)
 {
     auto with = [](support::mesh_chunk_entry e, std::optional<std::uint32_t> offset, std::optional<std::int32_t> size) {
         e.offset = offset;
@@ -417,33 +417,44 @@ TEST_F(MeshTest, FailedLoadsLogNothing)
         return e;
     };
     const bytes entry = mesh_file({mesh_entry("FILE", bytes{1})});
+    const std::string n = std::to_string(entry.size());
     struct
     {
         const char* what;
         bytes file;
         std::size_t chunks_kept;
+        std::string message;  // after "WARNING: Mesh <path>"
     } const cases[] = {
-        {"empty file", {}, 0},
-        {"count cut short", bytes{1, 0}, 0},
-        {"directory entry cut short", bytes(entry.begin(), entry.begin() + 20), 0},
-        {"second entry missing", cat({u32le(2), bytes(entry.begin() + 4, entry.end())}), 1},
-        {"size 0 at an offset", mesh_file({with(mesh_entry("FILE", bytes{1}), {}, 0)}), 1},
-        {"size below -1", mesh_file({with(mesh_entry("FILE", bytes{1}), {}, -2)}), 1},
-        {"data past the end", mesh_file({with(mesh_entry("FILE", bytes{1}), {}, 2)}), 1},
-        {"offset past the end", mesh_file({with(mesh_entry("FILE", bytes{1}), 1000, {})}), 1},
-        {"a size far beyond the file", mesh_file({with(mesh_entry("VRTS", bytes{1}), {}, 0x7FFFFFFF)}), 1},
-        {"a count far beyond the file", cat({u32le(0xFFFFFFFF), bytes(entry.begin() + 4, entry.end())}), 1},
+        {"empty file", {}, 0, ": 0 bytes hold no chunk count; not loaded.\n"},
+        {"count cut short", bytes{1, 0}, 0, ": 2 bytes hold no chunk count; not loaded.\n"},
+        {"directory entry cut short", bytes(entry.begin(), entry.begin() + 20), 0,
+         ": directory entry 0 of 1 is cut short at the file's end (20 bytes); not loaded.\n"},
+        {"second entry missing", cat({u32le(2), bytes(entry.begin() + 4, entry.end())}), 1,
+         ": directory entry 1 of 2 is cut short at the file's end (" + n + " bytes); not loaded.\n"},
+        {"size 0 at an offset", mesh_file({with(mesh_entry("FILE", bytes{1}), {}, 0)}), 1,
+         ": chunk \"ELIF\" at offset 28 declares 0 bytes, the file has " + n + "; not loaded.\n"},
+        {"size below -1", mesh_file({with(mesh_entry("FILE", bytes{1}), {}, -2)}), 1,
+         ": chunk \"ELIF\" at offset 28 declares -2 bytes, the file has " + n + "; not loaded.\n"},
+        {"data past the end", mesh_file({with(mesh_entry("FILE", bytes{1}), {}, 2)}), 1,
+         ": chunk \"ELIF\" at offset 28 declares 2 bytes, the file has " + n + "; not loaded.\n"},
+        {"offset past the end", mesh_file({with(mesh_entry("FILE", bytes{1}), 1000, {})}), 1,
+         ": chunk \"ELIF\" at offset 1000 declares 1 bytes, the file has " + n + "; not loaded.\n"},
+        {"a size far beyond the file", mesh_file({with(mesh_entry("VRTS", bytes{1}), {}, 0x7FFFFFFF)}), 1,
+         ": chunk \"STRV\" at offset 28 declares 2147483647 bytes, the file has " + n + "; not loaded.\n"},
+        {"a count far beyond the file", cat({u32le(0xFFFFFFFF), bytes(entry.begin() + 4, entry.end())}), 1,
+         ": directory entry 1 of 4294967295 is cut short at the file's end (" + n + " bytes); not loaded.\n"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        const std::string path = write_mesh(c.file);
         const support::log_capture log;
         mesh m;
-        EXPECT_FALSE(m.load(write_mesh(c.file)));
+        EXPECT_FALSE(m.load(path));
         EXPECT_EQ(m.chunks.size(), c.chunks_kept);
         for (const mesh_chunk& chunk : m.chunks)
             EXPECT_FALSE(chunk.data.has_value());
-        EXPECT_TRUE(log.messages().empty());
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"WARNING: Mesh " + path + c.message});
     }
 }
 
@@ -485,12 +496,13 @@ TEST_F(MeshTest, EntriesSharingTheirBytesAreBoundedByTheFileSize)
     }
 }
 
-TEST_F(MeshTest, MissingFileFailsWithoutLogging)
+TEST_F(MeshTest, MissingFileFailsWithOneLineNamingIt)
 {
+    const std::string path = resolve_game_path("Y:\\Meshes\\Barrel.msh");
     const support::log_capture log;
     mesh m;
-    EXPECT_FALSE(m.load(resolve_game_path("Y:\\Meshes\\Barrel.msh")));
-    EXPECT_TRUE(log.messages().empty());
+    EXPECT_FALSE(m.load(path));
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"WARNING: Mesh " + path + " cannot be opened; not loaded.\n"});
 }
 
 TEST_F(MeshTest, PathOutsideTheGameDataIsRefused)

@@ -114,25 +114,47 @@ TEST_F(ShaderTest, LoadsRelativeToTheEditorDataDirectory)
     EXPECT_TRUE(log.messages().empty());
 }
 
-TEST_F(ShaderTest, CompileErrorIsLoggedAndLoadStillSucceeds)
+TEST_F(ShaderTest, CompileAndLinkErrorsFailTheLoadWithTheDriversText)
 {
     write("shaders/good.vsh", vertex_source);
+    write("shaders/good.fsh", fragment_source);
+    write("shaders/broken.vsh", "#version 150\nvoid main() { gl_Position = vec4(1.0) }\n");
     write("shaders/broken.fsh", "#version 150\nout vec4 colour;\nvoid main() { colour = vec4(1.0) }\n");
-    support::log_capture log;
-    shader program(m_data.str());
-    EXPECT_TRUE(program.load("shaders/good.vsh", "shaders/broken.fsh"));
-    const std::vector<std::string> messages = log.messages();
-    ASSERT_EQ(messages.size(), 1u);
-    // The driver's own words; Mesa and the others all say "error" somewhere in them.
-    EXPECT_NE(messages[0].find("error"), std::string::npos) << messages[0];
-    EXPECT_NE(program.program(), 0u);
-    EXPECT_NE(program.vertex_shader(), 0u);
-    EXPECT_EQ(program.fragment_shader(), 0u);
-    // Only the vertex shader is attached: the deleted fragment shader's name would raise an error.
-    GLint attached = 0;
-    glGetProgramiv(program.program(), GL_ATTACHED_SHADERS, &attached);
-    EXPECT_EQ(attached, 1);
-    EXPECT_EQ(program.uniform_location("tint"), -1);
+    // Compiles, but a program needs a main in each stage.
+    write("shaders/unmatched.fsh", "#version 150\nout vec4 colour;\nvoid paint() { colour = vec4(1.0); }\n");
+    struct failure_case
+    {
+        const char* what;
+        const char* vertex;
+        const char* fragment;
+        const char* message_start;
+    };
+    const failure_case cases[] = {
+        {"vertex shader does not compile", "shaders/broken.vsh", "shaders/good.fsh",
+         "Failed to compile shader shaders/broken.vsh: "},
+        {"fragment shader does not compile", "shaders/good.vsh", "shaders/broken.fsh",
+         "Failed to compile shader shaders/broken.fsh: "},
+        {"program does not link", "shaders/good.vsh", "shaders/unmatched.fsh",
+         "Failed to link shaders shaders/good.vsh and shaders/unmatched.fsh: "},
+    };
+    for (const failure_case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        support::log_capture log;
+        shader program(m_data.str());
+        EXPECT_FALSE(program.load(c.vertex, c.fragment));
+        const std::vector<std::string> messages = log.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(c.message_start, 0), 0u) << messages[0];
+        // The driver's own words; Mesa and the others all say "error" somewhere in them.
+        EXPECT_NE(messages[0].find("error", std::string(c.message_start).size()), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[0].back(), '\n');
+        EXPECT_NE(messages[0][messages[0].size() - 2], '\n') << "the driver's line break stays out";
+        EXPECT_EQ(program.vertex_shader(), 0u);
+        EXPECT_EQ(program.fragment_shader(), 0u);
+        EXPECT_EQ(program.program(), 0u);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 TEST_F(ShaderTest, UniformCacheAsksTheDriverOncePerName)
