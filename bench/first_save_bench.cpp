@@ -75,7 +75,7 @@ void BM_FirstSave(benchmark::State& state)
         remove_backups(dir);
         forget_game_file_listings();
         auto cache = std::make_unique<actor_definition_cache>();
-        actor_definition* level = cache->get(level_path, true);
+        const auto level = cache->get(level_path, true);
         if (level == nullptr)
         {
             state.SkipWithError("the level did not load");
