@@ -121,7 +121,7 @@ void BM_LoadLevel(benchmark::State& state)
     for (auto _ : state)
     {
         auto cache = std::make_unique<actor_definition_cache>();
-        actor_definition* level = cache->get(level_path, true);
+        const std::shared_ptr<actor_definition> level = cache->get(level_path, true);
         if (level == nullptr || level->nested_instances.empty() || level->nested_instances[0]->instances.size() != 20000)
             state.SkipWithError("the level did not load whole");
         state.PauseTiming();
@@ -135,7 +135,7 @@ void BM_SaveLevel(benchmark::State& state)
 {
     const level_data& d = data();
     actor_definition_cache cache;
-    actor_definition* level = cache.get(level_path, true);
+    const std::shared_ptr<actor_definition> level = cache.get(level_path, true);
     if (level == nullptr)
     {
         state.SkipWithError("the level did not load");
@@ -155,7 +155,7 @@ void BM_SaveLevelLogFloor(benchmark::State& state)
 {
     const level_data& d = data();
     actor_definition_cache cache;
-    actor_definition* level = cache.get(level_path, true);
+    const std::shared_ptr<actor_definition> level = cache.get(level_path, true);
     if (level == nullptr)
     {
         state.SkipWithError("the level did not load");
@@ -271,7 +271,7 @@ void BM_Save3000Actors(benchmark::State& state)
     const bool first = state.range(0) == 0;
     enter(level);
     actor_definition_cache cache;
-    actor_definition* loaded = cache.get(level_path, true);
+    const std::shared_ptr<actor_definition> loaded = cache.get(level_path, true);
     if (loaded == nullptr)
     {
         state.SkipWithError("the level did not load");
@@ -302,7 +302,7 @@ void BM_Save3000ActorsLogFloor(benchmark::State& state)
     enter(level);
     remove_backups(level);
     actor_definition_cache cache;
-    actor_definition* loaded = cache.get(level_path, true);
+    const std::shared_ptr<actor_definition> loaded = cache.get(level_path, true);
     if (loaded == nullptr)
     {
         state.SkipWithError("the level did not load");
@@ -353,7 +353,7 @@ void BM_Growth(benchmark::State& state)
         const std::size_t before = heap_in_use();
         const auto t0 = std::chrono::steady_clock::now();
         auto cache = std::make_unique<actor_definition_cache>();
-        actor_definition* loaded = cache->get(level_path, true);
+        const std::shared_ptr<actor_definition> loaded = cache->get(level_path, true);
         const auto t1 = std::chrono::steady_clock::now();
         if (loaded == nullptr)
         {
