@@ -6,6 +6,7 @@
 #include "gamedata/paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -110,6 +112,27 @@ int sync_file(const std::string& path)
     const int error = sync_file(fd);
     ::close(fd);
     return error;
+}
+
+// sync_file for every path, the error of each in its place. A file system commits the waits that
+// arrive together in one go, so a few threads wait at once instead of one file after another.
+std::vector<int> sync_files(const std::vector<std::string>& paths)
+{
+    std::vector<int> errors(paths.size(), 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++)
+            errors[i] = sync_file(paths[i]);
+    };
+    const std::size_t helpers = std::min<std::size_t>(7, paths.size() / 8);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return errors;
 }
 
 int put_in_place(const std::string& temp, const std::string& target)
@@ -256,9 +279,14 @@ std::vector<replacement_batch::failure> replacement_batch::commit()
     };
 
     // Every temporary file is durable before any of them is renamed; one that is not stays unused.
+    std::vector<std::string> temps;
+    temps.reserve(pending.size());
+    for (const pending_replacement& r : pending)
+        temps.push_back(r.temp);
+    const std::vector<int> sync_errors = sync_files(temps);
     for (std::size_t i = 0; i < pending.size(); ++i)
     {
-        if (sync_file(pending[i].temp) != 0)
+        if (sync_errors[i] != 0)
             drop(i, outcome::failed);
     }
 
