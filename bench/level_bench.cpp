@@ -376,6 +376,7 @@ void BM_Growth(benchmark::State& state)
     state.counters["load_ms"] = 1000.0 * load_total / n;
     state.counters["save_ms"] = 1000.0 * save_total / n;
     state.counters["memory_MB"] = static_cast<double>(memory) / 1e6;
+    state.counters["file_MB"] = static_cast<double>(level.bytes) / 1e6;
     fs::current_path(run_dir);
     std::error_code ignored;
     fs::remove_all(level.dir, ignored);

@@ -69,7 +69,7 @@ void actor_definition::read_root(actor_definition_cache& cache)
         {
         case block_types::actor_variables:
             global_variables = std::make_unique<actor_variables>();
-            if (!global_variables->read(payload))
+            if (!global_variables->read_from(*child))
             {
                 log_message("Failed to load global actor variables for %s\n", root_path.c_str());
                 global_variables.reset();

@@ -224,7 +224,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
         }
         case block_types::actor_variables:
             instance->link->local_variables = std::make_unique<actor_variables>();
-            if (!instance->link->local_variables->read(*child.payload))
+            if (!instance->link->local_variables->read_from(child))
             {
                 log_message("Unable to load actor variables.\n");
                 if (!instance->local_variables_incomplete)

@@ -24,6 +24,24 @@ bool actor_variables::read(byte_stream& payload)
             return false;
         variables.push_back(std::move(variable));
     }
+    take_spins();
+    return true;
+}
+
+bool actor_variables::read_from(const block& variables_block)
+{
+    // The block read its payload as children already; those are the variables, copied rather than
+    // read from the bytes again. Two or more bytes left after them mean a variable that could not
+    // be read; a single stray byte is no variable at all.
+    variables.reserve(variables_block.children.size());
+    for (const std::unique_ptr<block>& child : variables_block.children)
+        variables.push_back(block::clone(*child));
+    take_spins();
+    return variables_block.trailing.size() < 2;
+}
+
+void actor_variables::take_spins()
+{
     for (const std::unique_ptr<block>& v : variables)
     {
         if (v->block_type == block_types::spinx)
@@ -33,7 +51,6 @@ bool actor_variables::read(byte_stream& payload)
         else if (v->block_type == block_types::spinz)
             take_spin(*v, spin_z);
     }
-    return true;
 }
 
 bool actor_variables::write(byte_stream& stream)

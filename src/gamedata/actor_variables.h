@@ -22,6 +22,9 @@ public:
     // Fills an empty list from an ACTOR_VARIABLES payload. False when a variable cannot be read; the
     // variables before it stay in the list.
     [[nodiscard]] bool read(byte_stream& payload);
+    // The same list from an ACTOR_VARIABLES block that has been read: copies of its children, with
+    // the same result as read() of its payload.
+    [[nodiscard]] bool read_from(const block& variables_block);
     // Writes every variable block at the stream's cursor; false at the first that fails.
     [[nodiscard]] bool write(byte_stream& stream);
     // Appends an independent deep copy of the block.
@@ -31,4 +34,7 @@ public:
     // survives (with children the block writer appends it itself). False when a variable cannot be
     // written; that write has logged why.
     [[nodiscard]] bool write_into(block& variables_block);
+
+private:
+    void take_spins();
 };

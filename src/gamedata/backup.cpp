@@ -6,6 +6,7 @@
 #include "gamedata/paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -71,35 +74,79 @@ struct pending_replacement
     std::string target;
     std::size_t size = 0;
     bool existed = false;
-    dev_t device = 0;
 };
 
 // The batch of the outermost save on this thread, or null outside one.
 thread_local replacement_batch* current_batch = nullptr;
 
-// The OS calls that make written temporary files durable and put them in place, kept together.
-// With `each_fd` >= 0 that one file is synced alone; otherwise `devices` are synced once each (one
-// file on each, named in `sync_paths`), which flushes every file written there in one go.
-int sync_written(int each_fd, const std::vector<std::string>& sync_paths)
+// The OS calls that make written files durable and put them in place, kept together. A batch starts
+// the writeback of each temporary file as soon as it is written (start_writeback), waits for each one
+// at commit (sync_file), renames them (put_in_place) and then syncs each directory that got a new
+// name once (sync_directory), so only this program's own files are flushed.
+void start_writeback(int fd)
 {
-    if (each_fd >= 0)
-        return fsync(each_fd) != 0 ? errno : 0;
-    for (const std::string& p : sync_paths)
-    {
-        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        const int error = syncfs(fd) != 0 ? errno : 0;
-        ::close(fd);
-        if (error != 0)
-            return error;
-    }
-    return 0;
+    // Only a hint: the disk works on the file while the save goes on; sync_file still waits for it.
+    (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+int sync_file(int fd)
+{
+    return fdatasync(fd) != 0 ? errno : 0;
+}
+
+int sync_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = sync_file(fd);
+    ::close(fd);
+    return error;
+}
+
+// sync_file for every path, the error of each in its place. A file system commits the waits that
+// arrive together in one go, so a few threads wait at once instead of one file after another.
+std::vector<int> sync_files(const std::vector<std::string>& paths)
+{
+    std::vector<int> errors(paths.size(), 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++)
+            errors[i] = sync_file(paths[i]);
+    };
+    const std::size_t helpers = std::min<std::size_t>(7, paths.size() / 8);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return errors;
 }
 
 int put_in_place(const std::string& temp, const std::string& target)
 {
     return std::rename(temp.c_str(), target.c_str()) != 0 ? errno : 0;
+}
+
+int sync_directory(const std::string& dir)
+{
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = fsync(fd) != 0 ? errno : 0;
+    ::close(fd);
+    return error;
+}
+
+// The directory whose entry a rename to `target` changes.
+std::string directory_of(const std::string& target)
+{
+    const std::size_t slash = target.find_last_of('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : target.substr(0, slash);
 }
 
 // Writes the bytes to a new temporary file beside `path` (a link already resolved) and closes it,
@@ -132,8 +179,6 @@ bool write_temporary(const std::string& path, const std::uint8_t* data, std::siz
         (void)fchmod(fd, st.st_mode & 07777);
     else
         (void)fchmod(fd, 0666 & ~process_umask);
-    struct stat temp_st;
-    out.device = fstat(fd, &temp_st) == 0 ? temp_st.st_dev : 0;
 
     // The first failure's errno is what the caller sees, not what the clean-up leaves.
     int error = 0;
@@ -151,7 +196,9 @@ bool write_temporary(const std::string& path, const std::uint8_t* data, std::siz
             done += static_cast<std::size_t>(n);
     }
     if (error == 0 && sync_now)
-        error = sync_written(fd, {});
+        error = sync_file(fd);
+    else if (error == 0)
+        start_writeback(fd);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)
@@ -205,45 +252,92 @@ std::vector<replacement_batch::failure> replacement_batch::commit()
     if (pending.empty())
         return failed;
 
-    std::vector<std::string> sync_paths;
-    std::vector<dev_t> devices;
+    enum class outcome
+    {
+        replaced,
+        failed,   // could not be made durable or put in place; the target is unchanged
+        blocked,  // left alone: its backup is not durably in place
+    };
+    std::vector<outcome> outcomes(pending.size(), outcome::replaced);
+    const std::size_t suffix = std::strlen(backup_suffix);
+    const auto is_backup = [suffix](const pending_replacement& r) {
+        return r.target.size() > suffix && r.target.compare(r.target.size() - suffix, suffix, backup_suffix) == 0;
+    };
+    const auto drop = [&](std::size_t i, outcome why) {
+        std::remove(pending[i].temp.c_str());
+        outcomes[i] = why;
+    };
+
+    // Every temporary file is durable before any of them is renamed; one that is not stays unused.
+    std::vector<std::string> temps;
+    temps.reserve(pending.size());
     for (const pending_replacement& r : pending)
+        temps.push_back(r.temp);
+    const std::vector<int> sync_errors = sync_files(temps);
+    for (std::size_t i = 0; i < pending.size(); ++i)
     {
-        if (std::find(devices.begin(), devices.end(), r.device) == devices.end())
-        {
-            devices.push_back(r.device);
-            sync_paths.push_back(r.temp);
-        }
-    }
-    if (sync_written(-1, sync_paths) != 0)
-    {
-        for (const pending_replacement& r : pending)
-        {
-            std::remove(r.temp.c_str());
-            failed.push_back({r.target, r.size, true});
-        }
-        return failed;
+        if (sync_errors[i] != 0)
+            drop(i, outcome::failed);
     }
 
-    // Backups come before the files they keep (the save writes them first); a file whose backup
-    // could not be put in place is not replaced, so its first state is never lost.
-    std::vector<std::string> blocked;
-    const std::size_t suffix = std::strlen(backup_suffix);
-    for (const pending_replacement& r : pending)
+    // Backups go in place first and their directories are synced before any file they keep is
+    // replaced, so a crash can never leave a saved file without its first state beside it.
+    std::unordered_set<std::string> blocked;  // targets whose backup is not in place
+    std::vector<std::string> directories;
+    const auto note_directory = [&directories](const std::string& target) {
+        std::string dir = directory_of(target);
+        if (std::find(directories.begin(), directories.end(), dir) == directories.end())
+            directories.push_back(std::move(dir));
+    };
+    for (std::size_t i = 0; i < pending.size(); ++i)
     {
-        const bool is_backup = r.target.size() > suffix &&
-                               r.target.compare(r.target.size() - suffix, suffix, backup_suffix) == 0;
-        if (!is_backup && std::find(blocked.begin(), blocked.end(), r.target) != blocked.end())
+        const pending_replacement& r = pending[i];
+        if (!is_backup(r))
+            continue;
+        if (outcomes[i] == outcome::replaced && finish_replacement(r))
+            note_directory(r.target);
+        else
         {
-            std::remove(r.temp.c_str());
-            failed.push_back({r.target, r.size, false});
-            continue;
+            outcomes[i] = outcome::failed;
+            blocked.insert(r.target.substr(0, r.target.size() - suffix));
         }
-        if (finish_replacement(r))
+    }
+    for (const std::string& dir : directories)
+    {
+        if (sync_directory(dir) == 0)
             continue;
-        failed.push_back({r.target, r.size, true});
-        if (is_backup)
-            blocked.push_back(r.target.substr(0, r.target.size() - suffix));
+        for (std::size_t i = 0; i < pending.size(); ++i)
+        {
+            if (is_backup(pending[i]) && outcomes[i] == outcome::replaced && directory_of(pending[i].target) == dir)
+            {
+                outcomes[i] = outcome::failed;
+                blocked.insert(pending[i].target.substr(0, pending[i].target.size() - suffix));
+            }
+        }
+    }
+
+    directories.clear();
+    for (std::size_t i = 0; i < pending.size(); ++i)
+    {
+        const pending_replacement& r = pending[i];
+        if (is_backup(r) || outcomes[i] != outcome::replaced)
+            continue;
+        if (blocked.count(r.target) != 0)
+            drop(i, outcome::blocked);
+        else if (finish_replacement(r))
+            note_directory(r.target);
+        else
+            outcomes[i] = outcome::failed;
+    }
+    // The new contents are in place by now and a rename cannot be taken back; a directory that
+    // cannot be synced leaves them to the file system's own writeback.
+    for (const std::string& dir : directories)
+        (void)sync_directory(dir);
+
+    for (std::size_t i = 0; i < pending.size(); ++i)
+    {
+        if (outcomes[i] != outcome::replaced)
+            failed.push_back({pending[i].target, pending[i].size, outcomes[i] == outcome::failed});
     }
     return failed;
 }
@@ -273,7 +367,10 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
         current_batch->m_state->pending.push_back(std::move(r));
         return replace_result::ok;
     }
-    return finish_replacement(r) ? replace_result::ok : replace_result::write_failed;
+    if (!finish_replacement(r))
+        return replace_result::write_failed;
+    (void)sync_directory(directory_of(r.target));  // the content is durable and in place already
+    return replace_result::ok;
 }
 
 bool write_saved_file(const std::string& path, const byte_stream& out)

@@ -28,11 +28,12 @@ enum class replace_result
     write_failed,  // not every byte reached the disk, or the rename failed; the target is unchanged
 };
 
-// While one exists on a thread, replace_file_contents only writes each file to its temporary file;
-// commit() then makes all of them durable together (one sync per file system rather than one per
-// file) and renames them over their targets in the order they were written, so each file is still
-// replaced whole or left as it was. A file whose backup (written before it) cannot be put in place
-// is left as it was. The outermost save of a chain holds one. Batches nest; the innermost collects.
+// While one exists on a thread, replace_file_contents only writes each file to its temporary file
+// (its writeback started at once); commit() then waits until every one is on the disk, renames the
+// backups into place and syncs their directories, renames the files over their targets and syncs
+// each directory that changed once. Each file is still replaced whole or left as it was, and a file
+// whose backup (written before it) is not durably in place is left as it was. The outermost save of
+// a chain holds one. Batches nest; the innermost collects.
 class replacement_batch
 {
 public:
@@ -47,7 +48,8 @@ public:
         std::size_t size = 0;   // bytes that were to be written
         bool attempted = true;  // false: left alone because its backup could not be put in place
     };
-    // Syncs and renames everything written since the last commit; the targets that were not replaced.
+    // Syncs and renames everything written since the last commit; the targets that were not replaced,
+    // in the order they were written.
     std::vector<failure> commit();
 
 private:

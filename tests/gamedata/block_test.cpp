@@ -1,3 +1,4 @@
+#include "gamedata/actor_variables.h"
 #include "gamedata/block.h"
 
 #include "writer/game_file_writer.h"
@@ -455,4 +456,48 @@ TEST(BlockEditTest, TextEdit)
     container->begin_text_edit();
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"You can't do that.\n"}));
     EXPECT_FALSE(container->ui_text_active);
+}
+
+// The list built from a read ACTOR_VARIABLES block is the list read from its payload: the same
+// variables, spin values and result, also for a stray byte and for a variable that cannot be read.
+TEST(ActorVariablesTest, ListFromTheReadBlockMatchesReadingThePayload)
+{
+    const bytes health = support::block(0x4F, "HEALTH", support::u32le(100));
+    const bytes spiny = support::block(0x4F, "SPINY", support::u32le(0x01020304));
+    const bytes short_spinx = support::block(0x4F, "SPINX", {0x05, 0x06});
+    const struct
+    {
+        const char* what;
+        bytes payload;
+    } cases[] = {
+        {"empty", {}},
+        {"one stray byte", {0x07}},
+        {"variables", cat({health, spiny, short_spinx})},
+        {"variables and a stray byte", cat({health, spiny, {0x07}})},
+        {"second variable unreadable", cat({health, {0x4E, 0x41, 0x00, 0x00}, spiny})},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const bytes whole = support::block(0x61, "ACTOR_VARIABLES", c.payload);
+        support::log_capture log;
+        auto variables_block = read_one(whole);
+        actor_variables from_block;
+        const bool from_block_ok = from_block.read_from(*variables_block);
+
+        byte_stream payload = stream_of(c.payload);
+        actor_variables from_payload;
+        const bool from_payload_ok = from_payload.read(payload);
+
+        EXPECT_EQ(from_block_ok, from_payload_ok);
+        EXPECT_EQ(from_block.spin_x, from_payload.spin_x);
+        EXPECT_EQ(from_block.spin_y, from_payload.spin_y);
+        ASSERT_EQ(from_block.variables.size(), from_payload.variables.size());
+        for (std::size_t i = 0; i < from_block.variables.size(); ++i)
+        {
+            EXPECT_EQ(from_block.variables[i]->name, from_payload.variables[i]->name);
+            EXPECT_EQ(from_block.variables[i]->payload->bytes, from_payload.variables[i]->payload->bytes);
+            EXPECT_EQ(from_block.variables[i]->block_type, from_payload.variables[i]->block_type);
+        }
+    }
 }
