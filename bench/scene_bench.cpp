@@ -60,8 +60,7 @@ struct renderer
     std::unique_ptr<texture_cache> textures;
     std::unique_ptr<actor_definition_cache> definitions;
     actor_ids selected;
-    actor_ids hovered;
-    std::int32_t gizmo_operation = 0;
+    gizmo_op gizmo_operation = gizmo_op::translate;
     scene_context context;
 
     bool open()
@@ -104,7 +103,6 @@ struct renderer
         default_texture = std::make_unique<texture>(2, 2, GL_RGBA, GL_UNSIGNED_BYTE, true, pixels);
         view_camera = std::make_unique<::camera>(1.2f, static_cast<float>(view_width) / view_height, 1.0f, 1000.0f);
         context.selected_ids = &selected;
-        context.hovered_ids = &hovered;
         context.gizmo_operation = &gizmo_operation;
         context.camera = view_camera.get();
         context.default_texture = default_texture.get();

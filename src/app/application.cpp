@@ -152,7 +152,6 @@ application::application(int argc, char** argv, const std::string& executable)
     // The aspect is the integer quotient of the requested size, as a float.
     camera = new ::camera(90.0f, static_cast<float>(res_x / res_y), 1.0f, 1000.0f);
     scene.selected_ids = &selected_ids;
-    scene.hovered_ids = &hovered_ids;
     scene.gizmo_operation = &gizmo_operation;
     scene.camera = camera;
 }

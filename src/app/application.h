@@ -111,6 +111,23 @@ public:
     std::string get_actor_var_type(const std::string& name) const;
     std::string get_actor_block_type(const std::string& name) const;
 
+    // Commands the panels ask for (application_commands.cpp). Each acts on the one selection,
+    // `selected_ids`, and on the open level's instance file.
+    // Copies the selected actor instance within the instance file, appends the copy's render object
+    // ("actor_added") and moves the selection to it (a deselection of the original, then the
+    // selection of the copy). The copy's render object; null, sending nothing, when nothing is
+    // copied (no level, nothing or the level's own geometry selected).
+    render_actor* duplicate_selected();
+    // Takes the selected actor instance out of the level ("actor_deleted", which leaves nothing
+    // selected and asks for a redraw) and then its block out of the instance file. False, sending
+    // nothing, when no actor instance is selected.
+    bool delete_selected();
+    // The operation of the gizmo on the selected actor.
+    void set_gizmo_operation(gizmo_op operation);
+    // The render object that `selected_ids` names; null when none is selected or the index is not
+    // one of the open level's.
+    render_actor* selected_actor() const;
+
     std::array<float, 2> mouse_pos{};                // in the level view's image, origin bottom-left; (0, 0) outside
     std::array<float, 2> view_size{};                // the level view's image, pixels
     bool mouse_in_view = false;
@@ -125,12 +142,12 @@ public:
     std::int32_t pos_x = 0;
     std::int32_t pos_y = 150;
     bool culling = true;
-    actor_ids hovered_ids;                           // mirrored by the level view; nothing reads it
-    actor_ids selected_ids;
+    actor_ids selected_ids;                          // the selection: set by "actor_selection", the level's
+                                                     // additions and removals; none when a level comes or goes
     ::camera* camera = nullptr;                      // owned; deleted by the destructor
     bool redraw = true;
     bool gizmo_busy = false;
-    std::int32_t gizmo_operation = 0;                // 0 translate, 1 rotate, 2 scale
+    gizmo_op gizmo_operation = gizmo_op::translate;  // set through set_gizmo_operation
     std::vector<ui_panel*> panels;                   // registration order; not owned
     std::string pending_level;                       // opened at the start of the next frame
     ::level* level = nullptr;                        // owned

@@ -29,17 +29,17 @@ const char* true_false(bool value)
 void application::on_event(event& e)
 {
     const std::string& name = e.name;
-    if (name == "load_level")
+    if (name == event_names::load_level)
     {
         // Opened at the start of the next frame; a later request before then replaces this one.
         if (const auto* request = dynamic_cast<load_level_event*>(&e))
             pending_level = request->path;
     }
-    else if (name == "test_level")
+    else if (name == event_names::test_level)
     {
         test_level();
     }
-    else if (name == "input_event")
+    else if (name == event_names::input)
     {
         const auto* input = dynamic_cast<input_event*>(&e);
         if (input != nullptr && input->kind == input_kind::left_release)
@@ -67,25 +67,22 @@ void application::on_event(event& e)
             }
         }
     }
-    else if (name == "window_resize")
-    {
-    }
-    else if (name == "define_av_type")
+    else if (name == event_names::define_av_type)
     {
         if (const auto* definition = dynamic_cast<set_actor_var_type_event*>(&e))
             set_actor_var_type(definition->name, definition->type);
     }
-    else if (name == "define_ab_type")
+    else if (name == event_names::define_ab_type)
     {
         if (const auto* definition = dynamic_cast<set_actor_block_type_event*>(&e))
             set_actor_block_type(definition->name, definition->type);
     }
-    else if (name == "actor_added")
+    else if (name == event_names::actor_added)
     {
         if (level != nullptr)
             level->add_actor();
     }
-    else if (name == "actor_deleted")
+    else if (name == event_names::actor_deleted)
     {
         // The level retires the object rather than freeing it: the event still carries it to every
         // panel. It is freed below, once the dispatch is over.
@@ -94,7 +91,7 @@ void application::on_event(event& e)
             level->remove_actor(deleted->actor);
         redraw = true;
     }
-    else if (name == "save_level")
+    else if (name == event_names::save_level)
     {
         if (level != nullptr && level->definition != nullptr)
         {
@@ -109,7 +106,7 @@ void application::on_event(event& e)
             log_message("No level loaded\n");
         }
     }
-    else if (name == "update_actor_cache")
+    else if (name == event_names::update_actor_cache)
     {
         if (!cache_task_running && !restore_task_running && start_actor_cache_update(catalogue, editor_data_path))
         {
@@ -117,7 +114,7 @@ void application::on_event(event& e)
             cache_task_progress = 0.0f;
         }
     }
-    else if (name == "restore_backups")
+    else if (name == event_names::restore_backups)
     {
         if (!cache_task_running && !restore_task_running && start_restore_backups(catalogue))
         {
@@ -125,11 +122,20 @@ void application::on_event(event& e)
             restore_task_progress = 0.0f;
         }
     }
-    else if (name == "actor_selection")
+    else if (name == event_names::actor_selection)
     {
+        // The one selection: a deselection leaves nothing selected; the sender follows it with the
+        // new selection when there is one.
+        if (const auto* selection = dynamic_cast<actor_selection_event*>(&e))
+            selected_ids = selection->deselect ? actor_ids{}
+                                               : actor_ids{selection->actor_index, selection->sub1, selection->sub2};
         redraw = true;
     }
-    else if (name == "begin_actor_import")
+    else if (name == event_names::level_unloaded || name == event_names::level_loaded)
+    {
+        selected_ids = actor_ids{};  // the selection belonged to the level that went
+    }
+    else if (name == event_names::begin_actor_import)
     {
         if (const auto* import = dynamic_cast<import_actor_begin_event*>(&e))
             import_preview = import->actor;
@@ -141,7 +147,7 @@ void application::on_event(event& e)
     if (window != nullptr)
         window->on_event(e);
 
-    if (name == "actor_deleted" && level != nullptr)
+    if (name == event_names::actor_deleted && level != nullptr)
         level->free_retired();
 }
 
@@ -149,9 +155,7 @@ void application::place_import()
 {
     if (level == nullptr || level->definition == nullptr)
         return;
-    actor_definition* level_definition = level->definition.get();
-    actor_instances_file* file =
-        level_definition->nested_instances.empty() ? nullptr : level_definition->nested_instances.front().get();
+    actor_instances_file* file = level->instances_file();
     if (file != nullptr && file->lies_under(*import_preview->definition))
     {
         log_message("WARNING: %s refers back to itself through its instance files; that reference is left out.\n",

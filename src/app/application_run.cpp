@@ -161,7 +161,7 @@ void application::load_level(const std::string& path)
     {
         delete level;
         level = nullptr;
-        send_event(this, "level_unloaded");
+        send_event(this, event_names::level_unloaded);
     }
 
     level = new ::level(&scene);
@@ -170,7 +170,7 @@ void application::load_level(const std::string& path)
         delete level;
         level = nullptr;
     }
-    send_event(this, "level_loaded");
+    send_event(this, event_names::level_loaded);
     redraw = true;
 }
 
@@ -264,7 +264,7 @@ void application::frame()
         if (done)
         {
             cache_task_status.clear();
-            send_event(this, "actor_caching_completed");
+            send_event(this, event_names::actor_caching_completed);
         }
     }
 
@@ -288,10 +288,10 @@ void application::frame()
             {
                 delete level;
                 level = nullptr;
-                send_event(this, "level_unloaded");
+                send_event(this, event_names::level_unloaded);
             }
             catalogue->definitions().clear();
-            send_event(this, "backup_restore_completed");
+            send_event(this, event_names::backup_restore_completed);
             if (!reload_path.empty())
                 load_level(reload_path);
         }

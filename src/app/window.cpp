@@ -179,7 +179,7 @@ window::~window()
 
 void window::on_event(event& e)
 {
-    if (e.name == "shutdown")
+    if (e.name == event_names::shutdown)
         glfwSetWindowShouldClose(handle, GLFW_TRUE);
 }
 
@@ -274,7 +274,7 @@ void window::on_mouse_button(GLFWwindow* glfw_window, int button, int action, in
     // The backend latches presses, so a click shorter than a frame still reaches the GUI.
     ImGui_ImplGlfw_MouseButtonCallback(glfw_window, button, action, mods);
     application* app = owner_of(glfw_window);
-    std::int32_t kind = 0;
+    input_kind kind = input_kind::left_press;
     if (app == nullptr || !mouse_button_kind(button, action, kind))
         return;
     input_event e(kind);

@@ -11,7 +11,7 @@ void send_event(event_receiver* receiver, const std::string& name)
     receiver->on_event(e);
 }
 
-bool mouse_button_kind(int button, int action, std::int32_t& out_kind)
+bool mouse_button_kind(int button, int action, input_kind& out_kind)
 {
     const bool pressed = action != GLFW_RELEASE;
     switch (button)
@@ -30,7 +30,7 @@ bool mouse_button_kind(int button, int action, std::int32_t& out_kind)
     }
 }
 
-std::int32_t key_kind(int action)
+input_kind key_kind(int action)
 {
     return action == GLFW_RELEASE ? input_kind::key_release : input_kind::key_press;
 }

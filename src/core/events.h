@@ -50,34 +50,66 @@ public:
 // Builds a plain event named `name`, delivers it to `receiver` and destroys it after the call.
 void send_event(event_receiver* receiver, const std::string& name);
 
-// The `kind` of an "input_event". Only the left, middle and right mouse buttons produce one.
-namespace input_kind
+// The names of the events: the one place where each name is written. Receivers compare an event's
+// `name` with these.
+namespace event_names
 {
-constexpr std::int32_t left_press = 0;
-constexpr std::int32_t left_release = 1;
-constexpr std::int32_t middle_press = 2;
-constexpr std::int32_t middle_release = 3;
-constexpr std::int32_t right_press = 4;
-constexpr std::int32_t right_release = 5;
-constexpr std::int32_t key_press = 6;  // a press or a repeat
-constexpr std::int32_t key_release = 7;
-constexpr std::int32_t cursor_move = 8;
-constexpr std::int32_t scroll = 9;
-}  // namespace input_kind
+inline constexpr char input[] = "input_event";
+inline constexpr char window_resize[] = "window_resize";
+inline constexpr char load_level[] = "load_level";
+inline constexpr char actor_selection[] = "actor_selection";
+inline constexpr char actor_deleted[] = "actor_deleted";
+inline constexpr char begin_actor_import[] = "begin_actor_import";
+inline constexpr char show_memory_editor[] = "show_memory_editor";
+inline constexpr char define_ab_type[] = "define_ab_type";
+inline constexpr char define_av_type[] = "define_av_type";
+inline constexpr char opened[] = "opened";
+inline constexpr char closed[] = "closed";
+inline constexpr char actor_added[] = "actor_added";
+inline constexpr char prompt_load_level[] = "prompt_load_level";
+inline constexpr char save_level[] = "save_level";
+inline constexpr char test_level[] = "test_level";
+inline constexpr char update_actor_cache[] = "update_actor_cache";
+inline constexpr char restore_backups[] = "restore_backups";
+inline constexpr char shutdown[] = "shutdown";
+inline constexpr char prompt_framebuffer_view[] = "prompt_framebuffer_view";
+inline constexpr char disable_input[] = "disable_input";
+inline constexpr char enable_input[] = "enable_input";
+inline constexpr char level_unloaded[] = "level_unloaded";
+inline constexpr char level_loaded[] = "level_loaded";
+inline constexpr char actor_caching_completed[] = "actor_caching_completed";
+inline constexpr char backup_restore_completed[] = "backup_restore_completed";
+}  // namespace event_names
+
+// The `kind` of an "input_event"; the values are those the event carries. Only the left, middle and
+// right mouse buttons produce one.
+enum class input_kind : std::int32_t
+{
+    left_press = 0,
+    left_release = 1,
+    middle_press = 2,
+    middle_release = 3,
+    right_press = 4,
+    right_release = 5,
+    key_press = 6,  // a press or a repeat
+    key_release = 7,
+    cursor_move = 8,
+    scroll = 9,
+};
 
 // The input kind for a GLFW mouse button and action (GLFW_PRESS or GLFW_RELEASE); false for the
 // buttons that produce no input event (any but left, right and middle).
-[[nodiscard]] bool mouse_button_kind(int button, int action, std::int32_t& out_kind);
+[[nodiscard]] bool mouse_button_kind(int button, int action, input_kind& out_kind);
 
 // The input kind for a GLFW key action: key_release for GLFW_RELEASE, key_press for a press or repeat.
-std::int32_t key_kind(int action);
+input_kind key_kind(int action);
 
 class input_event : public event
 {
 public:
-    explicit input_event(std::int32_t input) : event("input_event"), kind(input) {}
+    explicit input_event(input_kind input) : event(event_names::input), kind(input) {}
 
-    std::int32_t kind;
+    input_kind kind;
     float x = 0.0f;       // cursor position in window coordinates (cursor_move only)
     float y = 0.0f;
     double scroll = 0.0;  // vertical wheel offset (scroll only)
@@ -88,7 +120,7 @@ class app_resize_event : public event
 {
 public:
     app_resize_event(std::int32_t new_width, std::int32_t new_height)
-        : event("window_resize"), width(new_width), height(new_height)
+        : event(event_names::window_resize), width(new_width), height(new_height)
     {
     }
 
@@ -99,7 +131,7 @@ public:
 class load_level_event : public event
 {
 public:
-    explicit load_level_event(std::string level_path) : event("load_level"), path(std::move(level_path)) {}
+    explicit load_level_event(std::string level_path) : event(event_names::load_level), path(std::move(level_path)) {}
 
     std::string path;
 };
@@ -109,7 +141,7 @@ class actor_selection_event : public event
 public:
     actor_selection_event(::level* selection_level, render_actor* selected, void* selected_part,
                           std::int32_t index, std::int32_t sub_index1, std::int32_t sub_index2, bool withdraw)
-        : event("actor_selection"), level(selection_level), actor(selected), part(selected_part),
+        : event(event_names::actor_selection), level(selection_level), actor(selected), part(selected_part),
           actor_index(index), sub1(sub_index1), sub2(sub_index2), deselect(withdraw)
     {
     }
@@ -126,7 +158,7 @@ public:
 class actor_deleted_event : public event
 {
 public:
-    explicit actor_deleted_event(render_actor* deleted) : event("actor_deleted"), actor(deleted) {}
+    explicit actor_deleted_event(render_actor* deleted) : event(event_names::actor_deleted), actor(deleted) {}
 
     render_actor* actor;  // not owned; valid until the event has reached every receiver
 };
@@ -135,7 +167,7 @@ class import_actor_begin_event : public event
 {
 public:
     explicit import_actor_begin_event(std::shared_ptr<render_actor> preview)
-        : event("begin_actor_import"), actor(std::move(preview))
+        : event(event_names::begin_actor_import), actor(std::move(preview))
     {
     }
 
@@ -146,7 +178,7 @@ class open_memory_editor_event : public event
 {
 public:
     open_memory_editor_event(std::string editor_title, std::uint8_t* bytes, std::size_t byte_count)
-        : event("show_memory_editor"), title(std::move(editor_title)), data(bytes), size(byte_count)
+        : event(event_names::show_memory_editor), title(std::move(editor_title)), data(bytes), size(byte_count)
     {
     }
 
@@ -160,7 +192,7 @@ class set_actor_block_type_event : public event
 {
 public:
     set_actor_block_type_event(std::string block_name, std::string display_type)
-        : event("define_ab_type"), name(std::move(block_name)), type(std::move(display_type))
+        : event(event_names::define_ab_type), name(std::move(block_name)), type(std::move(display_type))
     {
     }
 
@@ -173,7 +205,7 @@ class set_actor_var_type_event : public event
 {
 public:
     set_actor_var_type_event(std::string var_name, std::string display_type)
-        : event("define_av_type"), name(std::move(var_name)), type(std::move(display_type))
+        : event(event_names::define_av_type), name(std::move(var_name)), type(std::move(display_type))
     {
     }
 

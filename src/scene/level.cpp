@@ -10,15 +10,6 @@
 
 namespace
 {
-actor_instances_file* first_instances_file(const std::shared_ptr<actor_definition>& definition)
-{
-    if (definition == nullptr || definition->nested_instances.empty())
-    {
-        return nullptr;
-    }
-    return definition->nested_instances.front().get();
-}
-
 std::shared_ptr<actor_definition> definition_of(const actor_instance& instance)
 {
     return instance.link != nullptr ? instance.link->definition : nullptr;
@@ -63,7 +54,7 @@ bool level::load(const std::string& path)
         return false;
     }
     append(definition, nullptr);
-    if (actor_instances_file* file = first_instances_file(definition))
+    if (actor_instances_file* file = instances_file())
     {
         actors.reserve(file->instances.size() + 1);
         for (const std::unique_ptr<actor_instance>& instance : file->instances)
@@ -74,9 +65,18 @@ bool level::load(const std::string& path)
     return true;
 }
 
+actor_instances_file* level::instances_file() const
+{
+    if (definition == nullptr || definition->nested_instances.empty())
+    {
+        return nullptr;
+    }
+    return definition->nested_instances.front().get();
+}
+
 render_actor* level::add_actor()
 {
-    actor_instances_file* file = first_instances_file(definition);
+    actor_instances_file* file = instances_file();
     if (file == nullptr || file->instances.empty())
     {
         return nullptr;
@@ -119,10 +119,6 @@ bool level::remove_actor(render_actor* actor)
     }
     actors.erase(actors.begin() + static_cast<std::ptrdiff_t>(position));
     retired.push_back(actor);
-    if (owner->hovered_ids != nullptr)
-    {
-        *owner->hovered_ids = actor_ids{};
-    }
     if (owner->selected_ids != nullptr)
     {
         *owner->selected_ids = actor_ids{};

@@ -16,6 +16,7 @@
 
 class actor_definition;
 class actor_instance;
+class actor_instances_file;
 class render_actor;
 struct scene_context;
 
@@ -30,6 +31,10 @@ public:
     // Reads the level file at `path` afresh (a cached definition of that path is dropped first) and
     // builds the render objects. False when the definition cannot be loaded; the level is then empty.
     [[nodiscard]] bool load(const std::string& path);
+
+    // The level's instance file: the first of the definition's nested instance files, the one whose
+    // instances the level draws and to which duplicates and imports are added; null without one.
+    actor_instances_file* instances_file() const;
 
     // Appends a render object for the last instance of the first instances file and selects it
     // (sub-indices -1). Only for right after an instance was appended there; null without one.

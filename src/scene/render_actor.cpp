@@ -76,16 +76,18 @@ constexpr uniform_slot submesh_id_uniform{5, "actor_submesh_id"};
 
 gizmo::operation gizmo_operation_of(const scene_context* context)
 {
-    const std::int32_t op = context != nullptr && context->gizmo_operation != nullptr ? *context->gizmo_operation : 0;
+    const gizmo_op op =
+        context != nullptr && context->gizmo_operation != nullptr ? *context->gizmo_operation : gizmo_op::translate;
     switch (op)
     {
-    case 1:
+    case gizmo_op::rotate:
         return gizmo::operation::rotate;
-    case 2:
+    case gizmo_op::scale:
         return gizmo::operation::scale;
-    default:
-        return gizmo::operation::translate;
+    case gizmo_op::translate:
+        break;
     }
+    return gizmo::operation::translate;
 }
 
 bool is_selected(const scene_context* context, std::int32_t index)

@@ -44,11 +44,19 @@ inline std::int32_t decode_id_colour(const unsigned char rgb[3])
            65536 * static_cast<std::int32_t>(rgb[2]);
 }
 
+// What the transform gizmo on the selected actor does; the values are those the editor has always
+// used for them.
+enum class gizmo_op : std::int32_t
+{
+    translate = 0,
+    rotate = 1,
+    scale = 2,
+};
+
 struct scene_context
 {
     actor_ids* selected_ids = nullptr;              // not owned: the owner's selection
-    actor_ids* hovered_ids = nullptr;               // not owned: the owner's hovered object
-    const std::int32_t* gizmo_operation = nullptr;  // not owned: 0 translate, 1 rotate, 2 scale
+    const gizmo_op* gizmo_operation = nullptr;      // not owned: the owner's gizmo operation
     ::camera* camera = nullptr;                     // not owned: the camera the scene pass draws with;
                                                     // the gizmo takes its projection from it
     ::texture_cache* textures = nullptr;            // not owned: image path to texture

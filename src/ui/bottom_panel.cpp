@@ -90,20 +90,20 @@ void bottom_panel::on_attach()
 
 void bottom_panel::on_event(event& e)
 {
-    if (e.name == "window_resize")
+    if (e.name == event_names::window_resize)
     {
         request_geometry();
     }
-    else if (e.name == "actor_caching_completed")
+    else if (e.name == event_names::actor_caching_completed)
     {
         load_actor_cache();
     }
-    else if (e.name == "backup_restore_completed")
+    else if (e.name == event_names::backup_restore_completed)
     {
         // The restored files may differ from the definitions the previews were built from.
         drop_previews();
     }
-    else if (e.name == "input_event")
+    else if (e.name == event_names::input)
     {
         if (static_cast<input_event&>(e).kind == input_kind::left_release)
             dragged_actor.reset();
@@ -150,7 +150,7 @@ void bottom_panel::load_actor_cache()
         if (!m_rebuild_requested)
         {
             m_rebuild_requested = true;
-            send_event(owner, "update_actor_cache");
+            send_event(owner, event_names::update_actor_cache);
         }
     };
     bool opened = false;

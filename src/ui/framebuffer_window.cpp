@@ -38,9 +38,9 @@ void framebuffer_window::on_attach()
 
 void framebuffer_window::on_event(event& e)
 {
-    if (e.name == "window_resize")
+    if (e.name == event_names::window_resize)
         request_framebuffer_size();
-    else if (e.name == "prompt_framebuffer_view")
+    else if (e.name == event_names::prompt_framebuffer_view)
         open = true;
 }
 

@@ -67,38 +67,26 @@ void level_view::on_attach()
 void level_view::reset_selection()
 {
     hovered_actor = hovered_sub1 = hovered_sub2 = -1;
-    selected_actor = selected_sub1 = selected_sub2 = -1;
     context_actor = -1;
-}
-
-void level_view::mirror()
-{
-    owner->hovered_ids = {hovered_actor, hovered_sub1, hovered_sub2};
-    owner->selected_ids = {selected_actor, selected_sub1, selected_sub2};
 }
 
 void level_view::on_event(event& e)
 {
-    if (e.name == "window_resize")
+    if (e.name == event_names::window_resize)
     {
         fit_to_window();
     }
-    else if (e.name == "level_loaded")
+    else if (e.name == event_names::level_loaded)
     {
         level = owner->level;
         reset_selection();
     }
-    else if (e.name == "level_unloaded")
+    else if (e.name == event_names::level_unloaded)
     {
         level = nullptr;
         reset_selection();
     }
-    else if (e.name == "actor_selection")
-    {
-        if (const auto* selection = dynamic_cast<actor_selection_event*>(&e))
-            selected_actor = selection->actor_index;
-    }
-    else if (e.name == "input_event")
+    else if (e.name == event_names::input)
     {
         if (const auto* input = dynamic_cast<input_event*>(&e))
             on_input(*input);
@@ -234,7 +222,8 @@ void level_view::orbit_and_track(float x, float y)
 
 void level_view::zoom(double dy)
 {
-    if (!is_mouse_inside())
+    // A wheel turned over a menu or a floating window above the picture is that window's.
+    if (!is_picture_uncovered())
         return;
     const double step = std::max(0.01, (static_cast<double>(fov) - 1.0) / 109.0);
     fov = static_cast<float>(static_cast<double>(fov) + step * dy);

@@ -53,9 +53,6 @@ public:
     std::int32_t hovered_actor = -1;
     std::int32_t hovered_sub1 = -1;
     std::int32_t hovered_sub2 = -1;
-    std::int32_t selected_actor = -1;
-    std::int32_t selected_sub1 = -1;
-    std::int32_t selected_sub2 = -1;
     ::level* level = nullptr;          // not owned: the application's open level
     std::array<float, 2> mouse{};
     float yaw = 0.0f;                  // radians
@@ -73,8 +70,6 @@ private:
     void orbit_and_track(float x, float y);
     void zoom(double dy);
     void fly();
-    // The application's hovered and selected mirrors := this view's fields.
-    void mirror();
     void reset_selection();
 };
 }  // namespace zveditor

@@ -4,9 +4,6 @@
 #include "ui/level_view.h"
 
 #include "app/application.h"
-#include "gamedata/actor_definition.h"
-#include "gamedata/actor_instances.h"
-#include "gamedata/instance_editing.h"
 #include "render/framebuffer.h"
 #include "scene/level.h"
 #include "scene/render_actor.h"
@@ -21,13 +18,6 @@ namespace zveditor
 {
 namespace
 {
-actor_instances_file* first_instances_file(const ::level* shown)
-{
-    if (shown == nullptr || shown->definition == nullptr || shown->definition->nested_instances.empty())
-        return nullptr;
-    return shown->definition->nested_instances.front().get();
-}
-
 render_actor* actor_at(const ::level* shown, std::int32_t index)
 {
     if (shown == nullptr || index < 0 || static_cast<std::size_t>(index) >= shown->actors.size())
@@ -58,7 +48,7 @@ void read_hovered_actor(level_view& view)
 void level_view::update_hovered_actor()
 {
     if (context_actor != -1)
-        return;  // while the menu has a target, hovering and mirroring pause
+        return;  // while the menu has a target, hovering pauses
     if (level != nullptr && is_mouse_inside())
     {
         read_hovered_actor(*this);
@@ -69,7 +59,6 @@ void level_view::update_hovered_actor()
         hovered_sub1 = -1;
         hovered_sub2 = -1;
     }
-    mirror();
 }
 
 void level_view::context_pick()
@@ -78,38 +67,26 @@ void level_view::context_pick()
         return;
     context_actor = -1;
     read_hovered_actor(*this);
-    mirror();
     commit_selection();
-    context_actor = selected_actor;
+    context_actor = owner->selected_ids.index;
 }
 
 void level_view::commit_selection()
 {
-    if (hovered_actor != -1 || selected_actor != -1)
+    // The selection is the application's; the events carry the change to it and to every panel.
+    const actor_ids selected = owner->selected_ids;
+    if (selected.index != -1)
     {
-        if (selected_actor != -1)
-        {
-            actor_selection_event deselect(level, actor_at(level, selected_actor), nullptr, selected_actor,
-                                           selected_sub1, selected_sub2, true);
-            owner->on_event(deselect);
-        }
-        if (hovered_actor != -1)
-        {
-            actor_selection_event select(level, actor_at(level, hovered_actor), nullptr, hovered_actor, hovered_sub1,
-                                         hovered_sub2, false);
-            owner->on_event(select);
-            selected_actor = hovered_actor;
-            selected_sub1 = hovered_sub1;
-            selected_sub2 = hovered_sub2;
-        }
-        else
-        {
-            selected_actor = -1;
-            selected_sub1 = -1;
-            selected_sub2 = -1;
-        }
+        actor_selection_event deselect(level, actor_at(level, selected.index), nullptr, selected.index, selected.sub1,
+                                       selected.sub2, true);
+        owner->on_event(deselect);
     }
-    mirror();
+    if (hovered_actor != -1)
+    {
+        actor_selection_event select(level, actor_at(level, hovered_actor), nullptr, hovered_actor, hovered_sub1,
+                                     hovered_sub2, false);
+        owner->on_event(select);
+    }
 }
 
 void level_view::draw_context_menu()
@@ -129,30 +106,25 @@ void level_view::draw_context_menu()
     {
         ImGui::TextUnformatted("--Transform--");
         if (ImGui::MenuItem("Translate", nullptr, false, true))
-            owner->gizmo_operation = 0;
+            owner->set_gizmo_operation(gizmo_op::translate);
         if (ImGui::MenuItem("Scale", nullptr, false, true))
-            owner->gizmo_operation = 2;
+            owner->set_gizmo_operation(gizmo_op::scale);
         if (ImGui::MenuItem("Rotate", nullptr, false, true))
-            owner->gizmo_operation = 1;
+            owner->set_gizmo_operation(gizmo_op::rotate);
         ImGui::TextUnformatted("--Options--");
+        // The menu's target is the selection: the right press that set it selected it.
         if (ImGui::MenuItem("Duplicate", nullptr, false, true))
         {
-            if (duplicate_actor_instance(first_instances_file(level), target->instance) != nullptr)
-            {
-                send_event(owner, "actor_added");
-                hovered_actor = static_cast<std::int32_t>(level->actors.size()) - 1;
-                commit_selection();
-            }
+            // While the menu holds its target the hover pauses on the copy, so a click then
+            // selects the copy again.
+            if (const render_actor* copy = owner->duplicate_selected())
+                hovered_actor = copy->index;
         }
         if (ImGui::MenuItem("Delete", nullptr, false, true))
         {
-            const std::int32_t block_index = target->instance->block_index;
-            actor_deleted_event deleted(target);
-            owner->on_event(deleted);
-            delete_actor_instance(first_instances_file(level), block_index);
+            owner->delete_selected();
             context_actor = -1;
             hovered_actor = -1;
-            selected_actor = -1;
         }
         ImGui::EndPopup();
         return;

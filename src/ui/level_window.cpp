@@ -21,12 +21,12 @@ level_window::level_window()
 
 void level_window::on_event(event& e)
 {
-    if (e.name == "prompt_load_level")
+    if (e.name == event_names::prompt_load_level)
         open = true;
-    else if (e.name == "opened")
-        send_event(owner, "disable_input");
-    else if (e.name == "closed")
-        send_event(owner, "enable_input");
+    else if (e.name == event_names::opened)
+        send_event(owner, event_names::disable_input);
+    else if (e.name == event_names::closed)
+        send_event(owner, event_names::enable_input);
 }
 
 void level_window::draw()

@@ -18,12 +18,12 @@ struct menu_command
 };
 
 constexpr menu_command file_commands[] = {
-    {"Load Level", "prompt_load_level"},
-    {"Save Level", "save_level"},
-    {"Test Level", "test_level"},
-    {"Update Actor Cache", "update_actor_cache"},
-    {"Restore Backup Files", "restore_backups"},
-    {"Exit", "shutdown"},
+    {"Load Level", event_names::prompt_load_level},
+    {"Save Level", event_names::save_level},
+    {"Test Level", event_names::test_level},
+    {"Update Actor Cache", event_names::update_actor_cache},
+    {"Restore Backup Files", event_names::restore_backups},
+    {"Exit", event_names::shutdown},
 };
 
 // The bar over the rest of the menu bar, with the percentage and status over its left end.
@@ -55,7 +55,7 @@ void main_window::on_attach()
 
 void main_window::on_event(event& e)
 {
-    if (e.name == "window_resize")
+    if (e.name == event_names::window_resize)
     {
         if (const auto* resize = dynamic_cast<app_resize_event*>(&e))
             request_size(static_cast<float>(resize->width), 0.0f);
@@ -81,7 +81,7 @@ void main_window::draw()
         if (ImGui::BeginMenu("Debug"))
         {
             if (ImGui::MenuItem("Framebuffer"))
-                send_event(owner, "prompt_framebuffer_view");
+                send_event(owner, event_names::prompt_framebuffer_view);
             ImGui::EndMenu();
         }
         ImGui::EndMenu();
@@ -89,7 +89,7 @@ void main_window::draw()
     if (ImGui::BeginMenu("Help"))
     {
         if (ImGui::MenuItem("Delete system 32"))
-            send_event(owner, "shutdown");
+            send_event(owner, event_names::shutdown);
         ImGui::EndMenu();
     }
 

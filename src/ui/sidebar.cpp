@@ -5,7 +5,6 @@
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/game_path.h"
-#include "gamedata/instance_editing.h"
 #include "scene/level.h"
 #include "scene/render_actor.h"
 #include "ui/block_tree.h"
@@ -31,13 +30,6 @@ void field_label(const char* text)
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2.0f);
     ImGui::TextUnformatted(text);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2.0f);
-}
-
-actor_instances_file* first_instances_file(const ::level* shown)
-{
-    if (shown == nullptr || shown->definition == nullptr || shown->definition->nested_instances.empty())
-        return nullptr;
-    return shown->definition->nested_instances.front().get();
 }
 
 // The ID drag field works on a signed copy: an instance without ID (0xFFFFFFFF) shows -1.
@@ -82,11 +74,11 @@ void sidebar::on_attach()
 
 void sidebar::on_event(event& e)
 {
-    if (e.name == "window_resize")
+    if (e.name == event_names::window_resize)
     {
         request_layout();
     }
-    else if (e.name == "actor_selection")
+    else if (e.name == event_names::actor_selection)
     {
         if (const auto* selection = dynamic_cast<actor_selection_event*>(&e))
         {
@@ -94,12 +86,12 @@ void sidebar::on_event(event& e)
             selected = selection->deselect ? nullptr : selection->actor;
         }
     }
-    else if (e.name == "level_unloaded")
+    else if (e.name == event_names::level_unloaded)
     {
         level = nullptr;
         selected = nullptr;
     }
-    else if (e.name == "actor_deleted")
+    else if (e.name == event_names::actor_deleted)
     {
         if (const auto* deleted = dynamic_cast<actor_deleted_event*>(&e); deleted && deleted->actor == selected)
             selected = nullptr;
@@ -165,11 +157,11 @@ void sidebar::draw_instance_fields()
 
     ImGui::Indent(10.0f);
     if (ImGui::Button("Translate", ImVec2(-1.0f, button_height)))
-        owner->gizmo_operation = 0;
+        owner->set_gizmo_operation(gizmo_op::translate);
     if (ImGui::Button("Rotate", ImVec2(-1.0f, button_height)))
-        owner->gizmo_operation = 1;
+        owner->set_gizmo_operation(gizmo_op::rotate);
     if (ImGui::Button("Scale", ImVec2(-1.0f, button_height)))
-        owner->gizmo_operation = 2;
+        owner->set_gizmo_operation(gizmo_op::scale);
     ImGui::Unindent(10.0f);
 }
 
@@ -229,10 +221,7 @@ void sidebar::draw_options()
     {
         const float width = ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
         if (ImGui::Button("Duplicate Actor", ImVec2(width - 15.0f, button_height)))
-        {
-            if (duplicate_actor_instance(first_instances_file(level), selected->instance) != nullptr)
-                send_event(owner, "actor_added");
-        }
+            owner->duplicate_selected();  // the copy becomes the selection
     }
     else
     {

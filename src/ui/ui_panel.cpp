@@ -38,7 +38,7 @@ void ui_panel::show()
     {
         if (open_announced)
         {
-            send_event(this, "closed");
+            send_event(this, event_names::closed);
             open_announced = false;
         }
         return;
@@ -47,7 +47,7 @@ void ui_panel::show()
     if (!open_announced)
     {
         // The panel reacts before its window is begun, so a request made on "opened" applies now.
-        send_event(this, "opened");
+        send_event(this, event_names::opened);
         open_announced = true;
     }
     const int window_flags_now = flags();

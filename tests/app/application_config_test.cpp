@@ -120,8 +120,7 @@ TEST_F(ApplicationConfigTest, ConstructionConfirmsProgramDirectoryAndSetsDefault
     EXPECT_TRUE(app->culling);
     EXPECT_TRUE(app->redraw);
     EXPECT_EQ(app->selected_ids.index, -1);
-    EXPECT_EQ(app->hovered_ids.sub2, -1);
-    EXPECT_EQ(app->gizmo_operation, 0);
+    EXPECT_EQ(app->gizmo_operation, gizmo_op::translate);
     EXPECT_EQ(app->window, nullptr);
     EXPECT_EQ(app->level, nullptr);
     EXPECT_TRUE(app->var_types.empty());
@@ -134,8 +133,6 @@ TEST_F(ApplicationConfigTest, ConstructionConfirmsProgramDirectoryAndSetsDefault
     EXPECT_EQ(app->editor_data_path, "");
     EXPECT_EQ(app->selected_ids.sub1, -1);
     EXPECT_EQ(app->selected_ids.sub2, -1);
-    EXPECT_EQ(app->hovered_ids.index, -1);
-    EXPECT_EQ(app->hovered_ids.sub1, -1);
     EXPECT_FALSE(app->gizmo_busy);
     EXPECT_TRUE(app->panels.empty());
     EXPECT_EQ(app->pending_level, "");

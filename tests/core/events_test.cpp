@@ -147,7 +147,7 @@ TEST(InputKindTest, InputEventLeavesUnusedFieldsZero)
 {
     const zveditor::input_event input(zveditor::input_kind::cursor_move);
     EXPECT_EQ(input.name, "input_event");
-    EXPECT_EQ(input.kind, 8);
+    EXPECT_EQ(static_cast<std::int32_t>(input.kind), 8);
     EXPECT_EQ(input.x, 0.0f);
     EXPECT_EQ(input.y, 0.0f);
     EXPECT_EQ(input.scroll, 0.0);
@@ -178,16 +178,16 @@ TEST(InputKindTest, MouseButtonsGiveTheirKinds)
     for (const mouse_case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::int32_t kind = -1;
+        auto kind = static_cast<zveditor::input_kind>(-1);
         EXPECT_EQ(zveditor::mouse_button_kind(c.button, c.action, kind), c.produces);
-        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(static_cast<std::int32_t>(kind), c.kind);
     }
 }
 
 TEST(InputKindTest, KeyRepeatCountsAsPressAndReleaseIsSeven)
 {
-    EXPECT_EQ(zveditor::key_kind(GLFW_PRESS), 6);
-    EXPECT_EQ(zveditor::key_kind(GLFW_REPEAT), 6);
-    EXPECT_EQ(zveditor::key_kind(GLFW_RELEASE), 7);
+    EXPECT_EQ(static_cast<std::int32_t>(zveditor::key_kind(GLFW_PRESS)), 6);
+    EXPECT_EQ(static_cast<std::int32_t>(zveditor::key_kind(GLFW_REPEAT)), 6);
+    EXPECT_EQ(static_cast<std::int32_t>(zveditor::key_kind(GLFW_RELEASE)), 7);
 }
 }  // namespace

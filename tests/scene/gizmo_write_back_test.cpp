@@ -132,7 +132,7 @@ TEST_F(GizmoWriteBackTest, SelectingAndHoveringForHundredsOfDrawsChangesNoByte)
         m_selected = {static_cast<std::int32_t>(k), -1, -1};
         for (int frame = 0; frame < 60; ++frame)
         {
-            m_gizmo_operation = frame / 20;  // translate, rotate, scale
+            m_gizmo_operation = static_cast<gizmo_op>(frame / 20);  // translate, rotate, scale
             const gizmo::geometry g = handles(a, static_cast<gizmo::operation>(m_gizmo_operation));
             // Rest on a handle, and on one frame press and release it without moving.
             const gizmo::vec2 p = grab_point(g, frame % 3);
@@ -182,7 +182,7 @@ TEST_F(GizmoWriteBackTest, DragWritesOnlyTheChannelOfItsOperation)
                      std::to_string(c.rotation[1]));
         instance.rotation = c.rotation;
         instance.scale = c.scale;
-        m_gizmo_operation = static_cast<std::int32_t>(c.op);
+        m_gizmo_operation = static_cast<gizmo_op>(c.op);
         set_mouse(0.0f, 0.0f, false);
         pass(m_level.get());  // the model follows the new transform
         const actor_instance before = transform_copy(instance);

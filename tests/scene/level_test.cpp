@@ -80,7 +80,6 @@ TEST_F(LevelTest, EmptyLevelAndMissingFile)
 TEST_F(LevelTest, AddActorAfterADuplicateSelectsTheCopy)
 {
     ASSERT_TRUE(m_level->load(support::valley_path));
-    m_hovered = {4, 1, 2};
     const std::size_t old_size = m_level->actors.size();
     actor_instance* copy = duplicate_actor_instance(&instances(), m_level->actors[2]->instance);
     ASSERT_NE(copy, nullptr);
@@ -92,7 +91,6 @@ TEST_F(LevelTest, AddActorAfterADuplicateSelectsTheCopy)
     EXPECT_EQ(m_selected.index, added->index);
     EXPECT_EQ(m_selected.sub1, -1);
     EXPECT_EQ(m_selected.sub2, -1);
-    EXPECT_EQ(m_hovered.index, 4);
 }
 
 TEST_F(LevelTest, RemoveRenumbersClearsTheSelectionAndKeepsTheObjectUntilFreed)
@@ -103,7 +101,6 @@ TEST_F(LevelTest, RemoveRenumbersClearsTheSelectionAndKeepsTheObjectUntilFreed)
     render_actor* third = m_level->actors[3];
     render_actor* last = m_level->actors.back();
     m_selected = {5, -1, -1};  // another object than the removed one
-    m_hovered = {7, 0, 0};
 
     ASSERT_TRUE(m_level->remove_actor(removed));
     EXPECT_EQ(m_level->actors.size(), old_size - 1);
@@ -113,8 +110,6 @@ TEST_F(LevelTest, RemoveRenumbersClearsTheSelectionAndKeepsTheObjectUntilFreed)
     EXPECT_EQ(last->index, static_cast<std::int32_t>(old_size - 2));
     EXPECT_EQ(m_selected.index, -1);
     EXPECT_EQ(m_selected.sub1, -1);
-    EXPECT_EQ(m_hovered.index, -1);
-    EXPECT_EQ(m_hovered.sub2, -1);
 
     // What the receivers of "actor_deleted" and its sender still do with the object: read its
     // instance and delete that from the file; the pass no longer draws it.

@@ -36,7 +36,6 @@ void scene_test::SetUp()
     m_default_texture = std::make_unique<texture>(2, 2, GL_RGBA, GL_UNSIGNED_BYTE, true, grey);
     m_definitions = std::make_unique<actor_definition_cache>();
     m_context.selected_ids = &m_selected;
-    m_context.hovered_ids = &m_hovered;
     m_context.gizmo_operation = &m_gizmo_operation;
     m_context.camera = m_camera.get();
     m_context.textures = m_textures.get();

@@ -59,8 +59,7 @@ protected:
     std::unique_ptr<temp_dir> m_game_dir;
     std::unique_ptr<scoped_cwd> m_cwd;
     actor_ids m_selected;
-    actor_ids m_hovered;
-    std::int32_t m_gizmo_operation = 0;
+    gizmo_op m_gizmo_operation = gizmo_op::translate;
     std::unique_ptr<::camera> m_camera;
     std::unique_ptr<::texture_cache> m_textures;
     std::unique_ptr<texture> m_default_texture;

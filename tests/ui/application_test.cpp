@@ -435,7 +435,7 @@ TEST_F(EditorTest, InputReachesBothTheGuiAndTheEditorsEvents)
     ASSERT_EQ(recorder->events.size(), 4u);
     EXPECT_EQ(recorder->events[0].key, -1);
     EXPECT_EQ(recorder->events[3].key, GLFW_KEY_MENU);
-    EXPECT_EQ(recorder->events[3].kind, zveditor::input_kind::key_release);
+    EXPECT_EQ(recorder->events[3].kind, 7) << "a key release";
     const zveditor::level_view& view = *zveditor::ui_panels().level_view;
     EXPECT_FALSE(view.key_down(-1));
     EXPECT_FALSE(view.key_down(GLFW_KEY_MENU));

@@ -24,7 +24,7 @@ void recording_panel::on_event(zveditor::event& e)
     r.name = e.name;
     if (const auto* input = dynamic_cast<zveditor::input_event*>(&e))
     {
-        r.kind = input->kind;
+        r.kind = static_cast<std::int32_t>(input->kind);
         r.key = input->key;
     }
     events.push_back(r);
@@ -35,10 +35,10 @@ bool recording_panel::saw(const std::string& name) const
     return std::any_of(events.begin(), events.end(), [&](const record& r) { return r.name == name; });
 }
 
-std::size_t recording_panel::count_input(std::int32_t kind) const
+std::size_t recording_panel::count_input(zveditor::input_kind kind) const
 {
     return static_cast<std::size_t>(
-        std::count_if(events.begin(), events.end(), [&](const record& r) { return r.kind == kind; }));
+        std::count_if(events.begin(), events.end(), [&](const record& r) { return r.kind == static_cast<std::int32_t>(kind); }));
 }
 
 void editor_test::SetUp()

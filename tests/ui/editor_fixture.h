@@ -40,7 +40,7 @@ public:
     };
     std::vector<record> events;
     bool saw(const std::string& name) const;
-    std::size_t count_input(std::int32_t kind) const;
+    std::size_t count_input(zveditor::input_kind kind) const;
 };
 
 class editor_test : public testing::Test

@@ -4,6 +4,7 @@
 // callbacks; what is drawn is read back from the screen.
 #include "ui/panel_fixture.h"
 
+#include "app/window.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
 #include "gamedata/block_type_names.h"
@@ -66,7 +67,6 @@ protected:
 
     void expect_selected(std::int32_t index)
     {
-        EXPECT_EQ(view().selected_actor, index);
         EXPECT_EQ(app->selected_ids.index, index);
         EXPECT_EQ(side().selected, index < 0 ? nullptr : &actor(index));
     }
@@ -217,7 +217,7 @@ TEST_F(LevelViewInputTest, GizmoDragSavesOnlyTheChannelOfItsOperation)
         SCOPED_TRACE("operation " + std::to_string(c.operation) + ", rotation y " + std::to_string(c.rotation[1]));
         instance.rotation = c.rotation;
         instance.scale = {c.scale, c.scale, c.scale};
-        app->gizmo_operation = c.operation;
+        app->set_gizmo_operation(static_cast<gizmo_op>(c.operation));
         move(view().content_min[0] + 2.0f, view().content_max[1] - 2.0f);  // away from the gizmo
         save_level();
         const auto saved_before = saved_transform(instance.id);
@@ -351,6 +351,40 @@ TEST_F(LevelViewInputTest, ClickOnTheMemoryEditorIsNotTheViews)
     // The picture itself still takes clicks there.
     click(beside[0], beside[1]);
     EXPECT_GT(selection_events(), events_before);
+}
+
+TEST_F(LevelViewInputTest, WheelOverTheMemoryEditorLeavesTheCameraAlone)
+{
+    load_level(valley);
+    std::array<std::uint8_t, 16> bytes{};
+    zveditor::open_memory_editor_event open("Bytes under test", bytes.data(), bytes.size());
+    app->on_event(open);
+    frame(2);
+    memory().request_position(80.0f, 120.0f);
+    memory().request_size(360.0f, 360.0f);
+    frame(2);
+    ImGuiWindow* editor = ImGui::FindWindowByName("Bytes under test");
+    ASSERT_NE(editor, nullptr);
+    const float x = editor->Pos.x + editor->Size.x * 0.5f;
+    const float y = editor->Pos.y + editor->Size.y * 0.7f;
+    move(x, y);
+    ASSERT_TRUE(view().is_mouse_inside()) << "the editor stands over the picture";
+    ASSERT_EQ(ImGui::GetCurrentContext()->HoveredWindow->RootWindow, editor);
+
+    const float fov = view().fov;
+    const matrix4 projection = app->camera->get_projection();
+    zveditor::window::on_scroll(handle(), 0.0, 1.0);
+    frame();
+    EXPECT_EQ(view().fov, fov);
+    EXPECT_EQ(app->camera->get_projection(), projection) << "the camera does not move";
+
+    // Beside the editor the wheel zooms the view as ever: one step up from 65 degrees.
+    move(editor->Pos.x + editor->Size.x + 60.0f, y);
+    ASSERT_TRUE(view().is_picture_uncovered());
+    zveditor::window::on_scroll(handle(), 0.0, 1.0);
+    frame();
+    EXPECT_NEAR(view().fov, 65.0f + 64.0f / 109.0f, 1e-4f);
+    EXPECT_NE(app->camera->get_projection(), projection);
 }
 
 TEST_F(LevelViewInputTest, ContextMenuStandsAboveTheGizmo)

@@ -43,7 +43,6 @@ protected:
 
     void expect_selected(std::int32_t index)
     {
-        EXPECT_EQ(view().selected_actor, index);
         EXPECT_EQ(app->selected_ids.index, index);
         render_actor* expected = index < 0 ? nullptr : app->level->actors[static_cast<std::size_t>(index)];
         EXPECT_EQ(side().selected, expected);
@@ -70,7 +69,7 @@ TEST_F(PickingTest, ClickSelectsAndBackgroundDeselects)
 
     click(on_actor[0], on_actor[1]);
     expect_selected(actor);
-    EXPECT_EQ(app->hovered_ids.index, actor);
+    EXPECT_EQ(view().hovered_actor, actor);
 
     click(on_background[0], on_background[1]);
     expect_selected(-1);
@@ -125,8 +124,8 @@ TEST_F(PickingTest, MenuSetsTheGizmoOperationAndReleasesItsTarget)
     const struct
     {
         const char* item;
-        std::int32_t operation;
-    } cases[] = {{"Scale", 2}, {"Rotate", 1}, {"Translate", 0}};
+        gizmo_op operation;
+    } cases[] = {{"Scale", gizmo_op::scale}, {"Rotate", gizmo_op::rotate}, {"Translate", gizmo_op::translate}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.item);

@@ -438,3 +438,42 @@ TEST_F(SidebarTest, GlobalStringRowShowsThePayloadTextReadOnly)
     EXPECT_EQ(group->payload->bytes, bytes);
     EXPECT_FALSE(group->ui_text_active) << "the global row begins no text edit";
 }
+
+TEST_F(SidebarTest, DuplicateActorSelectsTheCopyEverywhere)
+{
+    load_level(valley);
+    const std::int32_t original = select_instance([](actor_instance&) { return true; });
+    ASSERT_GT(original, 0);
+    const std::string name = owner();
+    const std::size_t objects = app->level->actors.size();
+
+    open_header("Options");
+    ASSERT_TRUE(click_widget(panel, "Duplicate Actor", left_column));
+    frame();
+    ASSERT_EQ(app->level->actors.size(), objects + 1);
+    render_actor* copy = app->level->actors.back();
+    EXPECT_EQ(app->selected_ids.index, static_cast<std::int32_t>(objects));
+    EXPECT_EQ(side().selected, copy) << "the sidebar shows the copy, as the application selects it";
+    EXPECT_EQ(side().level, app->level);
+    ASSERT_NE(copy->instance, nullptr);
+    EXPECT_EQ(std::string(copy->instance->name), name);
+    EXPECT_NE(copy->instance, app->level->actors[static_cast<std::size_t>(original)]->instance);
+}
+
+TEST_F(SidebarTest, TransformButtonsSetTheGizmoOperation)
+{
+    load_level(valley);
+    ASSERT_GT(select_instance([](actor_instance&) { return true; }), 0);
+    open_header("Transform");
+    const struct
+    {
+        const char* button;
+        gizmo_op operation;
+    } cases[] = {{"Scale", gizmo_op::scale}, {"Rotate", gizmo_op::rotate}, {"Translate", gizmo_op::translate}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(click_widget(panel, c.button, left_column));
+        EXPECT_EQ(app->gizmo_operation, c.operation);
+    }
+}
