@@ -209,6 +209,43 @@ void BM_ScenePass(benchmark::State& state)
     state.counters["culled"] = static_cast<double>(stats.culled);
 }
 
+// Where a pass's time goes: part 0 the bind and clear of the scene framebuffer alone; part 1 the
+// whole pass with rasterisation discarded (the draws' own CPU work, the driver's vertex processing
+// and primitive assembly, no fragment); part 3 the whole pass with a one-pixel scissor (triangle
+// set-up and binning, almost no fragment; the clear is cut to that pixel too); part 2 the whole pass.
+void BM_ScenePassParts(benchmark::State& state)
+{
+    const int part = static_cast<int>(state.range(0));
+    renderer& r = gl();
+    r.fresh_caches();
+    level open_level(&r.context);
+    if (!open_level.load(level_path))
+    {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    r.place_camera();
+    (void)r.pass(&open_level, false);
+    for (auto _ : state)
+    {
+        if (part == 0)
+        {
+            (void)r.pass(nullptr, true);
+            continue;
+        }
+        if (part == 1)
+            glEnable(GL_RASTERIZER_DISCARD);
+        if (part == 3)
+        {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 1, 1);
+        }
+        (void)r.pass(&open_level, state.range(1) != 0);
+        glDisable(GL_RASTERIZER_DISCARD);
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
 void BM_LoadToFirstFrame(benchmark::State& state)
 {
     renderer& r = gl();
@@ -237,6 +274,52 @@ void BM_LoadToFirstFrame(benchmark::State& state)
     state.counters["drawn"] = static_cast<double>(stats.drawn);
     state.counters["floor_ms"] = 1000.0 * floor_seconds / n;
     state.counters["x_floor"] = load_seconds / floor_seconds;
+}
+
+// The load to the first drawn frame in its steps, each in milliseconds: the level's definition with
+// everything it leads to (file reading and parsing, the placed actors' definitions and meshes), the
+// render objects (GPU meshes and textures), and the first pass.
+void BM_LoadToFirstFrameParts(benchmark::State& state)
+{
+    renderer& r = gl();
+    r.place_camera();
+    double definition_seconds = 0.0;
+    double objects_seconds = 0.0;
+    double pass_seconds = 0.0;
+    double second_pass_seconds = 0.0;
+    std::size_t texture_loads = 0;
+    for (auto _ : state)
+    {
+        r.fresh_caches();
+        auto start = std::chrono::steady_clock::now();
+        auto open_level = std::make_unique<level>(&r.context);
+        if (!open_level->load(level_path))
+        {
+            state.SkipWithError("the level did not load");
+            return;
+        }
+        glFinish();
+        objects_seconds += bench::seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        (void)r.pass(open_level.get(), true);
+        pass_seconds += bench::seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        (void)r.pass(open_level.get(), true);
+        second_pass_seconds += bench::seconds_since(start);
+        texture_loads = r.textures->load_attempts();
+        // The definition's share: the same load again from a fresh definition cache, definition only.
+        open_level.reset();
+        r.fresh_caches();
+        start = std::chrono::steady_clock::now();
+        (void)r.definitions->get(level_path, true);
+        definition_seconds += bench::seconds_since(start);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["definition_ms"] = 1000.0 * definition_seconds / n;
+    state.counters["objects_ms"] = 1000.0 * (objects_seconds - definition_seconds) / n;
+    state.counters["pass_ms"] = 1000.0 * pass_seconds / n;
+    state.counters["second_pass_ms"] = 1000.0 * second_pass_seconds / n;
+    state.counters["texture_loads"] = static_cast<double>(texture_loads);
 }
 
 // Turning the camera a little before every pass, as a drag in the level view does: every pass sees
@@ -300,7 +383,18 @@ void BM_ResidentMemory(benchmark::State& state)
 // The memory first, before the other benchmarks have grown the heap.
 BENCHMARK(BM_ResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ScenePass)->ArgName("culling")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScenePassParts)
+    ->ArgNames({"part", "culling"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({3, 1})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_CameraMovingPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadToFirstFrameParts)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
