@@ -248,9 +248,9 @@ std::vector<replacement_batch::failure> replacement_batch::commit()
 {
     std::vector<pending_replacement> pending = std::move(m_state->pending);
     m_state->pending.clear();
-    std::vector<failure> failed;
+    std::vector<failure> failures;
     if (pending.empty())
-        return failed;
+        return failures;
 
     enum class outcome
     {
@@ -337,9 +337,9 @@ std::vector<replacement_batch::failure> replacement_batch::commit()
     for (std::size_t i = 0; i < pending.size(); ++i)
     {
         if (outcomes[i] != outcome::replaced)
-            failed.push_back({pending[i].target, pending[i].size, outcomes[i] == outcome::failed});
+            failures.push_back({pending[i].target, pending[i].size, outcomes[i] == outcome::failed});
     }
-    return failed;
+    return failures;
 }
 
 replace_result replace_file_contents(const std::string& link_or_path, const std::uint8_t* data, std::size_t size)

@@ -7,8 +7,8 @@
 
 #include <utility>
 
-framebuffer::framebuffer(int width, int height, bool with_depth)
-    : width(width), height(height), m_has_depth(with_depth)
+framebuffer::framebuffer(int initial_width, int initial_height, bool with_depth)
+    : width(initial_width), height(initial_height), m_has_depth(with_depth)
 {
     glGenFramebuffers(1, &m_fbo);
     if (m_has_depth)

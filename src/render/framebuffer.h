@@ -21,7 +21,7 @@ public:
     int width;                          // the size the framebuffer is to have
     int height;
 
-    framebuffer(int width, int height, bool with_depth);
+    framebuffer(int initial_width, int initial_height, bool with_depth);
     ~framebuffer();
     framebuffer(const framebuffer&) = delete;
     framebuffer& operator=(const framebuffer&) = delete;

@@ -310,10 +310,10 @@ TEST_F(SidebarTest, IntBeyondFloatPrecisionSurvivesAnUneditedSave)
     byte_stream file;
     file.bytes = file_bytes(find_game_file(definition.file_path));
     file.pos = 4;
-    block root;
-    ASSERT_TRUE(root.read(file));
+    block saved_root;
+    ASSERT_TRUE(saved_root.read(file));
     const block* saved_health = nullptr;
-    for (const auto& child : root.children)
+    for (const auto& child : saved_root.children)
         if (child->name == "ACTOR_VARIABLES")
             saved_health = child_named(*child, "HEALTH");
     ASSERT_NE(saved_health, nullptr);
