@@ -323,10 +323,10 @@ TEST_F(EditorTest, RestoreBackupsLeavesNoEditedDefinitionToBeSavedAgain)
     ASSERT_FALSE(on_disk.empty()) << "the edit reached no file";
 
     zveditor::send_event(app, "restore_backups");
-    ASSERT_TRUE(app->restore_task_running);
-    for (int i = 0; i < 2000 && app->restore_task_running; ++i)
+    ASSERT_TRUE(app->restore_task.running);
+    for (int i = 0; i < 2000 && app->restore_task.running; ++i)
         frame();
-    ASSERT_FALSE(app->restore_task_running);
+    ASSERT_FALSE(app->restore_task.running);
     EXPECT_TRUE(recorder->saw("backup_restore_completed"));
     ASSERT_NE(app->level, nullptr);  // reloaded from its file
     EXPECT_EQ(app->level->definition->file_path, chosen.path);
