@@ -151,7 +151,7 @@ void BM_LevelLoadToFirstDrawnFrame(benchmark::State& state)
             state.SkipWithError("the level did not load");
             return;
         }
-        floor_seconds += bench::load_floor_seconds(e.app->game_data_path, *e.app->level, e.app->scene);
+        floor_seconds += bench::load_floor_seconds(e.app->config.game_data_path, *e.app->level, e.app->scene);
         state.ResumeTiming();
     }
     state.counters["floor_ms"] = 1000.0 * floor_seconds / static_cast<double>(state.iterations());

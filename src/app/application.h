@@ -6,6 +6,9 @@
 // (before the window exists, while the working directory is the program's directory) and written by
 // write_config_files at shutdown (when the working directory is already the game data directory, so
 // the files are addressed through args[0]).
+#include "app/configuration.h"
+#include "app/import_placement.h"
+#include "core/background_tasks.h"
 #include "core/events.h"
 #include "core/frame_pacing.h"
 #include "core/game_test_run.h"
@@ -93,16 +96,15 @@ public:
     // size and position back, deletes the window and writes the configuration files.
     void shutdown();
 
-    // Reads "config.json" and then "vars.json" from the working directory. False (one log line) when
-    // either is missing or malformed or holds a value of the wrong kind.
+    // Reads "config.json" into `config` and then "vars.json" into `display_types`, from the working
+    // directory. False (one log line) when either is missing or malformed or holds a value of the
+    // wrong kind.
     [[nodiscard]] bool load_config();
 
     // Writes "config.json" and "vars.json" into the program's directory. The size and position are the
-    // window's as read back just before it is deleted; the res_/pos_ fields are not used. Each value
-    // is truncated and held to the 32-bit range; a negative one, or one that is not a number, is
-    // written as 1200 (width), 800 (height) or 0 (position). Each file is
-    // replaced whole or left as it was; a file that cannot be written is logged and the other one is
-    // still written.
+    // window's as read back just before it is deleted (set_window_geometry); those of `config` are not
+    // used. Each file is replaced whole or left as it was; a file that cannot be written is logged and
+    // the other one is still written.
     void write_config_files(float width, float height, float window_x, float window_y) const;
 
     // The display types chosen per variable name and per block name; "" when a name has none.
@@ -135,12 +137,7 @@ public:
     zveditor::window* window = nullptr;              // owned
     ::catalogue* catalogue = nullptr;                // owned
     std::vector<std::string> args;                   // the command line; only element 0 is used
-    std::string game_data_path;
-    std::string editor_data_path;
-    std::int32_t res_x = 1200;                       // window size and position asked for at start-up
-    std::int32_t res_y = 900;
-    std::int32_t pos_x = 0;
-    std::int32_t pos_y = 150;
+    configuration config;                            // config.json: data directories, window at start-up
     bool culling = true;
     actor_ids selected_ids;                          // the selection: set by "actor_selection", the level's
                                                      // additions and removals; none when a level comes or goes
@@ -154,17 +151,10 @@ public:
     ::shader* shader = nullptr;                      // owned
     texture* default_texture = nullptr;              // owned; deleted at shutdown, with the context
     framebuffer* scene_framebuffer = nullptr;        // owned, with its colour textures
-    bool cache_task_running = false;
-    std::string cache_task_status;
-    float cache_task_progress = 0.0f;
-    bool restore_task_running = false;
-    std::string restore_task_status;
-    float restore_task_progress = 0.0f;
-    std::map<std::string, std::string> var_types;    // variable name to display type
-    std::map<std::string, std::string> block_types;  // block name to display type
-    std::shared_ptr<render_actor> import_preview;    // the import being placed: kept alive until it ends
-    std::array<float, 3> pick_point{};               // world point under the mouse while an import is placed
-    bool import_active = false;                      // import_preview was set at the end of the previous frame
+    task_status cache_task;                          // the actor-cache build, as the frame last polled it
+    task_status restore_task;                        // the restore of the backups, likewise
+    display_type_maps display_types;                 // vars.json
+    import_placement placement;                      // the actor import being placed
     // A panel drew something in this frame that changes by itself (the import browser's turning
     // previews, a tile whose preview is built next); set by the panel, cleared at each frame's start.
     bool animating = false;
@@ -181,7 +171,7 @@ private:
     // The scene pass of the frame: the open level into the scene framebuffer, the gizmo, import
     // placement; clears `redraw`.
     void scene_pass();
-    // Places import_preview at pick_point as a new instance of the open level.
+    // Places the import at its pick point and selects the new render object.
     void place_import();
 
     // What may_wait compares with the frame before: the GUI's picture, the window's inputs, the log.

@@ -44,14 +44,14 @@ void application::on_event(event& e)
         const auto* input = dynamic_cast<input_event*>(&e);
         if (input != nullptr && input->kind == input_kind::left_release)
         {
-            if (import_preview != nullptr && mouse_in_view)
+            if (placement.preview() != nullptr && mouse_in_view)
                 place_import();
-            import_preview = nullptr;
+            placement.end();
             redraw = true;
         }
         else if (input != nullptr && input->kind == input_kind::right_press)
         {
-            import_preview = nullptr;  // a placement in progress is cancelled
+            placement.end();  // a placement in progress is cancelled
         }
         else if (input != nullptr && input->kind == input_kind::key_release)
         {
@@ -96,7 +96,7 @@ void application::on_event(event& e)
         if (level != nullptr && level->definition != nullptr)
         {
             actor_definition* definition = level->definition.get();
-            const std::string path = game_data_path + "/" + definition->file_path;
+            const std::string path = config.game_data_path + "/" + definition->file_path;
             m_test_run.before_user_save(*definition, path);  // a test run under way must not undo this save
             const bool saved = definition->save(path, true);
             static_cast<void>(saved);  // a failed save has logged why; the editor goes on
@@ -108,18 +108,18 @@ void application::on_event(event& e)
     }
     else if (name == event_names::update_actor_cache)
     {
-        if (!cache_task_running && !restore_task_running && start_actor_cache_update(catalogue, editor_data_path))
+        if (!cache_task.running && !restore_task.running && start_actor_cache_update(catalogue, config.editor_data_path))
         {
-            cache_task_running = true;
-            cache_task_progress = 0.0f;
+            cache_task.running = true;
+            cache_task.progress = 0.0f;
         }
     }
     else if (name == event_names::restore_backups)
     {
-        if (!cache_task_running && !restore_task_running && start_restore_backups(catalogue))
+        if (!cache_task.running && !restore_task.running && start_restore_backups(catalogue))
         {
-            restore_task_running = true;
-            restore_task_progress = 0.0f;
+            restore_task.running = true;
+            restore_task.progress = 0.0f;
         }
     }
     else if (name == event_names::actor_selection)
@@ -138,7 +138,7 @@ void application::on_event(event& e)
     else if (name == event_names::begin_actor_import)
     {
         if (const auto* import = dynamic_cast<import_actor_begin_event*>(&e))
-            import_preview = import->actor;
+            placement.begin(import->actor);
     }
 
     // A panel may register further panels while it handles the event, so the end is read each time.
@@ -153,21 +153,7 @@ void application::on_event(event& e)
 
 void application::place_import()
 {
-    if (level == nullptr || level->definition == nullptr)
-        return;
-    actor_instances_file* file = level->instances_file();
-    if (file != nullptr && file->lies_under(*import_preview->definition))
-    {
-        log_message("WARNING: %s refers back to itself through its instance files; that reference is left out.\n",
-                    import_preview->definition->file_path.c_str());
-        return;
-    }
-    actor_instance* instance = create_actor_instance(file, import_preview->definition.get());
-    if (instance == nullptr)
-        return;
-    instance->position = pick_point;
-
-    render_actor* placed = level->add_actor();
+    render_actor* placed = placement.place_import(level);
     if (placed == nullptr)
         return;
     selected_ids.index = placed->index;

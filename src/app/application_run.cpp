@@ -97,19 +97,19 @@ bool application::init()
     if (!load_config())
         return false;
 
-    window = new zveditor::window(this, res_x, res_y);
+    window = new zveditor::window(this, config.res_x, config.res_y);
     if (!window->is_open())
     {
         delete window;
         window = nullptr;
         return false;
     }
-    glfwSetWindowPos(window->handle, pos_x, pos_y);
+    glfwSetWindowPos(window->handle, config.pos_x, config.pos_y);
 
     // From here on the game data directory is the working directory.
-    catalogue = new ::catalogue(game_data_path);
+    catalogue = new ::catalogue(config.game_data_path);
 
-    shader = new ::shader(editor_data_path);
+    shader = new ::shader(config.editor_data_path);
     shader->bind_attribute("position", 0);
     shader->bind_attribute("normal", 1);
     shader->bind_attribute("texc", 2);
@@ -235,11 +235,11 @@ bool application::may_wait()
     activity.text_input = ImGui::GetIO().WantTextInput;
     activity.redraw_requested = redraw;
     activity.level_pending = !pending_level.empty();
-    activity.task_running = cache_task_running || restore_task_running;
+    activity.task_running = cache_task.running || restore_task.running;
     // The tasks and the test-run watcher are the threads that log; each clears its flag after its
     // last message, so while the loop waits no other thread adds to the log.
     activity.test_run_under_way = m_test_run.under_way();
-    activity.import_placing = import_preview != nullptr;
+    activity.import_placing = placement.preview() != nullptr;
     std::vector<std::string> log = get_logger()->recent_messages();
     activity.log_changed = log != m_log_seen;
     m_log_seen = std::move(log);
@@ -256,45 +256,29 @@ void application::frame()
         selected_ids.index = -1;
     }
 
-    if (cache_task_running)
-    {
-        bool done = false;
-        cache_task_progress = catalogue->poll_progress(done, &cache_task_status);
-        cache_task_running = !done;
-        if (done)
-        {
-            cache_task_status.clear();
-            send_event(this, event_names::actor_caching_completed);
-        }
-    }
+    if (cache_task.running && poll_task(*catalogue, cache_task))
+        send_event(this, event_names::actor_caching_completed);
 
-    if (restore_task_running)
+    if (restore_task.running && poll_task(*catalogue, restore_task))
     {
-        bool done = false;
-        restore_task_progress = catalogue->poll_progress(done, &restore_task_status);
-        restore_task_running = !done;
-        if (done)
+        // Every cached definition may be older than its file now; saving one would write its
+        // pre-restore edits back over the restored file. The open level goes, the cache forgets
+        // every definition, and the level is read again from the restored files. A definition
+        // still held elsewhere (an import preview) stays alive with its holder; the import
+        // browser rebuilds its previews from the fresh files on "backup_restore_completed".
+        std::string reload_path;
+        if (level != nullptr && level->definition != nullptr)
+            reload_path = level->definition->file_path;
+        if (level != nullptr)
         {
-            restore_task_status.clear();
-            // Every cached definition may be older than its file now; saving one would write its
-            // pre-restore edits back over the restored file. The open level goes, the cache forgets
-            // every definition, and the level is read again from the restored files. A definition
-            // still held elsewhere (an import preview) stays alive with its holder; the import
-            // browser rebuilds its previews from the fresh files on "backup_restore_completed".
-            std::string reload_path;
-            if (level != nullptr && level->definition != nullptr)
-                reload_path = level->definition->file_path;
-            if (level != nullptr)
-            {
-                delete level;
-                level = nullptr;
-                send_event(this, event_names::level_unloaded);
-            }
-            catalogue->definitions().clear();
-            send_event(this, event_names::backup_restore_completed);
-            if (!reload_path.empty())
-                load_level(reload_path);
+            delete level;
+            level = nullptr;
+            send_event(this, event_names::level_unloaded);
         }
+        catalogue->definitions().clear();
+        send_event(this, event_names::backup_restore_completed);
+        if (!reload_path.empty())
+            load_level(reload_path);
     }
 
     window->poll_events();
@@ -320,7 +304,7 @@ void application::frame()
     {
         gizmo_busy = false;
     }
-    if (import_preview != nullptr)
+    if (placement.preview() != nullptr)
         redraw = true;
 
     if (redraw)
@@ -334,7 +318,7 @@ void application::frame()
         panel->show();
 
     window->end_frame();
-    import_active = import_preview != nullptr;
+    placement.end_frame();
 }
 
 void application::scene_pass()
@@ -345,11 +329,11 @@ void application::scene_pass()
     input.camera = camera;
     input.level = level;
     input.culling = culling;
-    input.import_preview = import_preview.get();
+    input.import_preview = placement.preview().get();
     input.mouse_in_view = mouse_in_view;
     input.mouse_pos = mouse_pos;
     input.view_size = view_size;
-    run_scene_pass(input, pick_point, redraw);
+    run_scene_pass(input, placement.pick_point(), redraw);
     dd::flush(0, dd::flags::all_but_depth);
 }
 
@@ -359,7 +343,7 @@ void application::shutdown()
     get_logger()->stop_keeping();
 
     // An import still held keeps its preview's GPU meshes, which go while the context exists.
-    import_preview.reset();
+    placement.end();
     delete level;
     level = nullptr;
 

@@ -7,6 +7,6 @@ namespace zveditor
 {
 void application::test_level()
 {
-    m_test_run.start(level != nullptr ? level->definition.get() : nullptr, game_data_path);
+    m_test_run.start(level != nullptr ? level->definition.get() : nullptr, config.game_data_path);
 }
 }  // namespace zveditor

@@ -158,7 +158,7 @@ window::window(application* app, int width, int height) : owner(app)
         log_message("Anisotropic filtering off on the software renderer\n");
     }
 
-    m_gui_ready = init_imgui(handle, true, owner != nullptr ? owner->editor_data_path : std::string());
+    m_gui_ready = init_imgui(handle, true, owner != nullptr ? owner->config.editor_data_path : std::string());
     // No cursor mode is set here: the GUI draws its own cursor and its backend hides the system one
     // from the first frame on (a disabled cursor would stay disabled with this backend).
 }

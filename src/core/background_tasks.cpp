@@ -2,6 +2,16 @@
 
 #include "core/catalogue.h"
 
+bool poll_task(catalogue& owner, task_status& task)
+{
+    bool done = false;
+    task.progress = owner.poll_progress(done, &task.status);
+    task.running = !done;
+    if (done)
+        task.status.clear();
+    return done;
+}
+
 bool start_actor_cache_update(catalogue* owner, const std::string& editor_data_path)
 {
     if (owner == nullptr)

@@ -11,6 +11,20 @@
 
 class catalogue;
 
+// What the main thread knows of one background task. Only the main thread writes it: the starter's
+// caller marks it running, poll_task copies the task's progress and status into it.
+struct task_status
+{
+    bool running = false;
+    std::string status;     // the task's status text (a file path), copied from the catalogue
+    float progress = 0.0f;  // 0 to 1
+};
+
+// Main thread, once per frame for a running task: progress and status from the catalogue (the last
+// copy stays while the task holds the lock). True at the poll that finds the task ended; running is
+// false and status empty from then on.
+bool poll_task(catalogue& owner, task_status& task);
+
 // Main thread. Starts the actor-cache build on `owner` (the application's catalogue) into
 // editor_data_path + "/actor_cache.bin". True when a task was started; false when there is no
 // catalogue, a task is already claimed, or no thread could be created (logged). Only on true should

@@ -17,7 +17,6 @@ namespace
 {
 constexpr const char* paged_actor_code = "Actor";
 constexpr std::size_t actors_per_page = 70;
-constexpr std::size_t backup_suffix_length = 10;  // ".editorbak", in whatever letter case it has
 
 std::thread launch_thread(std::function<void()> work)
 {
@@ -279,13 +278,8 @@ void catalogue::restore_backups()
 
     for (std::size_t i = 0; i < backups.size(); ++i)
     {
-        const std::string& backup = backups[i];
-        const std::string target = backup.substr(0, backup.size() - backup_suffix_length);
-        // A read that broke off gives nothing, so the target is never cut down to what was read.
-        const std::unique_ptr<byte_stream> saved = read_whole_file(backup);
-        if (!saved || replace_file_contents(target, saved->bytes.data(), saved->file_size()) != replace_result::ok)
-            log_message("WARNING: Failed to restore backup file %s!\n", backup.c_str());
-        publish(static_cast<float>(i) / total, backup);
+        (void)restore_backup_file(backups[i]);  // a failure is logged; the next backup follows
+        publish(static_cast<float>(i) / total, backups[i]);
     }
     finish();
 }

@@ -170,16 +170,6 @@ bool actor_definition::save(const std::string& path, bool save_nested)
     return session.finish(true, path);
 }
 
-bool actor_definition::restore_backup() const
-{
-    if (!restore_file_from_backup(file_path))
-        return false;
-    // Each nested file logs its own failure; the others are restored all the same.
-    for (const std::unique_ptr<actor_instances_file>& nested : nested_instances)
-        (void)nested->restore_backup();
-    return true;
-}
-
 namespace
 {
 // Follows the save's own descent. A definition that several instance files use is saved once for

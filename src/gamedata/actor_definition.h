@@ -53,8 +53,6 @@ public:
     // nested instances file at its own path.
     [[nodiscard]] bool save(const std::string& path, bool save_nested);
     [[nodiscard]] bool store_globals();
-    // Copies the backup back over the file, then restores every nested instances file.
-    bool restore_backup() const;
     // The files that save(path, true) writes, in the order it first writes them, each named once:
     // `path`, then each nested instances file followed by every definition it uses, at the path
     // that save gives it, with what lies below.

@@ -366,12 +366,3 @@ std::uint16_t actor_instances_file::next_actor_id() const
     return static_cast<std::uint16_t>(highest + 1);
 }
 
-bool actor_instances_file::restore_backup() const
-{
-    if (!restore_file_from_backup(path))
-        return false;
-    // Each definition logs its own failure; the others are restored all the same.
-    for (const std::shared_ptr<actor_definition>& definition : used_definitions)
-        (void)definition->restore_backup();
-    return true;
-}

@@ -92,8 +92,6 @@ public:
     [[nodiscard]] bool save(const std::string& path);
     // One more than the highest ID stored in the ACTOR blocks, in 16 bits.
     std::uint16_t next_actor_id() const;
-    // Copies the backup back over the file, then restores every definition it uses.
-    bool restore_backup() const;
 
     actor_instance* instance_for_block(std::int32_t block_index) const;
     // Whether this file is one of the instance files under `definition`, at any depth: placing that

@@ -444,15 +444,15 @@ bool back_up_once(const std::string& path)
     return false;
 }
 
-bool restore_file_from_backup(const std::string& path)
+bool restore_backup_file(const std::string& backup_path)
 {
-    log_message("Restoring previous %s\n", path.c_str());
-    const std::string target = game_file_target(path);
-    const std::string backup = target.empty() ? std::string() : find_game_file(path + backup_suffix);
-    std::unique_ptr<byte_stream> saved = backup.empty() ? nullptr : read_whole_file(backup);
+    const std::size_t suffix_length = std::char_traits<char>::length(backup_suffix);
+    const std::string target =
+        backup_path.substr(0, backup_path.size() < suffix_length ? 0 : backup_path.size() - suffix_length);
+    const std::unique_ptr<byte_stream> saved = read_whole_file(backup_path);
     if (!saved || replace_file_contents(target, saved->bytes.data(), saved->file_size()) != replace_result::ok)
     {
-        log_message("WARNING: Failed to restore backup file %s.editorbak!\n", path.c_str());
+        log_message("WARNING: Failed to restore backup file %s!\n", backup_path.c_str());
         return false;
     }
     return true;

@@ -74,5 +74,9 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
 // now). False means the caller must not write the file.
 [[nodiscard]] bool back_up_once(const std::string& path);
 
-// Copies path + ".editorbak" back over path; logs the restore warning and returns false on failure.
-bool restore_file_from_backup(const std::string& path);
+// The restore of one backup, as the "restore_backups" task does it for every backup under "data":
+// copies the file at `backup_path` over the file named by that path without its last ten characters
+// (".editorbak" in whatever letter case). Only a complete read is copied, so a target is never cut
+// down to part of its backup. False, with "WARNING: Failed to restore backup file <backup_path>!",
+// when the backup cannot be read or the target cannot be replaced (the target is then as it was).
+bool restore_backup_file(const std::string& backup_path);

@@ -83,7 +83,7 @@ void bottom_panel::on_attach()
     request_geometry();
     load_actor_cache();
     preview_framebuffer = new framebuffer(1, 1, true);
-    preview_shader = new shader(owner->editor_data_path);
+    preview_shader = new shader(owner->config.editor_data_path);
     // The browser works on with whatever the load left; the shader has logged a missing file.
     (void)preview_shader->load("shaders/preview.vsh", "shaders/preview.fsh");
 }
@@ -113,7 +113,7 @@ void bottom_panel::on_event(event& e)
 void bottom_panel::end_import()
 {
     dragged_actor.reset();
-    if (owner != nullptr && owner->import_preview != nullptr)
+    if (owner != nullptr && owner->placement.preview() != nullptr)
     {
         // The application knows only "begin_actor_import" for its import preview; beginning the
         // import of nothing ends the one being placed.
@@ -143,7 +143,7 @@ void bottom_panel::load_actor_cache()
     end_import();
     delete_items();
 
-    const std::string path = owner->editor_data_path + "/actor_cache.bin";
+    const std::string path = owner->config.editor_data_path + "/actor_cache.bin";
     // Asked once per missing or refused file: a build that cannot write the file (the task says so
     // in the log) would otherwise be followed by the next, endlessly.
     const auto request_rebuild = [this] {

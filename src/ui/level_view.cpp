@@ -158,7 +158,7 @@ void level_view::on_input(const input_event& input)
     {
         const double held = now - static_cast<double>(left_press_time);
         left_press_time = 0.0f;
-        if (level != nullptr && is_picture_uncovered() && !press_outside && !owner->gizmo_busy && !owner->import_active &&
+        if (level != nullptr && is_picture_uncovered() && !press_outside && !owner->gizmo_busy && !owner->placement.active() &&
             held > 0.0 && held < click_time)
             commit_selection();
         press_outside = false;

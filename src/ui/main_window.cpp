@@ -96,10 +96,10 @@ void main_window::draw()
     const float frame_rate = ImGui::GetIO().Framerate;
     ImGui::Text("%.3f ms/frame (%.1f FPS)", 1000.0 / static_cast<double>(frame_rate), static_cast<double>(frame_rate));
 
-    if (owner->cache_task_running)
-        draw_progress(owner->cache_task_progress, owner->cache_task_status);
-    else if (owner->restore_task_running)
-        draw_progress(owner->restore_task_progress, owner->restore_task_status);
+    if (owner->cache_task.running)
+        draw_progress(owner->cache_task.progress, owner->cache_task.status);
+    else if (owner->restore_task.running)
+        draw_progress(owner->restore_task.progress, owner->restore_task.status);
 
     ImGui::EndMainMenuBar();
 }

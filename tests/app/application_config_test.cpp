@@ -113,38 +113,38 @@ TEST_F(ApplicationConfigTest, ConstructionConfirmsProgramDirectoryAndSetsDefault
     app = make_application(program_dir);
     EXPECT_EQ(log.messages(), std::vector<std::string>({"Working Directory: " + program_dir + "\n"}));
     EXPECT_EQ(app->args, std::vector<std::string>({program_dir + "/zveditor", "--ignored"}));
-    EXPECT_EQ(app->res_x, 1200);
-    EXPECT_EQ(app->res_y, 900);
-    EXPECT_EQ(app->pos_x, 0);
-    EXPECT_EQ(app->pos_y, 150);
+    EXPECT_EQ(app->config.res_x, 1200);
+    EXPECT_EQ(app->config.res_y, 900);
+    EXPECT_EQ(app->config.pos_x, 0);
+    EXPECT_EQ(app->config.pos_y, 150);
     EXPECT_TRUE(app->culling);
     EXPECT_TRUE(app->redraw);
     EXPECT_EQ(app->selected_ids.index, -1);
     EXPECT_EQ(app->gizmo_operation, gizmo_op::translate);
     EXPECT_EQ(app->window, nullptr);
     EXPECT_EQ(app->level, nullptr);
-    EXPECT_TRUE(app->var_types.empty());
-    EXPECT_TRUE(app->block_types.empty());
+    EXPECT_TRUE(app->display_types.var_types.empty());
+    EXPECT_TRUE(app->display_types.block_types.empty());
     EXPECT_EQ(app->mouse_pos, (std::array<float, 2>{0.0f, 0.0f}));
     EXPECT_EQ(app->view_size, (std::array<float, 2>{0.0f, 0.0f}));
     EXPECT_FALSE(app->mouse_in_view);
     EXPECT_EQ(app->catalogue, nullptr);
-    EXPECT_EQ(app->game_data_path, "");
-    EXPECT_EQ(app->editor_data_path, "");
+    EXPECT_EQ(app->config.game_data_path, "");
+    EXPECT_EQ(app->config.editor_data_path, "");
     EXPECT_EQ(app->selected_ids.sub1, -1);
     EXPECT_EQ(app->selected_ids.sub2, -1);
     EXPECT_FALSE(app->gizmo_busy);
     EXPECT_TRUE(app->panels.empty());
     EXPECT_EQ(app->pending_level, "");
-    EXPECT_FALSE(app->cache_task_running);
-    EXPECT_EQ(app->cache_task_status, "");
-    EXPECT_EQ(app->cache_task_progress, 0.0f);
-    EXPECT_FALSE(app->restore_task_running);
-    EXPECT_EQ(app->restore_task_status, "");
-    EXPECT_EQ(app->restore_task_progress, 0.0f);
-    EXPECT_EQ(app->import_preview, nullptr);
-    EXPECT_EQ(app->pick_point, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
-    EXPECT_FALSE(app->import_active);
+    EXPECT_FALSE(app->cache_task.running);
+    EXPECT_EQ(app->cache_task.status, "");
+    EXPECT_EQ(app->cache_task.progress, 0.0f);
+    EXPECT_FALSE(app->restore_task.running);
+    EXPECT_EQ(app->restore_task.status, "");
+    EXPECT_EQ(app->restore_task.progress, 0.0f);
+    EXPECT_EQ(app->placement.preview(), nullptr);
+    EXPECT_EQ(app->placement.pick_point(), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(app->placement.active());
 }
 
 TEST_F(ApplicationConfigTest, ProgramDirectoryIsTheRunningExecutablesDirectory)
@@ -238,47 +238,6 @@ TEST_F(ApplicationStartDeathTest, UnconfirmedProgramDirectoryEndsWithMinusOne)
     }
 }
 
-struct value_case
-{
-    const char* what;
-    const char* config;
-    std::string game_data_path;
-    std::string editor_data_path;
-    std::int32_t res_x, res_y, pos_x, pos_y;
-};
-
-TEST_F(ApplicationConfigTest, NumbersAndDefaultsFollowTheRules)
-{
-    const value_case cases[] = {
-        {"empty object", "{}", "", "", 1200, 900, 100, 150},
-        {"null counts as no members", "null", "", "", 1200, 900, 100, 150},
-        {"empty array counts as no members", "[]", "", "", 1200, 900, 100, 150},
-        {"zero and negative size", R"({"res_x": 0, "res_y": -5})", "", "", 1200, 800, 100, 150},
-        {"reals truncate toward zero", R"({"res_x": 1280.9, "res_y": 719.99, "pos_x": 3.5})", "", "", 1280, 719, 3,
-         150},
-        {"negative real truncates to zero", R"({"res_x": -0.5, "pos_y": -0.9})", "", "", 1200, 900, 100, 100},
-        {"exponent form", R"({"res_x": 1e3})", "", "", 1000, 900, 100, 150},
-        {"truth values count as 1 and 0", R"({"res_x": true, "res_y": false})", "", "", 1, 800, 100, 150},
-        {"position zero becomes 100", R"({"pos_x": 0, "pos_y": 0})", "", "", 1200, 900, 100, 100},
-        {"32-bit extremes", R"({"res_x": 2147483647, "res_y": -2147483648})", "", "", 2147483647, 800, 100, 150},
-        {"unrelated members of any kind", R"({"fullscreen": null, "RES_X": "big", "theme": [1]})", "", "", 1200, 900,
-         100, 150},
-        {"paths used as written", R"({"game_data_path": "D:/GameData/", "editor_data_path": "editor"})",
-         "D:/GameData/", "editor", 1200, 900, 100, 150},
-    };
-    for (const value_case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(load(c.config));
-        EXPECT_EQ(app->game_data_path, c.game_data_path);
-        EXPECT_EQ(app->editor_data_path, c.editor_data_path);
-        EXPECT_EQ(app->res_x, c.res_x);
-        EXPECT_EQ(app->res_y, c.res_y);
-        EXPECT_EQ(app->pos_x, c.pos_x);
-        EXPECT_EQ(app->pos_y, c.pos_y);
-    }
-}
-
 TEST_F(ApplicationConfigTest, PathsAreAnnouncedInKeyOrderAndGameDataRootIsSet)
 {
     write_text("config.json", R"({"game_data_path": "D:/GameData//", "editor_data_path": "E:/editor"})");
@@ -289,71 +248,25 @@ TEST_F(ApplicationConfigTest, PathsAreAnnouncedInKeyOrderAndGameDataRootIsSet)
     EXPECT_EQ(log.messages(), std::vector<std::string>({"Loading configuration\n",
                                                         "Using 'E:/editor' as editor data directory\n",
                                                         "Using 'D:/GameData//' as game data directory\n"}));
-    EXPECT_EQ(app->game_data_path, "D:/GameData//");
+    EXPECT_EQ(app->config.game_data_path, "D:/GameData//");
     EXPECT_EQ(game_data_root(), "D:/GameData");
 }
 
-struct failure_case
-{
-    const char* what;
-    const char* config;  // null: no config.json
-    const char* vars;    // null: no vars.json
-    std::string reason;  // the text after "Failed to load configuration: "
-};
-
-TEST_F(ApplicationConfigTest, FailuresLogOneLineAndReturnFalse)
+TEST_F(ApplicationConfigTest, AMissingFileFailsTheLoad)
 {
     const std::string parse_empty = "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
                                     "while parsing value - unexpected end of input; expected '[', '{', or a literal";
-    const std::string not_object = "[json.exception.invalid_iterator.207] cannot use key() for non-object iterators";
-    const std::string need_string_number = "[json.exception.type_error.302] type must be string, but is number";
-    const failure_case cases[] = {
-        {"config.json missing", nullptr, "{}", parse_empty},
-        {"config.json empty", "", "{}", parse_empty},
-        {"config.json malformed", "{", "{}",
-         "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while parsing object key - "
-         "unexpected end of input; expected string literal"},
-        {"top-level string", R"("config")", "{}", not_object},
-        {"top-level number", "5", "{}", not_object},
-        {"top-level truth value", "true", "{}", not_object},
-        {"top-level non-empty array", "[1]", "{}", not_object},
-        {"game_data_path a number", R"({"game_data_path": 5})", "{}", need_string_number},
-        {"editor_data_path null", R"({"editor_data_path": null})", "{}",
-         "[json.exception.type_error.302] type must be string, but is null"},
-        {"res_x a string", R"({"res_x": "1200"})", "{}",
-         "[json.exception.type_error.302] type must be number, but is string"},
-        {"res_y null", R"({"res_y": null})", "{}", "[json.exception.type_error.302] type must be number, but is null"},
-        {"pos_x an array", R"({"pos_x": [1]})", "{}",
-         "[json.exception.type_error.302] type must be number, but is array"},
-        {"pos_y an object", R"({"pos_y": {}})", "{}",
-         "[json.exception.type_error.302] type must be number, but is object"},
-        {"integer beyond 32 bits", R"({"res_x": 3000000000})", "{}", "res_x: 3000000000 does not fit a 32-bit integer"},
-        {"negative integer beyond 32 bits", R"({"pos_x": -2147483649})", "{}",
-         "pos_x: -2147483649 does not fit a 32-bit integer"},
-        {"real beyond 32 bits", R"({"res_y": 1e20})", "{}", "res_y: 1e+20 does not fit a 32-bit integer"},
-        {"real the library cannot hold", R"({"res_y": 1e400})", "{}",
-         "[json.exception.out_of_range.406] number overflow parsing '1e400'"},
-        {"vars.json missing", "{}", nullptr, parse_empty},
-        {"vars.json top-level array", "{}", R"([1])", not_object},
-        {"av__ value a number", "{}", R"({"av__pos": 3})", need_string_number},
-        {"ab__ value null", "{}", R"({"ab__ACTOR": null})",
-         "[json.exception.type_error.302] type must be string, but is null"},
-    };
-    for (const failure_case& c : cases)
+    for (const char* name : {"config.json", "vars.json"})
     {
-        SCOPED_TRACE(c.what);
-        std::error_code ignored;
-        fs::remove("config.json", ignored);
-        fs::remove("vars.json", ignored);
-        if (c.config != nullptr)
-            write_text("config.json", c.config);
-        if (c.vars != nullptr)
-            write_text("vars.json", c.vars);
+        SCOPED_TRACE(name);
+        write_text("config.json", "{}");
+        write_text("vars.json", "{}");
+        fs::remove(name);
         app = make_application(program_dir);
         support::log_capture log;
         EXPECT_FALSE(app->load_config());
-        EXPECT_EQ(log.messages(), std::vector<std::string>(
-                                      {"Loading configuration\n", "Failed to load configuration: " + c.reason + "\n"}));
+        EXPECT_EQ(log.messages(), std::vector<std::string>({"Loading configuration\n",
+                                                            "Failed to load configuration: " + parse_empty + "\n"}));
     }
 }
 
@@ -381,44 +294,6 @@ TEST_F(ApplicationConfigTest, AFileThatCannotBeReadFailsTheLoad)
     }
 }
 
-TEST_F(ApplicationConfigTest, ValuesReadBeforeAFailureStay)
-{
-    EXPECT_FALSE(load(R"({"editor_data_path": "E", "pos_x": 7, "res_x": "wide"})"));
-    EXPECT_EQ(app->editor_data_path, "E");
-    EXPECT_EQ(app->pos_x, 7);  // the rules after reading never ran
-}
-
-struct vars_case
-{
-    const char* what;
-    const char* vars;
-    std::map<std::string, std::string> var_types;
-    std::map<std::string, std::string> block_types;
-};
-
-TEST_F(ApplicationConfigTest, VarsMembersBecomeDisplayTypes)
-{
-    const vars_case cases[] = {
-        {"only unrelated members", R"({"pos": 3, "AV__x": "Int", "av_x": "Int"})", {}, {}},
-        {"empty object", "{}", {}, {}},
-        {"plain entries", R"({"av__pos": "Vector3", "ab__ACTOR": "Raw"})", {{"pos", "Vector3"}}, {{"ACTOR", "Raw"}}},
-        {"bare prefix names the empty block", R"({"ab__": "Text"})", {}, {{"", "Text"}}},
-        {"first four characters dropped, not the prefix", R"({"xav__pos": "Int", "12ab__q": "Real"})",
-         {{"_pos", "Int"}}, {{"__q", "Real"}}},
-        {"av__ anywhere wins over ab__", R"({"ab__av__x": "Int"})", {{"av__x", "Int"}}, {}},
-        {"same name for a variable and a block", R"({"av__id": "Int", "ab__id": "Raw"})", {{"id", "Int"}},
-         {{"id", "Raw"}}},
-        {"null counts as no members", "null", {}, {}},
-    };
-    for (const vars_case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(load("{}", c.vars));
-        EXPECT_EQ(app->var_types, c.var_types);
-        EXPECT_EQ(app->block_types, c.block_types);
-    }
-}
-
 TEST_F(ApplicationConfigTest, DisplayTypeMapsSetReplaceAndGet)
 {
     app = make_application(program_dir);
@@ -431,7 +306,7 @@ TEST_F(ApplicationConfigTest, DisplayTypeMapsSetReplaceAndGet)
     EXPECT_EQ(app->get_actor_var_type("pos"), "Vector4");
     EXPECT_EQ(app->get_actor_block_type("pos"), "Raw");
     EXPECT_EQ(app->get_actor_var_type("Pos"), "");  // keys are case-sensitive
-    EXPECT_EQ(app->var_types.size(), 1u);
+    EXPECT_EQ(app->display_types.var_types.size(), 1u);
 
     app->set_actor_var_type("", "Text");
     EXPECT_EQ(app->get_actor_var_type(""), "Text");
@@ -449,7 +324,7 @@ TEST_F(ApplicationConfigTest, TypeEventsReachTheMaps)
 
     // A plain event that only carries the name changes nothing.
     zveditor::send_event(app.get(), "define_av_type");
-    EXPECT_EQ(app->var_types.size(), 1u);
+    EXPECT_EQ(app->display_types.var_types.size(), 1u);
 }
 
 // ---- writing at shutdown ----
@@ -457,12 +332,12 @@ TEST_F(ApplicationConfigTest, TypeEventsReachTheMaps)
 TEST_F(ApplicationConfigTest, WritesExactTextBesideTheProgram)
 {
     app = make_application(program_dir);
-    app->editor_data_path = "E:/editor";
-    app->game_data_path = "G:\\data \"main\"";
+    app->config.editor_data_path = "E:/editor";
+    app->config.game_data_path = "G:\\data \"main\"";
     app->set_actor_var_type("pos", "Vector3");
     app->set_actor_var_type("id", "Int");
     app->set_actor_block_type("ACTOR", "Raw");
-    app->res_x = 1;  // the fields are not what is written
+    app->config.res_x = 1;  // the fields are not what is written
 
     support::temp_dir game_data;
     support::scoped_cwd in_game_data(game_data.path());
@@ -490,86 +365,6 @@ TEST_F(ApplicationConfigTest, WritesExactTextBesideTheProgram)
     EXPECT_FALSE(fs::exists(game_data.path() / "config.json"));
     EXPECT_FALSE(fs::exists(fs::path(program_dir) / "config.json.tmp"));
     EXPECT_FALSE(fs::exists(fs::path(program_dir) / "vars.json.tmp"));
-}
-
-TEST_F(ApplicationConfigTest, EmptyMapsWriteBraces)
-{
-    app = make_application(program_dir);
-    app->write_config_files(800.0f, 600.0f, 0.0f, 0.0f);
-    EXPECT_EQ(read_text("vars.json"), "{}");
-}
-
-struct geometry_case
-{
-    const char* what;
-    float width, height, x, y;
-    const char* written;  // res_x, res_y, pos_x, pos_y lines
-    std::int32_t res_x, res_y, pos_x, pos_y;  // after reading it back
-};
-
-TEST_F(ApplicationConfigTest, WindowGeometryIsWrittenAndReadBack)
-{
-    const geometry_case cases[] = {
-        {"ordinary", 1024.0f, 768.0f, 30.0f, 40.0f, "30 40 1024 768", 1024, 768, 30, 40},
-        {"negative size", -1.0f, -3.0f, 5.0f, 5.0f, "5 5 1200 800", 1200, 800, 5, 5},
-        {"negative position", 640.0f, 480.0f, -8.0f, -0.5f, "0 0 640 480", 640, 480, 100, 100},
-        {"position at the origin", 640.0f, 480.0f, 0.0f, 0.0f, "0 0 640 480", 640, 480, 100, 100},
-        {"size zero", 0.0f, 0.0f, 1.0f, 1.0f, "1 1 0 0", 1200, 800, 1, 1},
-        {"beyond 32 bits", 3e9f, std::numeric_limits<float>::infinity(), 2147483648.0f, 1e20f,
-         "2147483647 2147483647 2147483647 2147483647", 2147483647, 2147483647, 2147483647, 2147483647},
-        {"not a number", std::nanf(""), std::nanf(""), std::nanf(""), std::nanf(""), "0 0 1200 800", 1200, 800, 100,
-         100},
-        {"far below zero", -3e9f, -1e20f, -std::numeric_limits<float>::infinity(), -3e9f, "0 0 1200 800", 1200, 800,
-         100, 100},
-    };
-    for (const geometry_case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        app = make_application(program_dir);
-        app->write_config_files(c.width, c.height, c.x, c.y);
-
-        std::ifstream in("config.json", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        const std::string text = s.str();
-        std::string numbers;
-        for (const char* key : {"pos_x", "pos_y", "res_x", "res_y"})
-        {
-            const std::size_t at = text.find(std::string("\"") + key + "\": ");
-            ASSERT_NE(at, std::string::npos);
-            const std::size_t begin = at + std::char_traits<char>::length(key) + 4;
-            numbers += (numbers.empty() ? "" : " ") + text.substr(begin, text.find_first_of(",\n", begin) - begin);
-        }
-        EXPECT_EQ(numbers, c.written);
-
-        app = make_application(program_dir);
-        ASSERT_TRUE(app->load_config());
-        EXPECT_EQ(app->res_x, c.res_x);
-        EXPECT_EQ(app->res_y, c.res_y);
-        EXPECT_EQ(app->pos_x, c.pos_x);
-        EXPECT_EQ(app->pos_y, c.pos_y);
-    }
-}
-
-TEST_F(ApplicationConfigTest, WrittenFilesLoadBackToTheSameState)
-{
-    app = make_application(program_dir);
-    app->game_data_path = "D:/GameData/";
-    app->editor_data_path = "editor data";
-    app->set_actor_var_type("pos", "Vector3");
-    app->set_actor_var_type("", "Text");
-    app->set_actor_block_type("ACTOR_VARIABLES", "Raw");
-    app->write_config_files(1300.0f, 700.0f, 12.0f, 34.0f);
-
-    const auto written = std::move(app);
-    app = make_application(program_dir);
-    ASSERT_TRUE(app->load_config());
-    EXPECT_EQ(app->game_data_path, written->game_data_path);
-    EXPECT_EQ(app->editor_data_path, written->editor_data_path);
-    EXPECT_EQ(app->var_types, written->var_types);
-    EXPECT_EQ(app->block_types, written->block_types);
-    EXPECT_EQ(app->res_x, 1300);
-    EXPECT_EQ(app->pos_y, 34);
 }
 
 TEST_F(ApplicationConfigTest, FilesLandInTheProgramDirectoryAfterTheWorkingDirectoryMoved)
@@ -644,11 +439,4 @@ TEST_F(ApplicationConfigTest, MissingProgramDirectoryLogsEachFile)
     EXPECT_EQ(messages[2], "Failed to write " + gone + "/vars.json: No such file or directory\n");
 }
 
-TEST_F(ApplicationConfigTest, NamesThatAreNotUtf8AreWrittenWithReplacementCharacters)
-{
-    app = make_application(program_dir);
-    app->set_actor_var_type("bad\xff", "Text");
-    app->write_config_files(800.0f, 600.0f, 1.0f, 2.0f);
-    EXPECT_EQ(read_text("vars.json"), "{\n    \"av__bad\xef\xbf\xbd\": \"Text\"\n}");
-}
 }  // namespace

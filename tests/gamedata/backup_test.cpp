@@ -79,8 +79,8 @@ TEST_F(BackupTest, RestoreAfterTwoSavesBringsBackTheFirstState)
     {
         SCOPED_TRACE(round == 0 ? "first restore" : "second restore");
         support::log_capture log;
-        EXPECT_TRUE(d->restore_backup());
-        EXPECT_TRUE(log.contains("Restoring previous " + crate_key() + "\n"));
+        EXPECT_TRUE(restore_backup_file(real("Data/Actors/Crate.Atr") + ".editorbak"));
+        EXPECT_TRUE(log.messages().empty());
         EXPECT_EQ(get("Data/Actors/Crate.Atr"), crate_file(1));
         EXPECT_EQ(get("Data/Actors/Crate.Atr.editorbak"), crate_file(1));
         EXPECT_EQ(support::game_data_test::names_in("Data/Actors"),
@@ -97,7 +97,7 @@ TEST_F(BackupTest, EmptyFilesBackUpAndRestoreAsEmpty)
     EXPECT_TRUE(get("Data/Empty.BIN.editorbak").empty());
 
     put("Data/Empty.BIN", {1, 2, 3});
-    EXPECT_TRUE(restore_file_from_backup(path));
+    EXPECT_TRUE(restore_backup_file(real("Data/Empty.BIN") + ".editorbak"));
     EXPECT_TRUE(has("Data/Empty.BIN"));
     EXPECT_TRUE(get("Data/Empty.BIN").empty());
 }
@@ -123,28 +123,42 @@ TEST_F(BackupTest, BackupStepFailures)
     }
 }
 
-TEST_F(BackupTest, RestoreWithoutBackupRestoresNothingBelow)
+TEST_F(BackupTest, RestoreFailuresLeaveTheTargetAsItWas)
 {
-    // The level has no backup; its instances file has one, which must stay unused.
-    put("Data/Levels/L.ATI", support::ati_file({}));
-    put("Data/Levels/L.ATI.editorbak", {9, 9});
-    put("Data/Levels/L.ATR", support::atr_file(support::named_container(
-                                 "ACTOR", "Y:\\Data\\Levels\\L.atr",
-                                 {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\L.ati"))})));
-    std::shared_ptr<actor_definition> level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
-    ASSERT_NE(level, nullptr);
-    ASSERT_EQ(level->nested_instances.size(), 1u);
-    const bytes level_bytes = get("Data/Levels/L.ATR");
+    struct
+    {
+        const char* what;
+        const char* target;  // under the game data root
+        void (*arrange)(const fs::path& target);
+    } const cases[] = {
+        {"no backup", "Data/Keep.bin", [](const fs::path&) {}},
+        {"a backup that cannot be read",
+         "Data/Keep.bin", [](const fs::path& target) { fs::create_directory(target.string() + ".editorbak"); }},
+        {"a target that cannot be replaced", "Data/Dir.bin",
+         [](const fs::path& target) {
+             fs::create_directories(target);
+             std::ofstream(target.string() + ".editorbak", std::ios::binary) << "x";
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove_all(root() / "Data", ignored);
+        put("Data/Keep.bin", {1, 2, 3});
+        const fs::path target = root() / c.target;
+        c.arrange(target);
+        const std::string backup = target.string() + ".editorbak";
 
-    support::log_capture log;
-    EXPECT_FALSE(level->restore_backup());
-    EXPECT_TRUE(log.contains("WARNING: Failed to restore backup file " + level->file_path + ".editorbak!\n"));
-    EXPECT_EQ(get("Data/Levels/L.ATR"), level_bytes);
-    EXPECT_EQ(get("Data/Levels/L.ATI"), support::ati_file({}));
-
-    // Restoring the instances file alone works and uses its own backup.
-    EXPECT_TRUE(level->nested_instances[0]->restore_backup());
-    EXPECT_EQ(get("Data/Levels/L.ATI"), (bytes{9, 9}));
+        support::log_capture log;
+        EXPECT_FALSE(restore_backup_file(backup));
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"WARNING: Failed to restore backup file " + backup + "!\n"});
+        EXPECT_EQ(get("Data/Keep.bin"), (bytes{1, 2, 3}));
+        if (fs::is_directory(target))
+        {
+            EXPECT_TRUE(fs::is_empty(target));
+        }
+    }
 }
 
 TEST_F(BackupTest, ReplaceFileContentsIsAllOrNothing)
@@ -164,17 +178,6 @@ TEST_F(BackupTest, ReplaceFileContentsIsAllOrNothing)
     EXPECT_TRUE(fs::is_directory(root() / "Data" / "Dir.bin"));
     EXPECT_EQ(replace_file_contents(real("Data/None/x.bin"), data, sizeof data), replace_result::open_failed);
     EXPECT_EQ(support::game_data_test::names_in("Data"), (std::vector<std::string>{"Dir.bin", "Keep.bin"}));
-}
-
-TEST_F(BackupTest, RestoreOfARefusedOrMissingTargetFails)
-{
-    const std::string outside = resolve_game_path("Y:\\..\\Gone.atr");
-    std::ofstream(tmp() / "gone.atr.editorbak") << "x";
-    support::log_capture log;
-    EXPECT_FALSE(restore_file_from_backup(outside));
-    EXPECT_TRUE(log.contains("WARNING: Failed to restore backup file " + outside + ".editorbak!\n"));
-    EXPECT_EQ(lines_starting(log.messages(), "WARNING: Refusing path outside the game data directory: "), 1u);
-    EXPECT_FALSE(fs::exists(tmp() / "gone.atr"));
 }
 
 TEST_F(BackupTest, OnlyACompleteReadOfARegularFileMakesABackup)
@@ -244,17 +247,6 @@ TEST_F(BackupTest, OnlyACompleteReadOfARegularFileMakesABackup)
     }
 }
 
-TEST_F(BackupTest, RestoreFromABackupThatCannotBeReadChangesNothing)
-{
-    put("Data/Keep.bin", {1, 2, 3});
-    fs::create_directory(root() / "Data" / "Keep.bin.editorbak");
-    const std::string path = resolve_game_path("Y:\\Data\\Keep.bin");
-    support::log_capture log;
-    EXPECT_FALSE(restore_file_from_backup(path));
-    EXPECT_TRUE(log.contains("WARNING: Failed to restore backup file " + path + ".editorbak!\n"));
-    EXPECT_EQ(get("Data/Keep.bin"), (bytes{1, 2, 3}));
-}
-
 TEST_F(BackupTest, StoredPathsBesideTheGameDataAreNeitherReadNorWritten)
 {
     // A sibling directory whose name continues the root's: "Y:Old\..." resolves into it.
@@ -314,7 +306,7 @@ TEST_F(BackupTest, SavingThroughALinkReplacesTheFileItLeadsTo)
     EXPECT_EQ(names_in("Data/Shared"), std::vector<std::string>{"Crate.atr"});
 
     // The restore writes through the link as well.
-    EXPECT_TRUE(d->restore_backup());
+    EXPECT_TRUE(restore_backup_file(real("Data/Actors/Crate.Atr") + ".editorbak"));
     EXPECT_TRUE(fs::is_symlink(root() / "Data" / "Actors" / "Crate.Atr"));
     EXPECT_EQ(get("Data/Shared/Crate.atr"), crate_file(1));
 

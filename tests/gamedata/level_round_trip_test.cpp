@@ -208,7 +208,14 @@ TEST_F(LevelRoundTripTest, EditedLevelSavesTwiceThenRestoresToTheOriginals)
         EXPECT_EQ(f.blocks[6]->trailing, bytes{0x5A});
     }
 
-    EXPECT_TRUE(level->restore_backup());
+    // Every backup back over its file, as the "restore_backups" task does it.
+    std::vector<std::string> backups;
+    for (const auto& found : std::filesystem::recursive_directory_iterator(game_data_root()))
+        if (found.path().extension() == ".editorbak")
+            backups.push_back(found.path().string());
+    EXPECT_FALSE(backups.empty());
+    for (const std::string& backup : backups)
+        EXPECT_TRUE(restore_backup_file(backup)) << backup;
     const std::map<std::string, bytes> now = files();
     for (const auto& [name, content] : m_originals)
     {

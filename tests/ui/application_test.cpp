@@ -327,10 +327,10 @@ TEST_F(EditorTest, RestoreBackupsLeavesNoEditedDefinitionToBeSavedAgain)
     ASSERT_FALSE(on_disk.empty()) << "the edit reached no file";
 
     zveditor::send_event(app, "restore_backups");
-    ASSERT_TRUE(app->restore_task_running);
-    for (int i = 0; i < 2000 && app->restore_task_running; ++i)
+    ASSERT_TRUE(app->restore_task.running);
+    for (int i = 0; i < 2000 && app->restore_task.running; ++i)
         frame();
-    ASSERT_FALSE(app->restore_task_running);
+    ASSERT_FALSE(app->restore_task.running);
     EXPECT_TRUE(recorder->saw("backup_restore_completed"));
     ASSERT_NE(app->level, nullptr);  // reloaded from its file
     EXPECT_EQ(app->level->definition->file_path, chosen.path);
@@ -539,11 +539,11 @@ TEST_F(EditorTest, AnIdleEditorMayWaitAndInputOrWorkUnderWayKeepsItDrawing)
 
     // A background task reports its progress in the menu bar until it has finished.
     zveditor::send_event(app, "update_actor_cache");
-    ASSERT_TRUE(app->cache_task_running);
+    ASSERT_TRUE(app->cache_task.running);
     EXPECT_FALSE(app->may_wait());
     app->catalogue->wait_for_task();
     EXPECT_TRUE(settles());
-    EXPECT_FALSE(app->cache_task_running);
+    EXPECT_FALSE(app->cache_task.running);
 
     // A wait that an event ends is followed by frames that settle first.
     glfwPostEmptyEvent();

@@ -147,7 +147,7 @@ protected:
     {
         app->catalogue->wait_for_task();
         frame();
-        ASSERT_FALSE(app->cache_task_running);
+        ASSERT_FALSE(app->cache_task.running);
         ASSERT_FALSE(browser().categories.empty());
     }
 
@@ -215,8 +215,8 @@ protected:
     {
         const ImVec2 at = tile_centre(j);
         click(at.x, at.y);
-        ASSERT_NE(app->import_preview, nullptr);
-        ASSERT_EQ(app->import_preview, browser().dragged_actor);
+        ASSERT_NE(app->placement.preview(), nullptr);
+        ASSERT_EQ(app->placement.preview(), browser().dragged_actor);
     }
 
     void press(int button)
@@ -437,7 +437,7 @@ TEST_F(BottomPanelTest, AFileTheEditorCannotHaveWrittenIsBuiltAnew)
         EXPECT_TRUE(browser().categories.empty());
         EXPECT_TRUE(browser().category_names.empty());
         EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: Actor cache "), 1u);
-        EXPECT_TRUE(app->cache_task_running);
+        EXPECT_TRUE(app->cache_task.running);
         // The build writes the file anew and the browser lists the sample's actors again.
         wait_for_cache();
         EXPECT_NE(browser().categories.count("Actor [page: 1]"), 0u);
@@ -456,17 +456,17 @@ TEST_F(BottomPanelTest, ClickingATileAndReleasingOverTheViewPlacesTheActor)
     const std::size_t objects = app->level->actors.size();
 
     start_import(0);
-    render_actor* preview = app->import_preview.get();
+    render_actor* preview = app->placement.preview().get();
     const ImVec2 target = view_centre();
     move_mouse(target.x, target.y);
     frame(2);  // scene passes with the preview under the mouse
     EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_ResizeAll);  // the move cursor
     ASSERT_TRUE(app->mouse_in_view);
-    const std::array<float, 3> pick = app->pick_point;
+    const std::array<float, 3> pick = app->placement.pick_point();
 
     press(GLFW_MOUSE_BUTTON_LEFT);
     release(GLFW_MOUSE_BUTTON_LEFT);
-    EXPECT_EQ(app->import_preview, nullptr);
+    EXPECT_EQ(app->placement.preview(), nullptr);
     EXPECT_EQ(browser().dragged_actor, nullptr);
     ASSERT_EQ(placed_instances(), before + 1);
     ASSERT_EQ(app->level->actors.size(), objects + 1);
@@ -498,7 +498,7 @@ TEST_F(BottomPanelTest, ARightPressOrAReleaseOutsideTheViewCancels)
     frame();
     press(GLFW_MOUSE_BUTTON_RIGHT);
     release(GLFW_MOUSE_BUTTON_RIGHT);
-    EXPECT_EQ(app->import_preview, nullptr);
+    EXPECT_EQ(app->placement.preview(), nullptr);
     EXPECT_NE(browser().dragged_actor, nullptr);
     press(GLFW_MOUSE_BUTTON_LEFT);
     release(GLFW_MOUSE_BUTTON_LEFT);
@@ -512,7 +512,7 @@ TEST_F(BottomPanelTest, ARightPressOrAReleaseOutsideTheViewCancels)
     frame();
     EXPECT_FALSE(app->mouse_in_view);
     release(GLFW_MOUSE_BUTTON_LEFT);
-    EXPECT_EQ(app->import_preview, nullptr);
+    EXPECT_EQ(app->placement.preview(), nullptr);
     EXPECT_EQ(browser().dragged_actor, nullptr);
     EXPECT_EQ(placed_instances(), before);
 }
@@ -531,11 +531,11 @@ TEST_F(BottomPanelTest, AReloadDuringADragEndsTheImport)
     frame();
 
     zveditor::send_event(app, "update_actor_cache");
-    ASSERT_TRUE(app->cache_task_running);
+    ASSERT_TRUE(app->cache_task.running);
     app->catalogue->wait_for_task();
     frame();  // the completion reloads the file
-    EXPECT_FALSE(app->cache_task_running);
-    EXPECT_EQ(app->import_preview, nullptr);
+    EXPECT_FALSE(app->cache_task.running);
+    EXPECT_EQ(app->placement.preview(), nullptr);
     EXPECT_EQ(browser().dragged_actor, nullptr);
     frame(2);
     press(GLFW_MOUSE_BUTTON_LEFT);
@@ -564,14 +564,14 @@ TEST_F(BottomPanelTest, AFileThatIsStillMissingAfterABuildIsNotAskedForAgain)
     fs::remove(cache_path());
     frame();
     EXPECT_EQ(requests(), 2);
-    EXPECT_TRUE(app->cache_task_running);
+    EXPECT_TRUE(app->cache_task.running);
 
     // As when that build could not write the file: not asked for again.
     app->catalogue->wait_for_task();
     fs::remove(cache_path());
     frame(5);
     EXPECT_EQ(requests(), 2);
-    EXPECT_FALSE(app->cache_task_running);
+    EXPECT_FALSE(app->cache_task.running);
     EXPECT_TRUE(browser().categories.empty());
     EXPECT_NE(drawn_text().find("Loading categories..."), std::string::npos);
 }
@@ -637,14 +637,14 @@ TEST_F(BottomPanelTest, TilesAndAnImportShownBeforeARestoreStillPlace)
     frame();
 
     zveditor::send_event(app, "restore_backups");
-    ASSERT_TRUE(app->restore_task_running);
+    ASSERT_TRUE(app->restore_task.running);
     app->catalogue->wait_for_task();
     frame();  // the completion forgets every definition and reads the level again
-    ASSERT_FALSE(app->restore_task_running);
+    ASSERT_FALSE(app->restore_task.running);
     ASSERT_NE(app->level, nullptr);
     const std::size_t before = placed_instances();
 
-    ASSERT_NE(app->import_preview, nullptr);
+    ASSERT_NE(app->placement.preview(), nullptr);
     frame();
     press(GLFW_MOUSE_BUTTON_LEFT);
     release(GLFW_MOUSE_BUTTON_LEFT);
@@ -728,7 +728,7 @@ TEST_F(BottomPanelTest, AnImportOfAnActorTheLevelUsesIsThatActorsOneDefinition)
     const std::size_t before = placed_instances();
 
     start_import(tile);
-    std::shared_ptr<actor_definition> imported = app->import_preview->definition;
+    std::shared_ptr<actor_definition> imported = app->placement.preview()->definition;
     const ImVec2 target = view_centre();
     move_mouse(target.x, target.y);
     frame();

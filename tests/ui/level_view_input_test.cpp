@@ -5,6 +5,7 @@
 #include "ui/panel_fixture.h"
 
 #include "app/window.h"
+#include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
 #include "gamedata/block_type_names.h"
@@ -300,8 +301,16 @@ TEST_F(LevelViewInputTest, ClickOnTheMemoryEditorIsNotTheViews)
     click(on_actor[0], on_actor[1]);
     expect_selected(index);
 
-    std::array<std::uint8_t, 16> bytes{};
-    zveditor::open_memory_editor_event open("Bytes under test", bytes.data(), bytes.size());
+    // A block of the selected actor's data, as the sidebar's "Raw Data" buttons offer.
+    std::vector<std::uint8_t>* bytes = nullptr;
+    for (const auto& child : app->level->actors[static_cast<std::size_t>(index)]->instance->link->definition->root->children)
+        if (child->payload != nullptr && !child->payload->bytes.empty())
+        {
+            bytes = &child->payload->bytes;
+            break;
+        }
+    ASSERT_NE(bytes, nullptr);
+    zveditor::open_memory_editor_event open("Bytes under test", bytes->data(), bytes->size());
     app->on_event(open);
     frame(2);
     // Floating over the picture, beside the selected actor.
@@ -323,7 +332,7 @@ TEST_F(LevelViewInputTest, ClickOnTheMemoryEditorIsNotTheViews)
     click(x, y);
     EXPECT_EQ(selection_events(), events_before);
     expect_selected(index);
-    EXPECT_EQ(memory().data, bytes.data());
+    EXPECT_EQ(memory().range().data, bytes->data());
 
     // A spot of the picture beside the editor and off the gizmo's handles.
     const gizmo::geometry g = handles(actor(index));

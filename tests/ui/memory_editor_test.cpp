@@ -1,11 +1,13 @@
-// The memory editor in the running editor: typing over a byte of an actor variable, and its hold on
-// the range across everything that frees or moves the open level's bytes. Under the sanitizer build
-// a range kept past such an event shows as a use after free when the panel draws again.
+// The memory editor in the running editor: typing over a byte of an actor variable, and what it shows
+// after everything that frees, moves or replaces the open level's bytes. Under the sanitizer build a
+// range kept past such a change shows as a use after free when the panel draws again.
 #include "ui/panel_fixture.h"
 
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
+#include "gamedata/byte_stream.h"
+#include "gamedata/instance_editing.h"
 #include "scene/level.h"
 #include "scene/render_actor.h"
 #include "ui/level_view.h"
@@ -49,6 +51,17 @@ protected:
         return nullptr;
     }
 
+    // Selects the actor with a click on it, as the sidebar's "Raw Data" buttons belong to the selection.
+    void select(std::int32_t index, const std::array<float, 2>& at)
+    {
+        // An open editor may stand over the actor.
+        memory().open = false;
+        frame(2);
+        click(at[0], at[1]);
+        frame();
+        ASSERT_EQ(app->selected_ids.index, index);
+    }
+
     // Opens the editor the way a "Raw Data" button does.
     void open_on(block& b, const std::string& title)
     {
@@ -56,15 +69,30 @@ protected:
         app->on_event(e);
         frame(2);
         ASSERT_TRUE(memory().open);
-        ASSERT_EQ(memory().data, b.payload->bytes.data());
+        ASSERT_EQ(memory().range().data, b.payload->bytes.data());
+    }
+
+    // Deletes the actor the way the level view's context menu does.
+    void delete_actor(std::int32_t index)
+    {
+        app->selected_ids.index = index;
+        ASSERT_TRUE(app->delete_selected());
+    }
+
+    // Selects another actor the way a click in the level view does.
+    void select_actor(std::int32_t index)
+    {
+        render_actor* target = app->level->actors[static_cast<std::size_t>(index)];
+        zveditor::actor_selection_event selection(app->level, target, nullptr, index, -1, -1, false);
+        app->on_event(selection);
     }
 
     void restore_and_reload()
     {
         zveditor::send_event(app, "restore_backups");
-        for (int i = 0; i < 500 && app->restore_task_running; ++i)
+        for (int i = 0; i < 500 && app->restore_task.running; ++i)
             frame();
-        ASSERT_FALSE(app->restore_task_running);
+        ASSERT_FALSE(app->restore_task.running);
         frame();
     }
 };
@@ -80,6 +108,7 @@ TEST_F(MemoryEditorTest, TypedHexDigitsChangeThePayloadAndTheSaveWritesThem)
     block& variable = *instance.local_variables()->variables.front();
     const std::string name = variable.name;
     const std::uint32_t id = instance.id;
+    ASSERT_NO_FATAL_FAILURE(select(index, at));
     open_on(variable, "Data of test variable: " + name);
 
     const hex_editor::layout& l = memory().editor.last_layout;
@@ -113,36 +142,25 @@ TEST_F(MemoryEditorTest, TypedHexDigitsChangeThePayloadAndTheSaveWritesThem)
     EXPECT_TRUE(found) << "the variable is in the saved file";
 }
 
-TEST_F(MemoryEditorTest, RangeIsLetGoWheneverItsBytesMayGo)
+TEST_F(MemoryEditorTest, ShowsTheBlocksCurrentBytesOrNothingOnceItIsGone)
 {
     struct action
     {
         const char* what;
         std::function<void(std::int32_t)> run;
+        bool block_stays;  // the same block is still there: its current bytes are shown
     };
     const action actions[] = {
-        {"another level is loaded",
-         [this](std::int32_t) { load_level("data/levels/Sample_Empty/EmptyRoom.Atr"); }},
-        {"backups are restored and the level reloaded", [this](std::int32_t) { restore_and_reload(); }},
-        {"the actor is deleted",
-         [this](std::int32_t index) {
-             // Out of the way of the picture, so that the right click reaches the level view's window.
-             memory().request_position(600.0f, 850.0f);
-             frame();
-             std::array<float, 2> at{};
-             ASSERT_TRUE(find_actor_on_screen(index, at));
-             click(at[0], at[1], 1);
-             ImGuiContext& g = *ImGui::GetCurrentContext();
-             ASSERT_FALSE(g.OpenPopupStack.empty())
-                 << "hovered window " << (g.HoveredWindow ? g.HoveredWindow->Name : "none") << " at " << at[0] << ", "
-                 << at[1] << "; context actor " << view().context_actor << " for " << index;
-             ASSERT_TRUE(click_widget(g.OpenPopupStack.back().Window->Name, "Delete", 20.0f));
-         }},
-        {"the level is saved", [this](std::int32_t) { save_level(); }},
+        {"another level is loaded", [this](std::int32_t) { load_level("data/levels/Sample_Empty/EmptyRoom.Atr"); },
+         false},
+        {"backups are restored and the level reloaded", [this](std::int32_t) { restore_and_reload(); }, false},
+        {"the actor is deleted", [this](std::int32_t index) { delete_actor(index); }, false},
+        {"another actor is selected", [this](std::int32_t) { select_actor(0); }, false},
+        {"the level is saved", [this](std::int32_t) { save_level(); }, true},
         {"the level is test-run", [this](std::int32_t) {
              zveditor::send_event(app, "test_level");
              frame();
-         }},
+         }, true},
     };
     for (const action& a : actions)
     {
@@ -153,21 +171,62 @@ TEST_F(MemoryEditorTest, RangeIsLetGoWheneverItsBytesMayGo)
             std::array<float, 2> at{};
             const std::int32_t index = instance_with_locals(at);
             ASSERT_GT(index, 0);
+            ASSERT_NO_FATAL_FAILURE(select(index, at));
             actor_instance& instance = instance_at(index);
             block* target = on_block ? rebuilt_leaf(instance) : instance.local_variables()->variables.front().get();
             ASSERT_NE(target, nullptr);
+            const std::string name = target->name;
             // A text edit in progress makes the save rewrite the payload, which may move it.
             target->begin_text_edit();
             std::snprintf(target->ui_text(), ui_text_size, "%s", std::string(200, 'x').c_str());
-            open_on(*target, "Data of test: " + target->name);
+            open_on(*target, "Data of test: " + name);
 
             a.run(index);
             frame(3);  // the panel draws again
-            EXPECT_EQ(memory().data, nullptr);
-            EXPECT_EQ(memory().size, 0u);
-            EXPECT_EQ(memory().editor.editing_address, hex_editor::none);
+            const zveditor::byte_range shown = memory().range();
+            if (a.block_stays)
+            {
+                actor_instance& still = instance_at(index);
+                block* now = on_block ? rebuilt_leaf(still) : still.local_variables()->variables.front().get();
+                ASSERT_NE(now, nullptr);
+                EXPECT_EQ(now->name, name);
+                EXPECT_EQ(shown.data, now->payload->bytes.data());
+                EXPECT_EQ(shown.size, now->payload->bytes.size());
+                if (!on_block)
+                {
+                    EXPECT_EQ(shown.data[0], 'x');  // the text edit reached the variable's payload
+                }
+            }
+            else
+            {
+                EXPECT_EQ(shown.data, nullptr);
+                EXPECT_EQ(shown.size, 0u);
+                EXPECT_EQ(memory().editor.editing_address, hex_editor::none);
+            }
         }
     }
+}
+
+TEST_F(MemoryEditorTest, BytesOutsideTheSelectedActorShowNothing)
+{
+    load_level(valley);
+    std::array<float, 2> at{};
+    const std::int32_t index = instance_with_locals(at);
+    ASSERT_GT(index, 0);
+    std::array<std::uint8_t, 16> elsewhere{};
+    zveditor::open_memory_editor_event e("Data of nothing", elsewhere.data(), elsewhere.size());
+    app->on_event(e);
+    frame(2);
+    EXPECT_TRUE(memory().open);
+    EXPECT_EQ(memory().range().data, nullptr);
+
+    // A variable of an actor that is not selected is not the sidebar's either.
+    block& variable = *instance_at(index).local_variables()->variables.front();
+    zveditor::open_memory_editor_event unselected("Data of A variable: X", variable.payload->bytes.data(),
+                                                  variable.payload->bytes.size());
+    app->on_event(unselected);
+    frame(2);
+    EXPECT_EQ(memory().range().data, nullptr);
 }
 
 TEST_F(MemoryEditorTest, ClosingForgetsAndReopeningAsksForItsSizeAgain)
@@ -176,6 +235,7 @@ TEST_F(MemoryEditorTest, ClosingForgetsAndReopeningAsksForItsSizeAgain)
     std::array<float, 2> at{};
     const std::int32_t index = instance_with_locals(at);
     ASSERT_GT(index, 0);
+    ASSERT_NO_FATAL_FAILURE(select(index, at));
     block& variable = *instance_at(index).local_variables()->variables.front();
     open_on(variable, "Data of A variable: X");
     ImGuiWindow* w = ImGui::FindWindowByName("Data of A variable: X");
@@ -185,7 +245,7 @@ TEST_F(MemoryEditorTest, ClosingForgetsAndReopeningAsksForItsSizeAgain)
 
     memory().open = false;
     frame(2);
-    EXPECT_EQ(memory().data, nullptr);
+    EXPECT_EQ(memory().range().data, nullptr);
     open_on(variable, "Data of A variable: X");
     EXPECT_EQ(w->Size.x, 800.0f);
 }
