@@ -202,10 +202,12 @@ void window::count_input(GLFWwindow* glfw_window)
 
 bool window::wait_events(double timeout)
 {
-    // GLFW does not say why the wait ended: a wait that ends well before its timeout had events.
+    // GLFW does not say why the wait ended. Input that arrived counts whenever it came, also just
+    // before the timeout; any other event (a posted empty event, say) ends the wait well before it.
+    const std::uint64_t inputs = m_inputs;
     const double start = glfwGetTime();
     glfwWaitEventsTimeout(timeout);
-    return glfwGetTime() - start < timeout * 0.9;
+    return m_inputs != inputs || glfwGetTime() - start < timeout * 0.9;
 }
 
 void window::new_frame()

@@ -25,10 +25,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -574,4 +576,24 @@ TEST_F(EditorTest, AnIdleEditorMayWaitAndInputOrWorkUnderWayKeepsItDrawing)
     frame();
     EXPECT_FALSE(app->may_wait());
     EXPECT_TRUE(settles());
+}
+
+// Input that the window system hands over just as a wait times out still ends the wait, so its
+// frame is drawn: the pointer moves on the display and the shortest wait meets the motion only as it
+// runs out.
+TEST_F(EditorTest, InputAtTheEndOfAWaitEndsIt)
+{
+    for (int i = 0; i < 3; ++i)
+        frame();
+    int x = 0, y = 0;
+    glfwGetWindowPos(handle(), &x, &y);
+    for (const int offset : {200, 260})
+    {
+        const std::string move =
+            "xdotool mousemove " + std::to_string(x + offset) + " " + std::to_string(y + offset);
+        ASSERT_EQ(std::system(move.c_str()), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(app->window->wait_events(1e-6)) << "the move to +" << offset;
+        frame();
+    }
 }
