@@ -33,10 +33,9 @@ struct style_colour
     float r, g, b, a;
 };
 
-// The editor's colours. Entries the toolkit no longer has are left out: the combo background (combo
-// lists now use the popup background, set below) and the three close-button colours (the close
-// button now uses the button colours). The column colours are the separator colours now, and the
-// modal darkening is the modal dim background.
+// The editor's colours. Combo lists are drawn with the popup background and the close button with
+// the button colours, so neither has entries of its own; the column colours are the separator
+// colours, and the modal darkening is the modal dim background.
 constexpr style_colour editor_colours[] = {
     {ImGuiCol_Text, 0.60f, 0.60f, 0.63f, 1.00f},
     {ImGuiCol_TextDisabled, 0.24f, 0.23f, 0.29f, 1.00f},

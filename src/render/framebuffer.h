@@ -44,7 +44,6 @@ public:
 
     unsigned int fbo() const { return m_fbo; }
     unsigned int depth_rb() const { return m_depth_rb; }
-    bool has_depth() const { return m_has_depth; }
     const vector4& clear_colour() const { return m_clear_colour; }
     float clear_depth() const { return m_clear_depth; }
 

@@ -14,11 +14,6 @@ void set_texture_anisotropy(float level)
     g_anisotropy = level;
 }
 
-float texture_anisotropy()
-{
-    return g_anisotropy;
-}
-
 int max_texture_size()
 {
     GLint size = 0;

@@ -42,7 +42,6 @@ private:
 // default. The window turns it off (1) on a software rasteriser, where it makes a textured ground
 // seen at a grazing angle take tens of seconds per frame.
 void set_texture_anisotropy(float level);
-float texture_anisotropy();
 
 // The largest width and height the driver takes for a 2D texture (GL_MAX_TEXTURE_SIZE). Main thread,
 // with the context current.

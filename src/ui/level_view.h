@@ -64,7 +64,8 @@ public:
     bool press_outside = false;  // the left press in progress did not land on the uncovered picture
 
 private:
-    // Framebuffer, view size and camera aspect follow a new window size (0.8 W by 0.7 H).
+    // Framebuffer, view size and camera aspect follow a new window size: 0.8 of its width by 0.7 of
+    // its height (start-up makes the first framebuffer 0.75 by 0.7 of the window).
     void fit_to_window();
     void on_input(const class input_event& input);
     void orbit_and_track(float x, float y);

@@ -31,11 +31,6 @@ void shutdown()
 {
     g_interface = nullptr;
 }
-
-bool is_initialized()
-{
-    return g_interface != nullptr;
-}
 }  // namespace dd
 
 DDRenderInterfaceNull::~DDRenderInterfaceNull() = default;

@@ -41,8 +41,6 @@ bool initialize(RenderInterface* render_interface);
 // Hands everything queued up to `time` (milliseconds) to the render interface.
 void flush(std::int64_t time, std::uint32_t flush_flags);
 void shutdown();
-// Whether initialize() ran and shutdown() has not yet.
-bool is_initialized();
 }  // namespace dd
 
 // The editor's render interface: the base's behaviour, nothing drawn.

@@ -90,27 +90,12 @@ bool key_pressed(ImGuiKey key)
     return index >= 0 && ImGui::IsKeyPressed(index, true);
 }
 
-std::uint8_t read_byte(const state& editor, const std::uint8_t* data, std::size_t offset)
-{
-    return editor.read_fn != nullptr ? editor.read_fn(data, offset) : data[offset];
-}
-
-void write_byte(const state& editor, std::uint8_t* data, std::size_t offset, std::uint8_t value)
-{
-    if (editor.write_fn != nullptr)
-        editor.write_fn(data, offset, value);
-    else
-        data[offset] = value;
-}
-
-bool highlighted(const state& editor, const std::uint8_t* data, std::size_t offset)
+bool highlighted(const state& editor, std::size_t offset)
 {
     if (offset == editor.editing_address)
         return true;
-    if (editor.highlight_min != none && editor.highlight_max != none && offset >= editor.highlight_min &&
-        offset < editor.highlight_max)
-        return true;
-    return editor.highlight_fn != nullptr && editor.highlight_fn(data, offset);
+    return editor.highlight_min != none && editor.highlight_max != none && offset >= editor.highlight_min &&
+           offset < editor.highlight_max;
 }
 
 // Keeps `row` inside the visible part of the scrolling region.
@@ -169,7 +154,7 @@ void apply_typing(state& editor, std::uint8_t* data, std::size_t size)
         if (typed == 0)
             continue;
         const int value = hex_value(static_cast<unsigned char>(editor.data_input[0])) * 16 + digit;
-        write_byte(editor, data, editor.editing_address, static_cast<std::uint8_t>(value));
+        data[editor.editing_address] = static_cast<std::uint8_t>(value);
         editor.data_input[0] = '\0';
         if (editor.editing_address + 1 < size)
             ++editor.editing_address;
@@ -217,8 +202,7 @@ void draw_contents(state& editor, std::uint8_t* data, std::size_t size, std::siz
 
     const std::size_t columns = static_cast<std::size_t>(std::max(editor.columns, 1));
     const std::size_t row_count = (size + columns - 1) / columns;
-    const int digits = editor.address_digits > 0 ? editor.address_digits
-                                                 : digits_for(base_address + (size > 0 ? size - 1 : 0));
+    const int digits = digits_for(base_address + (size > 0 ? size - 1 : 0));
     const ImGuiStyle& style = ImGui::GetStyle();
     const float glyph = ImGui::CalcTextSize("F").x;
 
@@ -313,19 +297,13 @@ void draw_contents(state& editor, std::uint8_t* data, std::size_t size, std::siz
             const std::size_t offset = row * columns + column;
             if (offset >= size)
                 break;
-            const std::uint8_t value = read_byte(editor, data, offset);
+            const std::uint8_t value = data[offset];
             const float x = where.origin_x + cell_width * static_cast<float>(column);
-            const bool marked = highlighted(editor, data, offset);
+            const bool marked = highlighted(editor, offset);
             if (marked)
                 draw->AddRectFilled(ImVec2(x, y), ImVec2(x + glyph * 2.0f, y + rows.line), editor.highlight_colour);
             if (offset == editor.editing_address && editor.data_input[0] != '\0')
                 std::snprintf(text, sizeof text, "%c_", editor.data_input[0]);
-            else if (editor.show_hexii && value >= 32 && value < 127)
-                std::snprintf(text, sizeof text, ".%c", static_cast<char>(value));
-            else if (editor.show_hexii && value == 0xFF)
-                std::snprintf(text, sizeof text, "##");
-            else if (editor.show_hexii && value == 0)
-                std::snprintf(text, sizeof text, "  ");
             else
                 std::snprintf(text, sizeof text, "%02X", value);
             const bool grey = editor.grey_out_zeroes && value == 0;

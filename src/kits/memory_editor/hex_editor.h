@@ -44,15 +44,9 @@ struct state
     bool read_only = false;
     int columns = 16;                 // bytes per row
     bool show_ascii = true;
-    bool show_hexii = false;          // HexII notation (.A for printable bytes, blank for 0, ## for FF)
     bool grey_out_zeroes = true;
     int mid_rows_count = 8;           // a gap after every this many rows; 0 for none
-    int address_digits = 0;           // 0: as many hex digits as the largest offset needs (at least 4)
     std::uint32_t highlight_colour = 0x28FFFFFFu;  // ImGui's 32-bit ABGR; marks the edited byte
-    // Optional handlers: read a byte, write a byte, ask whether a byte is highlighted.
-    std::uint8_t (*read_fn)(const std::uint8_t* data, std::size_t offset) = nullptr;
-    void (*write_fn)(std::uint8_t* data, std::size_t offset, std::uint8_t value) = nullptr;
-    bool (*highlight_fn)(const std::uint8_t* data, std::size_t offset) = nullptr;
 
     std::size_t editing_address = none;  // the byte being edited
     std::size_t goto_address = none;     // scroll to and edit this byte at the next draw
