@@ -198,6 +198,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
     instance->link->definition = std::move(definition);
 
     // The walk never stops early: each child is taken as far as it can be read.
+    block* variables_source = nullptr;  // the ACTOR_VARIABLES block the local list was read from
     (void)for_each_child(actor, [&](block& child) {
         const std::vector<std::uint8_t>& b = child.payload->bytes;
         switch (child.block_type)
@@ -223,6 +224,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
             break;
         }
         case block_types::actor_variables:
+            variables_source = &child;
             instance->link->local_variables = std::make_unique<actor_variables>();
             if (!instance->link->local_variables->read_from(child))
             {
@@ -242,6 +244,14 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
         }
         return true;
     });
+    // A complete local list holds the variable blocks themselves rather than a second copy: every
+    // write of this ACTOR block is preceded by write_instance, which puts the list back into the
+    // ACTOR_VARIABLES block. An incomplete list leaves the block as read, since it is written so.
+    if (variables_source != nullptr && !instance->local_variables_incomplete)
+    {
+        instance->link->local_variables->variables = std::move(variables_source->children);
+        variables_source->children.clear();
+    }
 
     instances.push_back(std::move(instance));
     return instances.back().get();
