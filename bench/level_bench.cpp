@@ -411,6 +411,7 @@ void BM_Growth(benchmark::State& state)
     double load_total = 0;
     double save_total = 0;
     std::size_t memory = 0;
+    std::size_t memory_after_save = 0;
     heap_share share;
     for (auto _ : state)
     {
@@ -430,6 +431,7 @@ void BM_Growth(benchmark::State& state)
         if (!loaded->save(save_path, true))
             state.SkipWithError("the save failed");
         const auto t2 = std::chrono::steady_clock::now();
+        memory_after_save = heap_in_use() - before;
         load_total += std::chrono::duration<double>(t1 - t0).count();
         save_total += std::chrono::duration<double>(t2 - t1).count();
         state.PauseTiming();
@@ -441,6 +443,7 @@ void BM_Growth(benchmark::State& state)
     state.counters["load_ms"] = 1000.0 * load_total / n;
     state.counters["save_ms"] = 1000.0 * save_total / n;
     state.counters["memory_MB"] = static_cast<double>(memory) / 1e6;
+    state.counters["after_save_MB"] = static_cast<double>(memory_after_save) / 1e6;
     state.counters["file_MB"] = static_cast<double>(level.bytes) / 1e6;
     state.counters["heap_per_file"] = static_cast<double>(memory) / static_cast<double>(level.bytes);
     state.counters["blocks_MB"] = static_cast<double>(share.blocks) / 1e6;

@@ -317,6 +317,29 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
     return ok;
 }
 
+namespace
+{
+// After an instance's ACTOR block is written, the copies the write made are let go: its rebuilt
+// payload, and the ACTOR_VARIABLES blocks' copies of a complete local list. The next write of the
+// block rebuilds both from the instance again, as the first one did.
+void drop_written_copies(block& actor, const actor_instance& instance)
+{
+    if (actor.children.empty() || !actor.payload)
+        return;
+    actor.payload->bytes = std::vector<std::uint8_t>();
+    if (instance.local_variables() == nullptr || instance.local_variables_incomplete)
+        return;
+    for (std::unique_ptr<block>& child : actor.children)
+    {
+        if (child->block_type == block_types::actor_variables && child->payload)
+        {
+            child->clear_children();
+            child->payload->bytes = std::vector<std::uint8_t>();
+        }
+    }
+}
+}  // namespace
+
 bool actor_instances_file::save(const std::string& save_path)
 {
     save_session session;
@@ -343,6 +366,8 @@ bool actor_instances_file::save(const std::string& save_path)
             log_message("Failed to save block %d\n", index);
             return session.finish(false, save_path);
         }
+        if (by_block[k] != nullptr)
+            drop_written_copies(*blocks[k], *by_block[k]);
     }
 
     if (!write_saved_file(save_path, out))

@@ -363,9 +363,9 @@ TEST_F(ActorInstancesTest, LocalVariablesAreSavedFromTheList)
     EXPECT_EQ(saved->variables[2]->payload->bytes, u32le(10));
 }
 
-// The local list holds the variable blocks read from the file, not a second copy of them; the
-// ACTOR_VARIABLES block gets them back whenever it is written: an unchanged save is byte for byte,
-// an edit reaches both the save and a duplicate made before it.
+// The local list holds the variable blocks read from the file, not a second copy of them, also after
+// a save; the ACTOR_VARIABLES block gets them back whenever it is written: an unchanged save is byte
+// for byte, an edit reaches both the save and a duplicate made before it.
 TEST_F(ActorInstancesTest, LocalListHoldsTheOnlyCopyOfTheVariablesAndWritesThemBack)
 {
     const bytes file = support::ati_file({support::placement(
@@ -375,15 +375,19 @@ TEST_F(ActorInstancesTest, LocalListHoldsTheOnlyCopyOfTheVariablesAndWritesThemB
     actor_variables* locals = f.instances[0]->local_variables();
     ASSERT_NE(locals, nullptr);
     ASSERT_EQ(locals->variables.size(), 2u);
-    for (const std::unique_ptr<block>& child : f.blocks[0]->children)
-    {
-        if (child->block_type == block_types::actor_variables)
+    const auto variables_block_holds_no_copy = [&f] {
+        for (const std::unique_ptr<block>& child : f.blocks[0]->children)
         {
-            EXPECT_TRUE(child->children.empty());
+            if (child->block_type == block_types::actor_variables)
+            {
+                EXPECT_TRUE(child->children.empty());
+            }
         }
-    }
+    };
+    variables_block_holds_no_copy();
     ASSERT_TRUE(f.save(f.path));
     EXPECT_EQ(on_disk(), file);
+    variables_block_holds_no_copy();
     ASSERT_TRUE(f.save(f.path));  // and again, from the blocks the first save put back
     EXPECT_EQ(on_disk(), file);
 
