@@ -337,6 +337,69 @@ std::size_t heap_in_use()
     return info.uordblks + info.hblkhd;
 }
 
+// Where a loaded level's heap lies, in bytes the allocator hands out (usable size plus its 8-byte
+// header per allocation): the block objects, their payload streams and bytes (leaves and containers
+// apart), their child lists and trailing bytes, the local-variable lists and the instances.
+struct heap_share
+{
+    std::size_t blocks = 0;
+    std::size_t leaf_payloads = 0;
+    std::size_t container_payloads = 0;
+    std::size_t lists = 0;  // child lists and trailing bytes
+    std::size_t variables = 0;
+    std::size_t instances = 0;
+};
+
+std::size_t allocated(const void* p)
+{
+    return p == nullptr ? 0 : malloc_usable_size(const_cast<void*>(p)) + sizeof(void*);
+}
+
+template <class T>
+std::size_t allocated(const std::vector<T>& v)
+{
+    return v.capacity() == 0 ? 0 : allocated(v.data());
+}
+
+std::size_t tree_bytes(const block& b, heap_share& share, bool count_in_blocks)
+{
+    std::size_t n = allocated(&b) + allocated(b.payload.get()) + allocated(b.children) + allocated(b.trailing);
+    std::size_t bytes = b.payload ? allocated(b.payload->bytes) : 0;
+    if (count_in_blocks)
+    {
+        share.blocks += allocated(&b) + allocated(b.payload.get());
+        share.lists += allocated(b.children) + allocated(b.trailing);
+        (b.children.empty() ? share.leaf_payloads : share.container_payloads) += bytes;
+    }
+    n += bytes;
+    for (const std::unique_ptr<block>& c : b.children)
+        n += tree_bytes(*c, share, count_in_blocks);
+    return n;
+}
+
+heap_share share_of(const actor_definition& level)
+{
+    heap_share share;
+    for (const std::unique_ptr<actor_instances_file>& file : level.nested_instances)
+    {
+        for (const std::unique_ptr<block>& b : file->blocks)
+            (void)tree_bytes(*b, share, true);
+        share.lists += allocated(file->blocks) + allocated(file->instances);
+        for (const std::unique_ptr<actor_instance>& i : file->instances)
+        {
+            share.instances += allocated(i.get()) + allocated(i->link.get());
+            if (i->link && i->link->local_variables)
+            {
+                const actor_variables& v = *i->link->local_variables;
+                share.variables += allocated(&v) + allocated(v.variables);
+                for (const std::unique_ptr<block>& b : v.variables)
+                    share.variables += tree_bytes(*b, share, false);
+            }
+        }
+    }
+    return share;
+}
+
 // One load and one (second) save per iteration of a level of `instances` placements of 300 actors;
 // memory is what the loaded level holds on the heap.
 void BM_Growth(benchmark::State& state)
@@ -348,6 +411,8 @@ void BM_Growth(benchmark::State& state)
     double load_total = 0;
     double save_total = 0;
     std::size_t memory = 0;
+    std::size_t memory_after_save = 0;
+    heap_share share;
     for (auto _ : state)
     {
         const std::size_t before = heap_in_use();
@@ -361,10 +426,12 @@ void BM_Growth(benchmark::State& state)
             break;
         }
         memory = heap_in_use() - before;
+        share = share_of(*loaded);
         const std::string save_path = game_data_root() + "/" + loaded->file_path;
         if (!loaded->save(save_path, true))
             state.SkipWithError("the save failed");
         const auto t2 = std::chrono::steady_clock::now();
+        memory_after_save = heap_in_use() - before;
         load_total += std::chrono::duration<double>(t1 - t0).count();
         save_total += std::chrono::duration<double>(t2 - t1).count();
         state.PauseTiming();
@@ -376,7 +443,15 @@ void BM_Growth(benchmark::State& state)
     state.counters["load_ms"] = 1000.0 * load_total / n;
     state.counters["save_ms"] = 1000.0 * save_total / n;
     state.counters["memory_MB"] = static_cast<double>(memory) / 1e6;
+    state.counters["after_save_MB"] = static_cast<double>(memory_after_save) / 1e6;
     state.counters["file_MB"] = static_cast<double>(level.bytes) / 1e6;
+    state.counters["heap_per_file"] = static_cast<double>(memory) / static_cast<double>(level.bytes);
+    state.counters["blocks_MB"] = static_cast<double>(share.blocks) / 1e6;
+    state.counters["leaf_payloads_MB"] = static_cast<double>(share.leaf_payloads) / 1e6;
+    state.counters["container_payloads_MB"] = static_cast<double>(share.container_payloads) / 1e6;
+    state.counters["lists_MB"] = static_cast<double>(share.lists) / 1e6;
+    state.counters["variables_MB"] = static_cast<double>(share.variables) / 1e6;
+    state.counters["instances_MB"] = static_cast<double>(share.instances) / 1e6;
     fs::current_path(run_dir);
     std::error_code ignored;
     fs::remove_all(level.dir, ignored);

@@ -198,6 +198,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
     instance->link->definition = std::move(definition);
 
     // The walk never stops early: each child is taken as far as it can be read.
+    block* variables_source = nullptr;  // the ACTOR_VARIABLES block the local list was read from
     (void)for_each_child(actor, [&](block& child) {
         const std::vector<std::uint8_t>& b = child.payload->bytes;
         switch (child.block_type)
@@ -223,6 +224,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
             break;
         }
         case block_types::actor_variables:
+            variables_source = &child;
             instance->link->local_variables = std::make_unique<actor_variables>();
             if (!instance->link->local_variables->read_from(child))
             {
@@ -242,6 +244,14 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
         }
         return true;
     });
+    // A complete local list holds the variable blocks themselves rather than a second copy: every
+    // write of this ACTOR block is preceded by write_instance, which puts the list back into the
+    // ACTOR_VARIABLES block. An incomplete list leaves the block as read, since it is written so.
+    if (variables_source != nullptr && !instance->local_variables_incomplete)
+    {
+        instance->link->local_variables->variables = std::move(variables_source->children);
+        variables_source->children.clear();
+    }
 
     instances.push_back(std::move(instance));
     return instances.back().get();
@@ -307,6 +317,29 @@ bool actor_instances_file::write_instance_into(actor_instance* instance, std::in
     return ok;
 }
 
+namespace
+{
+// After an instance's ACTOR block is written, the copies the write made are let go: its rebuilt
+// payload, and the ACTOR_VARIABLES blocks' copies of a complete local list. The next write of the
+// block rebuilds both from the instance again, as the first one did.
+void drop_written_copies(block& actor, const actor_instance& instance)
+{
+    if (actor.children.empty() || !actor.payload)
+        return;
+    actor.payload->bytes = std::vector<std::uint8_t>();
+    if (instance.local_variables() == nullptr || instance.local_variables_incomplete)
+        return;
+    for (std::unique_ptr<block>& child : actor.children)
+    {
+        if (child->block_type == block_types::actor_variables && child->payload)
+        {
+            child->clear_children();
+            child->payload->bytes = std::vector<std::uint8_t>();
+        }
+    }
+}
+}  // namespace
+
 bool actor_instances_file::save(const std::string& save_path)
 {
     save_session session;
@@ -333,6 +366,8 @@ bool actor_instances_file::save(const std::string& save_path)
             log_message("Failed to save block %d\n", index);
             return session.finish(false, save_path);
         }
+        if (by_block[k] != nullptr)
+            drop_written_copies(*blocks[k], *by_block[k]);
     }
 
     if (!write_saved_file(save_path, out))

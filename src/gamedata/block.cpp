@@ -120,13 +120,13 @@ bool block::carries_post_header_string() const
 
 bool block::read(byte_stream& stream)
 {
-    return read_at_depth(stream, 1);
+    return read_at_depth(stream, 1, false);
 }
 
 bool block::read(byte_stream& stream, const std::string& file_path)
 {
     const std::size_t offset = static_cast<std::size_t>(stream.pos);
-    if (read_at_depth(stream, 1))
+    if (read_at_depth(stream, 1, false))
         return true;
     // A top-level block whose type is known fails only when its payload runs past the end; the
     // cursor then stands after its name. The stream's end byte is no part of the file.
@@ -140,7 +140,7 @@ bool block::read(byte_stream& stream, const std::string& file_path)
     return false;
 }
 
-bool block::read_at_depth(byte_stream& stream, int depth)
+bool block::read_at_depth(byte_stream& stream, int depth, bool in_variables)
 {
     if (depth > max_block_depth)
     {
@@ -179,13 +179,14 @@ bool block::read_at_depth(byte_stream& stream, int depth)
         thread_local std::vector<std::vector<std::unique_ptr<block>>> gathered_by_depth(
             static_cast<std::size_t>(max_block_depth));
         std::size_t unread_from = static_cast<std::size_t>(payload->pos);
+        const bool children_in_variables = in_variables || block_type == block_types::actor_variables;
         {
             std::vector<std::unique_ptr<block>>& gathered = gathered_by_depth[static_cast<std::size_t>(depth - 1)];
             gathered.clear();
             while (payload->pos + 1 < payload->size())
             {
                 auto child = std::make_unique<block>();
-                if (!child->read_at_depth(*payload, depth + 1))
+                if (!child->read_at_depth(*payload, depth + 1, children_in_variables))
                     break;  // the rest stays in `trailing`
                 gathered.push_back(std::move(child));
                 unread_from = static_cast<std::size_t>(payload->pos);
@@ -197,6 +198,8 @@ bool block::read_at_depth(byte_stream& stream, int depth)
         }
         if (unread_from < payload->bytes.size())
             trailing.assign(payload->bytes.begin() + static_cast<std::ptrdiff_t>(unread_from), payload->bytes.end());
+        if (!children.empty() && !in_variables)
+            payload->bytes = std::vector<std::uint8_t>();  // rebuilt by every write; see block.h
     }
     payload->pos = 0;
     return true;

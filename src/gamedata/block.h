@@ -29,6 +29,11 @@
 // Blocks the editor does not interpret keep their bytes through reading and writing. A container's
 // payload bytes that follow its last readable child are kept in `trailing` and written back after
 // the rebuilt children, so an unchanged tree writes back byte for byte.
+//
+// A container that read children holds an empty payload afterwards: every write rebuilds it from the
+// post-header string, the children and `trailing`, and nothing reads it before, so keeping the bytes
+// would hold every child's bytes twice. Blocks inside an ACTOR_VARIABLES block are the exception:
+// each is a variable whose payload the sidebar shows and edits as its value, container or not.
 #include "gamedata/block_type_names.h"
 #include "gamedata/byte_stream.h"
 
@@ -93,7 +98,7 @@ public:
     static int header_length(std::uint8_t header_type);
 
 private:
-    bool read_at_depth(byte_stream& stream, int depth);
+    bool read_at_depth(byte_stream& stream, int depth, bool in_variables);
     bool write_at_depth(byte_stream* out, int depth);
     static std::unique_ptr<block> clone_at_depth(const block& source, int depth);
     bool carries_post_header_string() const;

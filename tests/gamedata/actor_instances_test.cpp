@@ -4,6 +4,7 @@
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_variables.h"
 #include "gamedata/game_path.h"
+#include "gamedata/instance_editing.h"
 #include "writer/game_file_writer.h"
 #include "support/log_capture.h"
 #include "support/game_data_fixture.h"
@@ -360,6 +361,56 @@ TEST_F(ActorInstancesTest, LocalVariablesAreSavedFromTheList)
     EXPECT_EQ(saved->variables[0]->payload->bytes, u32le(99));
     EXPECT_EQ(saved->variables[2]->name, "HEALTH");
     EXPECT_EQ(saved->variables[2]->payload->bytes, u32le(10));
+}
+
+// The local list holds the variable blocks read from the file, not a second copy of them, also after
+// a save; the ACTOR_VARIABLES block gets them back whenever it is written: an unchanged save is byte
+// for byte, an edit reaches both the save and a duplicate made before it.
+TEST_F(ActorInstancesTest, LocalListHoldsTheOnlyCopyOfTheVariablesAndWritesThemBack)
+{
+    const bytes file = support::ati_file({support::placement(
+        barrel_game_path, 1, "Barrel", 0, 0, 0, {variables({leaf("HEALTH", u32le(3)), leaf("SPINZ", u32le(6))})})});
+    actor_instances_file& f = load(file);
+    ASSERT_EQ(f.instances.size(), 1u);
+    actor_variables* locals = f.instances[0]->local_variables();
+    ASSERT_NE(locals, nullptr);
+    ASSERT_EQ(locals->variables.size(), 2u);
+    const auto variables_block_holds_no_copy = [&f] {
+        for (const std::unique_ptr<block>& child : f.blocks[0]->children)
+        {
+            if (child->block_type == block_types::actor_variables)
+            {
+                EXPECT_TRUE(child->children.empty());
+            }
+        }
+    };
+    variables_block_holds_no_copy();
+    ASSERT_TRUE(f.save(f.path));
+    EXPECT_EQ(on_disk(), file);
+    variables_block_holds_no_copy();
+    ASSERT_TRUE(f.save(f.path));  // and again, from the blocks the first save put back
+    EXPECT_EQ(on_disk(), file);
+
+    f.instances[0]->local_variables()->variables[0]->payload->bytes = u32le(77);
+    actor_instance* copy = duplicate_actor_instance(&f, f.instances[0].get());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->local_variables(), nullptr);
+    ASSERT_EQ(copy->local_variables()->variables.size(), 2u);
+    EXPECT_EQ(copy->local_variables()->variables[0]->payload->bytes, u32le(77));
+    EXPECT_NE(copy->local_variables()->variables[0].get(), f.instances[0]->local_variables()->variables[0].get());
+    ASSERT_TRUE(f.save(f.path));
+
+    actor_instances_file back;
+    back.cache = &m_cache;
+    ASSERT_TRUE(back.load(ati_key()));
+    ASSERT_EQ(back.instances.size(), 2u);
+    for (const std::unique_ptr<actor_instance>& i : back.instances)
+    {
+        ASSERT_NE(i->local_variables(), nullptr);
+        ASSERT_EQ(i->local_variables()->variables.size(), 2u);
+        EXPECT_EQ(i->local_variables()->variables[0]->payload->bytes, u32le(77));
+        EXPECT_EQ(i->local_variables()->spin_z, 6u);
+    }
 }
 
 TEST_F(ActorInstancesTest, PartlyReadableLocalVariablesAreWrittenBackAsRead)

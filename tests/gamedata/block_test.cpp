@@ -151,6 +151,35 @@ TEST(BlockReadTest, TrailingContainerBytesAreKept)
     }
 }
 
+// A container that read children holds none of their bytes a second time: its payload is empty and
+// the write rebuilds it. A variable is the exception even when its name makes it a container, since
+// the sidebar shows and edits its payload as the value. Either way the tree writes back unchanged.
+TEST(BlockReadTest, ContainersDropTheirChildrensBytesButVariablesKeepThem)
+{
+    const bytes id = support::block(0x45, "ID", {0x07});
+    const bytes node_variable = support::block(0x4F, "NODE", id);  // NODE is a container name
+    const bytes variables = support::block(0x61, "ACTOR_VARIABLES", cat({node_variable, {0x09}}));
+    const bytes actor = support::block(0xC2, "ACTOR", cat({{0x01, 0x41, 0x00}, id, variables}));
+    auto b = read_one(actor);
+    ASSERT_EQ(b->children.size(), 2u);
+    EXPECT_TRUE(b->payload->bytes.empty());
+    block& variables_block = *b->children[1];
+    EXPECT_TRUE(variables_block.payload->bytes.empty());
+    EXPECT_EQ(variables_block.trailing, (bytes{0x09}));
+    ASSERT_EQ(variables_block.children.size(), 1u);
+    EXPECT_EQ(variables_block.children[0]->payload->bytes, id);
+    EXPECT_EQ(variables_block.children[0]->children.size(), 1u);
+
+    actor_variables list;
+    EXPECT_TRUE(list.read_from(variables_block));
+    ASSERT_EQ(list.variables.size(), 1u);
+    EXPECT_EQ(list.variables[0]->payload->bytes, id);
+
+    EXPECT_EQ(written(*b), actor);
+    EXPECT_EQ(written(*b), actor);  // and again from the rebuilt payloads
+    EXPECT_EQ(written(*block::clone(*read_one(actor))), actor);
+}
+
 TEST(BlockReadTest, ReadFailures)
 {
     support::log_capture log;
