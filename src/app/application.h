@@ -178,7 +178,7 @@ private:
     idle_gate m_idle;
     std::size_t m_picture = 0;
     std::uint64_t m_inputs_seen = 0;
-    std::vector<std::string> m_log_seen;
+    std::size_t m_log_seen = 0;  // the log's kept_total at the last look
 
     std::unique_ptr<DDRenderInterfaceNull> m_debug_draw;  // owned; between begin_frames and end_frames
     // Test runs of the game (game_test_run_level.cpp): at most one under way; shutdown lets it restore first.

@@ -156,7 +156,6 @@ void application::place_import()
     render_actor* placed = placement.place_import(level);
     if (placed == nullptr)
         return;
-    selected_ids.index = placed->index;
     actor_selection_event selection(level, placed, nullptr, placed->index, -1, -1, false);
     on_event(selection);
 }

@@ -216,7 +216,7 @@ void application::wait_while_idle()
             m_idle.after_wait(true);
             return;
         }
-        if (get_logger()->recent_messages() != m_log_seen)
+        if (get_logger()->kept_total() != m_log_seen)
             return;
     }
 }
@@ -240,9 +240,9 @@ bool application::may_wait()
     // last message, so while the loop waits no other thread adds to the log.
     activity.test_run_under_way = m_test_run.under_way();
     activity.import_placing = placement.preview() != nullptr;
-    std::vector<std::string> log = get_logger()->recent_messages();
+    const std::size_t log = get_logger()->kept_total();
     activity.log_changed = log != m_log_seen;
-    m_log_seen = std::move(log);
+    m_log_seen = log;
     return m_idle.after_frame(activity);
 }
 
@@ -251,9 +251,8 @@ void application::frame()
     animating = false;
     if (!pending_level.empty())
     {
-        load_level(pending_level);
+        load_level(pending_level);  // its "level_loaded" clears the selection
         pending_level.clear();
-        selected_ids.index = -1;
     }
 
     if (cache_task.running && poll_task(*catalogue, cache_task))

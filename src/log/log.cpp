@@ -56,6 +56,12 @@ std::vector<std::string> logger::recent_messages(std::size_t& out_kept_total) co
     return std::vector<std::string>(m_lines.begin(), m_lines.end());
 }
 
+std::size_t logger::kept_total() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_kept_total;
+}
+
 void logger::stop_keeping()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

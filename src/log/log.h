@@ -33,6 +33,8 @@ public:
     // The same, with the number of messages kept since the log began, taken together: unlike the
     // copy's size it grows with every kept message, also once the oldest ones drop out.
     std::vector<std::string> recent_messages(std::size_t& out_kept_total) const;
+    // That number alone: it changes whenever a message joins the kept ones, without copying them.
+    std::size_t kept_total() const;
 
     // From now on messages no longer join the kept ones; they still reach the console and the file.
     // Shutdown calls it first, so the log panel shows the last messages before shutdown began.
