@@ -2,7 +2,6 @@
 
 #include "log/log.h"
 #include "gamedata/backup.h"
-#include "gamedata/byte_stream.h"
 #include "kits/debug_draw/debug_draw.h"
 #include "render/camera.h"
 #include "gamedata/game_path.h"
@@ -31,15 +30,16 @@ bool read_config_text(const char* name, std::string& out_text, std::string& out_
 {
     out_text.clear();
     bool opened = false;
-    const std::unique_ptr<byte_stream> content = read_whole_file(name, &opened);
+    std::vector<std::uint8_t> content;
+    const bool read = platform::read_whole_file(name, content, &opened);
     if (!opened)
         return true;
-    if (!content)
+    if (!read)
     {
         out_error = std::string(name) + ": " + std::strerror(errno);
         return false;
     }
-    out_text.assign(content->bytes.begin(), content->bytes.begin() + static_cast<std::ptrdiff_t>(content->file_size()));
+    out_text.assign(content.begin(), content.end());
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "log/log.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/backup.h"
-#include "gamedata/byte_stream.h"
+#include "kits/platform/files.h"
 #include "gamedata/game_path.h"
 #include "kits/platform/process.h"
 
@@ -63,11 +63,7 @@ std::string target_of(const std::string& path)
 // The file's bytes, without the stream's end byte; false when it cannot be read whole.
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out)
 {
-    const std::unique_ptr<byte_stream> stream = read_whole_file(path);
-    if (!stream)
-        return false;
-    out.assign(stream->bytes.begin(), stream->bytes.begin() + static_cast<std::ptrdiff_t>(stream->file_size()));
-    return true;
+    return platform::read_whole_file(path, out);
 }
 
 std::size_t digest(const std::vector<std::uint8_t>& bytes)

@@ -4,31 +4,19 @@
 #include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
 #include "gamedata/paths.h"
+#include "kits/platform/file_replacement.h"
+#include "kits/platform/files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
 namespace
 {
-// Read once before main, while the process has one thread: umask can only be read by setting it,
-// and a worker thread creating a file meanwhile would get the wrong permissions.
-const mode_t process_umask = [] {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}();
-
 enum class backup_state
 {
     missing,  // nothing at all at the name, not even a dangling link
@@ -38,10 +26,9 @@ enum class backup_state
 
 backup_state backup_state_of(const std::string& path)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode) ? backup_state::file : backup_state::other;
-    return lstat(path.c_str(), &st) == 0 ? backup_state::other : backup_state::missing;
+    if (platform::is_regular_file(path))
+        return backup_state::file;
+    return platform::entry_exists(path) ? backup_state::other : backup_state::missing;
 }
 }  // namespace
 
@@ -79,67 +66,6 @@ struct pending_replacement
 // The batch of the outermost save on this thread, or null outside one.
 thread_local replacement_batch* current_batch = nullptr;
 
-// The OS calls that make written files durable and put them in place, kept together. A batch starts
-// the writeback of each temporary file as soon as it is written (start_writeback), waits for each one
-// at commit (sync_file), renames them (put_in_place) and then syncs each directory that got a new
-// name once (sync_directory), so only this program's own files are flushed.
-void start_writeback(int fd)
-{
-    // Only a hint: the disk works on the file while the save goes on; sync_file still waits for it.
-    (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-
-int sync_file(int fd)
-{
-    return fdatasync(fd) != 0 ? errno : 0;
-}
-
-int sync_file(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int error = sync_file(fd);
-    ::close(fd);
-    return error;
-}
-
-// sync_file for every path, the error of each in its place. A file system commits the waits that
-// arrive together in one go, so a few threads wait at once instead of one file after another.
-std::vector<int> sync_files(const std::vector<std::string>& paths)
-{
-    std::vector<int> errors(paths.size(), 0);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < paths.size(); i = next++)
-            errors[i] = sync_file(paths[i]);
-    };
-    const std::size_t helpers = std::min<std::size_t>(7, paths.size() / 8);
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads)
-        t.join();
-    return errors;
-}
-
-int put_in_place(const std::string& temp, const std::string& target)
-{
-    return std::rename(temp.c_str(), target.c_str()) != 0 ? errno : 0;
-}
-
-int sync_directory(const std::string& dir)
-{
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int error = fsync(fd) != 0 ? errno : 0;
-    ::close(fd);
-    return error;
-}
-
 // The directory whose entry a rename to `target` changes.
 std::string directory_of(const std::string& target)
 {
@@ -150,60 +76,17 @@ std::string directory_of(const std::string& target)
 }
 
 // Writes the bytes to a new temporary file beside `path` (a link already resolved) and closes it,
-// syncing it first when `sync_now`. False with errno set on failure (the temporary file removed);
-// open_failed is told apart through `opened`.
+// syncing it first when `sync_now`, else only starting its writeback: a batch waits for it at
+// commit. False with errno set on failure (the temporary file removed); open_failed is told apart
+// through `opened`.
 bool write_temporary(const std::string& path, const std::uint8_t* data, std::size_t size, bool sync_now,
                      pending_replacement& out, bool& opened)
 {
     out.target = path;
     out.size = size;
-    out.temp = path + ".zvtmp-XXXXXX";
-    opened = false;
-    const int fd = mkstemp(out.temp.data());
-    if (fd < 0)
-        return false;
-    opened = true;
-
-    // Permissions are kept where the file system lets us; the content is what must not be lost.
-    struct stat st;
-    out.existed = stat(path.c_str(), &st) == 0;
-    if (out.existed && S_ISDIR(st.st_mode))
-    {
-        // Nothing can be renamed over a directory; said now rather than after the whole chain.
-        ::close(fd);
-        std::remove(out.temp.c_str());
-        errno = EISDIR;
-        return false;
-    }
-    if (out.existed)
-        (void)fchmod(fd, st.st_mode & 07777);
-    else
-        (void)fchmod(fd, 0666 & ~process_umask);
-
-    // The first failure's errno is what the caller sees, not what the clean-up leaves.
-    int error = 0;
-    std::size_t done = 0;
-    while (error == 0 && done < size)
-    {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error = errno;
-        else if (n == 0)
-            error = EIO;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (error == 0 && sync_now)
-        error = sync_file(fd);
-    else if (error == 0)
-        start_writeback(fd);
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
+    const int error = platform::write_temporary_file(path, data, size, sync_now, out.temp, out.existed, opened);
     if (error != 0)
     {
-        std::remove(out.temp.c_str());
         errno = error;
         return false;
     }
@@ -213,7 +96,7 @@ bool write_temporary(const std::string& path, const std::uint8_t* data, std::siz
 // Puts a written (and durable) temporary file in place; errno tells why it could not be.
 bool finish_replacement(const pending_replacement& r)
 {
-    const int error = put_in_place(r.temp, r.target);
+    const int error = platform::put_in_place(r.temp, r.target);
     if (error != 0)
     {
         std::remove(r.temp.c_str());
@@ -273,7 +156,7 @@ std::vector<replacement_batch::failure> replacement_batch::commit()
     temps.reserve(pending.size());
     for (const pending_replacement& r : pending)
         temps.push_back(r.temp);
-    const std::vector<int> sync_errors = sync_files(temps);
+    const std::vector<int> sync_errors = platform::sync_files(temps);
     for (std::size_t i = 0; i < pending.size(); ++i)
     {
         if (sync_errors[i] != 0)
@@ -304,7 +187,7 @@ std::vector<replacement_batch::failure> replacement_batch::commit()
     }
     for (const std::string& dir : directories)
     {
-        if (sync_directory(dir) == 0)
+        if (platform::sync_directory(dir) == 0)
             continue;
         for (std::size_t i = 0; i < pending.size(); ++i)
         {
@@ -332,7 +215,7 @@ std::vector<replacement_batch::failure> replacement_batch::commit()
     // The new contents are in place by now and a rename cannot be taken back; a directory that
     // cannot be synced leaves them to the file system's own writeback.
     for (const std::string& dir : directories)
-        (void)sync_directory(dir);
+        (void)platform::sync_directory(dir);
 
     for (std::size_t i = 0; i < pending.size(); ++i)
     {
@@ -346,16 +229,9 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
 {
     // A rename over a symbolic link would replace the link by a regular file and leave the file it
     // points to stale; the file it leads to is replaced instead, and the link stays.
-    std::string path = link_or_path;
-    struct stat link_st;
-    if (lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode))
-    {
-        char* resolved = realpath(path.c_str(), nullptr);
-        if (resolved == nullptr)
-            return replace_result::open_failed;  // a dangling link or a loop: nothing to write through
-        path = resolved;
-        std::free(resolved);
-    }
+    std::string path;
+    if (!platform::resolve_link(link_or_path, path))
+        return replace_result::open_failed;  // a dangling link or a loop: nothing to write through
 
     // Inside a batch the file is only written now; the batch syncs and renames it with the others.
     pending_replacement r;
@@ -369,7 +245,7 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
     }
     if (!finish_replacement(r))
         return replace_result::write_failed;
-    (void)sync_directory(directory_of(r.target));  // the content is durable and in place already
+    (void)platform::sync_directory(directory_of(r.target));  // the content is durable and in place already
     return replace_result::ok;
 }
 
@@ -423,13 +299,13 @@ bool back_up_once(const std::string& path)
 
     // Only a complete read is copied: a backup cut short (or empty, from a directory standing where
     // the file was) would be kept for ever, and a restore would later cut the real file down to it.
-    std::unique_ptr<byte_stream> original = read_whole_file(target);
-    if (!original)
+    std::vector<std::uint8_t> original;
+    if (!platform::read_whole_file(target, original))
     {
         log_message("Failed to back up file %s! Not saving changes to this file.\n", path.c_str());
         return false;
     }
-    switch (replace_file_contents(backup, original->bytes.data(), original->file_size()))
+    switch (replace_file_contents(backup, original.data(), original.size()))
     {
     case replace_result::ok:
         return true;
@@ -449,8 +325,9 @@ bool restore_backup_file(const std::string& backup_path)
     const std::size_t suffix_length = std::char_traits<char>::length(backup_suffix);
     const std::string target =
         backup_path.substr(0, backup_path.size() < suffix_length ? 0 : backup_path.size() - suffix_length);
-    const std::unique_ptr<byte_stream> saved = read_whole_file(backup_path);
-    if (!saved || replace_file_contents(target, saved->bytes.data(), saved->file_size()) != replace_result::ok)
+    std::vector<std::uint8_t> saved;
+    if (!platform::read_whole_file(backup_path, saved) ||
+        replace_file_contents(target, saved.data(), saved.size()) != replace_result::ok)
     {
         log_message("WARNING: Failed to restore backup file %s!\n", backup_path.c_str());
         return false;

@@ -1,9 +1,10 @@
 #include "gamedata/byte_stream.h"
 
+#include "kits/platform/files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace
 {
@@ -138,20 +139,16 @@ std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size
 std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
 {
     auto out = std::make_unique<byte_stream>();
-    // The whole file in one allocation when its size is known; the reading below still decides.
-    struct stat st;
-    const long at = std::ftell(file);
-    if (at >= 0 && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= at)
-        out->bytes.reserve(static_cast<std::size_t>(st.st_size - at) + 1);
-    std::uint8_t chunk[64 * 1024];
-    for (;;)
-    {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        out->bytes.insert(out->bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk)
-            break;  // end of file or a read error
-    }
-    if (std::ferror(file) != 0)
+    if (!platform::read_rest_of_file(file, out->bytes))
+        return nullptr;
+    out->bytes.push_back(end_byte);
+    return out;
+}
+
+std::unique_ptr<byte_stream> byte_stream::from_file(const std::string& path, bool* out_opened)
+{
+    auto out = std::make_unique<byte_stream>();
+    if (!platform::read_whole_file(path, out->bytes, out_opened))
         return nullptr;
     out->bytes.push_back(end_byte);
     return out;
@@ -200,19 +197,3 @@ bool byte_stream::get_u32(std::uint32_t& out_value) { return take_value(*this, 4
 bool byte_stream::get_i32(std::int32_t& out_value) { return take_value(*this, 4, i32_at, out_value); }
 bool byte_stream::get_f32(float& out_value) { return take_value(*this, 4, f32_at, out_value); }
 
-// ---- whole files ----
-
-std::unique_ptr<byte_stream> read_whole_file(const std::string& path, bool* out_opened)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (out_opened != nullptr)
-        *out_opened = f != nullptr;
-    if (f == nullptr)
-        return nullptr;
-    std::unique_ptr<byte_stream> stream = byte_stream::from_file(f);
-    // Closing may set errno; the caller asks it why the read broke off.
-    const int error = errno;
-    std::fclose(f);
-    errno = error;
-    return stream;
-}

@@ -56,9 +56,12 @@ public:
 
     // Reads an opened binary file from its position to its end and appends the end byte. Null when
     // the read breaks off (an I/O error, or a directory opened as a file): a stream cut short would
-    // pass for a shorter file, and a backup or restore written from it would lose the rest. Every
-    // reader of a whole file goes through here.
+    // pass for a shorter file. The reading is the platform layer's read_rest_of_file.
     static std::unique_ptr<byte_stream> from_file(std::FILE* file);
+    // The whole file at the on-disk `path` (taken as it stands) with the end byte, read by the
+    // platform layer's read_whole_file. Null when the file cannot be opened or the read breaks off:
+    // `out_opened`, when given, tells the two apart, and errno holds the cause.
+    static std::unique_ptr<byte_stream> from_file(const std::string& path, bool* out_opened = nullptr);
 };
 
 // The little-endian value of the `width` (at most 4) bytes at `p`, all of which the caller has.
@@ -78,8 +81,3 @@ std::uint32_t u32_at(const std::uint8_t* p);
 std::int32_t i32_at(const std::uint8_t* p);
 float f32_at(const std::uint8_t* p);
 
-// ---- whole files ----
-// The whole file at the on-disk `path` (taken as it stands) with the end byte, as from_file reads
-// it; the one way the editor reads a file whole. Null when the file cannot be opened or the read
-// breaks off: `out_opened`, when given, tells the two apart, and errno holds the cause.
-std::unique_ptr<byte_stream> read_whole_file(const std::string& path, bool* out_opened = nullptr);

@@ -28,7 +28,7 @@ std::unique_ptr<byte_stream> read_block_file(const std::string& path, const char
 {
     const std::string real = find_game_file(path);
     bool opened = false;
-    std::unique_ptr<byte_stream> file = real.empty() ? nullptr : read_whole_file(real, &opened);
+    std::unique_ptr<byte_stream> file = real.empty() ? nullptr : byte_stream::from_file(real, &opened);
     if (!opened)
     {
         messages.log_cannot_open(path);

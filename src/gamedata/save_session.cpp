@@ -1,9 +1,9 @@
 #include "gamedata/save_session.h"
 
+#include "kits/platform/file_replacement.h"
 #include "log/log.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -28,12 +28,8 @@ void note_failed(const std::string& path)
 // One text for one file on disk: a link and the file it leads to are one file.
 std::string file_key(const std::string& on_disk)
 {
-    char* resolved = realpath(on_disk.c_str(), nullptr);
-    if (resolved == nullptr)
-        return on_disk;
-    std::string key = resolved;
-    std::free(resolved);
-    return key;
+    std::string key = platform::real_path(on_disk);
+    return key.empty() ? on_disk : key;
 }
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "render/shader.h"
 
 #include "log/log.h"
-#include "gamedata/byte_stream.h"
+#include "kits/platform/files.h"
 
 #include <GL/glew.h>
 
@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 #include <utility>
 
 namespace
@@ -18,13 +19,13 @@ namespace
 // platforms that have a text mode, so sources saved with either line end compile alike.
 bool read_source(const std::string& path, std::string& out_source)
 {
-    const std::unique_ptr<byte_stream> file = read_whole_file(path);
-    if (!file)
+    std::vector<std::uint8_t> file;
+    if (!platform::read_whole_file(path, file))
     {
         return false;
     }
-    const std::uint8_t* bytes = file->bytes.data();
-    const std::size_t size = file->file_size();
+    const std::uint8_t* bytes = file.data();
+    const std::size_t size = file.size();
     out_source.clear();
     out_source.reserve(size);
     for (std::size_t i = 0; i < size && bytes[i] != '\0'; ++i)

@@ -154,7 +154,7 @@ void bottom_panel::load_actor_cache()
         }
     };
     bool opened = false;
-    const std::unique_ptr<byte_stream> stream = read_whole_file(path, &opened);
+    const std::unique_ptr<byte_stream> stream = byte_stream::from_file(path, &opened);
     if (!opened)
     {
         request_rebuild();

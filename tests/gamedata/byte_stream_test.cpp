@@ -234,7 +234,7 @@ TEST(ByteStreamTest, GetReadsBackWhatPutWrote)
     EXPECT_EQ(s.pos, s.size());
 }
 
-TEST(ByteStreamTest, ReadWholeFileTellsMissingFromUnreadable)
+TEST(ByteStreamTest, FileByPathTellsMissingFromUnreadable)
 {
     const support::temp_dir dir;
     const std::string file = dir.str() + "/abc.bin";
@@ -244,17 +244,17 @@ TEST(ByteStreamTest, ReadWholeFileTellsMissingFromUnreadable)
     std::fclose(f);
 
     bool opened = false;
-    const std::unique_ptr<byte_stream> abc = read_whole_file(file, &opened);
+    const std::unique_ptr<byte_stream> abc = byte_stream::from_file(file, &opened);
     ASSERT_NE(abc, nullptr);
     EXPECT_TRUE(opened);
     EXPECT_EQ(abc->bytes, (bytes{0x61, 0x62, 0x63, 0xFF}));
 
-    EXPECT_EQ(read_whole_file(dir.str() + "/missing.bin", &opened), nullptr);
+    EXPECT_EQ(byte_stream::from_file(dir.str() + "/missing.bin", &opened), nullptr);
     EXPECT_FALSE(opened);
     EXPECT_EQ(errno, ENOENT);
 
     // A directory opens like a file on Linux, and then its read breaks off.
-    EXPECT_EQ(read_whole_file(dir.str(), &opened), nullptr);
+    EXPECT_EQ(byte_stream::from_file(dir.str(), &opened), nullptr);
     EXPECT_TRUE(opened);
     EXPECT_EQ(errno, EISDIR);
 }

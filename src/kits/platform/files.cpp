@@ -71,6 +71,44 @@ bool list_directory(const std::string& path, std::vector<directory_item>& out_it
     return true;
 }
 
+bool read_rest_of_file(std::FILE* file, std::vector<std::uint8_t>& out_bytes)
+{
+    out_bytes.clear();
+    // The whole file in one allocation when its size is known; the reading below still decides.
+    struct stat st;
+    const long at = std::ftell(file);
+    if (at >= 0 && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= at)
+        out_bytes.reserve(static_cast<std::size_t>(st.st_size - at) + 1);
+    std::uint8_t chunk[64 * 1024];
+    for (;;)
+    {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        out_bytes.insert(out_bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk)
+            break;  // end of file or a read error
+    }
+    if (std::ferror(file) != 0)
+        return false;
+    out_bytes.reserve(out_bytes.size() + 1);
+    return true;
+}
+
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out_bytes, bool* out_opened)
+{
+    out_bytes.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (out_opened != nullptr)
+        *out_opened = f != nullptr;
+    if (f == nullptr)
+        return false;
+    const bool read = read_rest_of_file(f, out_bytes);
+    // Closing may set errno; the caller asks it why the read broke off.
+    const int error = errno;
+    std::fclose(f);
+    errno = error;
+    return read;
+}
+
 bool path_exists(const std::string& path)
 {
     struct stat status;

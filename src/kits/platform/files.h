@@ -1,8 +1,8 @@
 #pragma once
-// The file system, in the editor's own terms: list a directory, ask whether a path exists, the
-// working directory and the running program's own path. Everything above this layer that looks at
-// the disk beyond opening and reading files comes through here, so a port replaces this file's
-// source and nothing else.
+// The file system, in the editor's own terms: read a file whole, list a directory, ask whether a
+// path exists, the working directory and the running program's own path (replacing a file's content
+// is file_replacement.h). Everything above this layer that looks at the disk beyond opening a file
+// comes through here, so a port replaces this file's source and nothing else.
 //
 //   std::vector<platform::directory_item> items;
 //   if (platform::list_directory("data/levels", items))
@@ -10,8 +10,10 @@
 //           if (item.kind == platform::item_kind::directory && item.name != "." && item.name != "..")
 //               walk("data/levels/" + item.name);
 //
-// Linux form: opendir/readdir (the kind from d_type, else lstat), stat, chdir/getcwd and
-// /proc/self/exe. Failures that callers report come with the system's reason in out_error.
+// Linux form: fopen/fread (sized by fstat), opendir/readdir (the kind from d_type, else lstat), stat,
+// chdir/getcwd and /proc/self/exe. Failures that callers report come with the system's reason in out_error.
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,19 @@ struct directory_item
 // readdir would report them), and only when that fails too is the kind unknown. POSIX only; the
 // listing above uses it.
 item_kind kind_from_dirent(unsigned char d_type, const std::string& entry_path);
+
+// The rest of an opened binary file, from its position to its end, in out_bytes (what it held is
+// replaced), with room reserved for one byte more so that a caller can end it with a byte of its
+// own without moving it. False when the read breaks off (an I/O error, or a directory opened as a
+// file): bytes cut short would pass for a shorter file, and a copy written from them would lose the
+// rest.
+[[nodiscard]] bool read_rest_of_file(std::FILE* file, std::vector<std::uint8_t>& out_bytes);
+
+// The whole file at `path` (taken as it stands), read as read_rest_of_file does; the one way the
+// editor reads a file whole. False when the file cannot be opened or the read breaks off:
+// `out_opened`, when given, tells the two apart, and errno holds the cause.
+[[nodiscard]] bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out_bytes,
+                                   bool* out_opened = nullptr);
 
 // Whether anything exists at `path` (links followed).
 bool path_exists(const std::string& path);

@@ -1,0 +1,56 @@
+#pragma once
+// Replacing a file's content safely, in the steps the savers put together: write the new bytes to a
+// temporary file beside the target, make it durable, rename it over the target, make the rename
+// durable. Each step is its own call so that a caller can write many files first and sync and rename
+// them together; each gives 0 or the system's error number (the callers keep errno for their log).
+//
+//   std::string temp;
+//   bool existed = false, opened = false;
+//   if (platform::write_temporary_file("data/a.lvl", bytes, size, true, temp, existed, opened) == 0 &&
+//       platform::put_in_place(temp, "data/a.lvl") == 0)
+//       (void)platform::sync_directory("data");
+//
+// Linux form: mkstemp, fchmod, write, fdatasync (or sync_file_range to start the writeback early),
+// rename, and fsync of the directory.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform
+{
+// Writes `size` bytes to a new, uniquely named file beside `target` (its name plus a temporary
+// suffix), named in out_temp, and closes it. The new file takes the target's permission bits when
+// the target exists, else those a new file gets. With `sync_now` it is on the disk before this
+// returns; else its writeback is only started, and sync_file must wait for it before it is put in
+// place. out_target_existed tells whether anything stood at `target`; out_opened whether the
+// temporary file could be created at all. 0, or the error of the first step that failed (a directory
+// at `target` gives EISDIR: nothing can be renamed over it); on failure nothing is left behind.
+int write_temporary_file(const std::string& target, const std::uint8_t* data, std::size_t size, bool sync_now,
+                         std::string& out_temp, bool& out_target_existed, bool& out_opened);
+
+// Waits until the content of the file at `path` is on the disk. 0 or the error.
+int sync_file(const std::string& path);
+
+// sync_file for every path, the error of each in its place. A file system commits the waits that
+// arrive together in one go, so a few threads wait at once instead of one file after another.
+std::vector<int> sync_files(const std::vector<std::string>& paths);
+
+// Renames `temp` over `target` in one step: afterwards the name holds either the old or the new
+// content, never a mix. 0 or the error (`temp` is then left where it is).
+int put_in_place(const std::string& temp, const std::string& target);
+
+// Makes the renames in the directory `dir` ("" is the working directory) durable. 0 or the error.
+int sync_directory(const std::string& dir);
+
+// The file a symbolic link at `path` leads to, as an absolute path with every link resolved, in
+// out_path; out_path is `path` itself when it is no link. False when the link leads nowhere (dangling,
+// or a loop).
+[[nodiscard]] bool resolve_link(const std::string& path, std::string& out_path);
+
+// `path` absolute, with every link resolved; "" when it names nothing that exists.
+std::string real_path(const std::string& path);
+
+// Whether something stands at `path` when links are not followed: a dangling link counts.
+bool entry_exists(const std::string& path);
+}  // namespace platform
