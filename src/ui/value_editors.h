@@ -5,8 +5,9 @@
 // when the user changes the value; none reads or writes past the payload (a stored type that needs
 // more bytes than the payload holds gets the raw view instead, see display_type.h).
 //
-// The memory editor and the type choices are reached through events sent to the application, which
-// acts on them and passes them to every panel. Main thread only, inside a panel's window.
+// The memory editor and the type choices are reached through events sent to the context's receiver
+// (value_context): in the editor the application, which acts on them and passes them to every panel.
+// Nothing here needs the application, a window or GL. Main thread only, inside an ImGui window.
 #include "app/configuration.h"
 
 #include <cstddef>
@@ -22,8 +23,8 @@ namespace zveditor
 class event_receiver;
 
 // What the value views reach of the editor: the display types chosen per name, and the receiver of
-// the events they send. In the editor both are the application's (its maps and itself), which stores
-// a chosen type before the type button returns and passes every event on to the panels.
+// the events they send. In the editor both are the application's (its maps and itself); it stores a
+// chosen type before the type button returns, so every row drawn after it looks the type up anew.
 struct value_context
 {
     const display_type_maps& types;
