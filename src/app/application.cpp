@@ -146,13 +146,11 @@ void application::set_actor_block_type(const std::string& name, const std::strin
 
 std::string application::get_actor_var_type(const std::string& name) const
 {
-    const auto found = display_types.var_types.find(name);
-    return found == display_types.var_types.end() ? std::string() : found->second;
+    return display_types.var_type(name);
 }
 
 std::string application::get_actor_block_type(const std::string& name) const
 {
-    const auto found = display_types.block_types.find(name);
-    return found == display_types.block_types.end() ? std::string() : found->second;
+    return display_types.block_type(name);
 }
 }  // namespace zveditor

@@ -145,6 +145,18 @@ std::string config_text(const configuration& config, bool compact)
     return to_text(object, compact ? -1 : 4);
 }
 
+std::string display_type_maps::var_type(const std::string& name) const
+{
+    const auto found = var_types.find(name);
+    return found == var_types.end() ? std::string() : found->second;
+}
+
+std::string display_type_maps::block_type(const std::string& name) const
+{
+    const auto found = block_types.find(name);
+    return found == block_types.end() ? std::string() : found->second;
+}
+
 bool parse_vars(const std::string& text, display_type_maps& out, std::string& out_error)
 {
     try

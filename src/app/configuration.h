@@ -44,6 +44,10 @@ struct display_type_maps
 {
     std::map<std::string, std::string> var_types;    // variable name to display type
     std::map<std::string, std::string> block_types;  // block name to display type
+
+    // The display type stored for exactly `name`; "" when the name has none.
+    std::string var_type(const std::string& name) const;
+    std::string block_type(const std::string& name) const;
 };
 
 // Reads vars.json's text into `out` (entries are added or replaced). Failures as for parse_config;

@@ -7,7 +7,7 @@
 
 namespace zveditor
 {
-void draw_block_tree(application& app, block* b, const std::string& id, const std::string& owner)
+void draw_block_tree(const value_context& values, block* b, const std::string& id, const std::string& owner)
 {
     ImGui::Indent(10.0f);
     if (b == nullptr)
@@ -21,7 +21,7 @@ void draw_block_tree(application& app, block* b, const std::string& id, const st
         ImGui::Indent(10.0f);
         if (b->children.empty())
         {
-            draw_block_value(app, *b, id, owner);
+            draw_block_value(values, *b, id, owner);
         }
         else
         {
@@ -31,7 +31,7 @@ void draw_block_tree(application& app, block* b, const std::string& id, const st
                 block* child = b->children[i].get();
                 if (repeated[i])
                     ImGui::PushID(static_cast<int>(i));
-                draw_block_tree(app, child, id + "_" + child->name, owner);
+                draw_block_tree(values, child, id + "_" + child->name, owner);
                 if (repeated[i])
                     ImGui::PopID();
             }

@@ -3,13 +3,14 @@
 // nested collapsing headers labelled with the block names; leaves show their value (value_editors.h).
 // `id` is the block's path identity (owner + "_" + root name, then + "_" + child name per level),
 // which the leaf widgets' labels carry.
+#include "ui/value_editors.h"
+
 #include <string>
 
 class block;
 
 namespace zveditor
 {
-class application;
 
-void draw_block_tree(application& app, block* b, const std::string& id, const std::string& owner);
+void draw_block_tree(const value_context& values, block* b, const std::string& id, const std::string& owner);
 }  // namespace zveditor

@@ -175,14 +175,16 @@ selection_kind sidebar::selection() const
 void sidebar::draw_local_variables()
 {
     actor_instance* instance = selection() == selection_kind::instance ? selected->instance : nullptr;
-    draw_variable_section(*owner, local_section, selection(), instance ? instance->local_variables() : nullptr,
+    draw_variable_section({owner->display_types, *owner}, local_section, selection(),
+                          instance ? instance->local_variables() : nullptr,
                           instance ? instance->local_variables() : nullptr, instance ? instance->name : "");
 }
 
 void sidebar::draw_global_variables()
 {
     actor_instance* instance = selection() == selection_kind::instance ? selected->instance : nullptr;
-    draw_variable_section(*owner, global_section, selection(), instance ? instance->global_variables() : nullptr,
+    draw_variable_section({owner->display_types, *owner}, global_section, selection(),
+                          instance ? instance->global_variables() : nullptr,
                           instance ? instance->local_variables() : nullptr, instance ? instance->name : "");
 }
 
@@ -209,7 +211,8 @@ void sidebar::draw_actor_data()
         return;
     }
     block* root = definition->root.get();
-    draw_block_tree(*owner, root, owner_name + "_" + (root == nullptr ? std::string() : root->name), owner_name);
+    draw_block_tree({owner->display_types, *owner}, root,
+                    owner_name + "_" + (root == nullptr ? std::string() : root->name), owner_name);
 }
 
 void sidebar::draw_options()

@@ -1,6 +1,5 @@
 #include "ui/value_editors.h"
 
-#include "app/application.h"
 #include "core/events.h"
 #include "log/log.h"
 #include "gamedata/block.h"
@@ -23,10 +22,10 @@ float column_width()
     return ImGui::GetColumnsCount() > 1 ? ImGui::GetColumnWidth() : ImGui::GetContentRegionAvail().x;
 }
 
-void open_memory_editor(application& app, const std::string& title, std::uint8_t* bytes, std::size_t size)
+void open_memory_editor(const value_context& values, const std::string& title, std::uint8_t* bytes, std::size_t size)
 {
     open_memory_editor_event e(title, size == 0 ? nullptr : bytes, size);
-    app.on_event(e);
+    values.events.on_event(e);
 }
 
 void check_box(const std::string& label, std::uint8_t* bytes, float width)
@@ -81,11 +80,11 @@ void colour(const std::string& label, std::uint8_t* bytes, int components)
             write_f32(bytes, static_cast<std::size_t>(i), values[static_cast<std::size_t>(i)]);
 }
 
-void raw_data_button(application& app, const std::string& label, const std::string& title, std::uint8_t* bytes,
+void raw_data_button(const value_context& values, const std::string& label, const std::string& title, std::uint8_t* bytes,
                      std::size_t size)
 {
     if (ImGui::Button(label.c_str(), ImVec2(column_width() - 10.0f, button_height)))
-        open_memory_editor(app, title, bytes, size);
+        open_memory_editor(values, title, bytes, size);
 }
 
 // A read-only field over the payload's text, up to its first NUL or its end.
@@ -115,7 +114,7 @@ std::size_t payload_size(const block& b)
     return b.payload == nullptr ? 0 : b.payload->bytes.size();
 }
 
-void draw_value_editor(application& app, const std::string& type, const std::string& label, std::uint8_t* bytes,
+void draw_value_editor(const value_context& values, const std::string& type, const std::string& label, std::uint8_t* bytes,
                        std::size_t size, block& owner, const value_editor_options& options)
 {
     const display_type_info info = display_type(type);
@@ -138,12 +137,12 @@ void draw_value_editor(application& app, const std::string& type, const std::str
     case value_editor::drag_int: drag_ints(label, bytes, info.components); break;
     case value_editor::drag_float: drag_floats(label, bytes, info.components); break;
     case value_editor::colour: colour(label, bytes, info.components); break;
-    case value_editor::raw_data: raw_data_button(app, options.raw_data_label, options.title, bytes, size); break;
+    case value_editor::raw_data: raw_data_button(values, options.raw_data_label, options.title, bytes, size); break;
     case value_editor::none: break;
     }
 }
 
-void draw_raw_view(application& app, const std::string& prefix, const std::string& name, std::uint8_t* bytes,
+void draw_raw_view(const value_context& values, const std::string& prefix, const std::string& name, std::uint8_t* bytes,
                    std::size_t size, const std::string& label, const std::string& title)
 {
     if (size <= raw_preview_limit)
@@ -166,21 +165,21 @@ void draw_raw_view(application& app, const std::string& prefix, const std::strin
         }
         ImGui::PopItemWidth();
     }
-    raw_data_button(app, label, title, bytes, size);
+    raw_data_button(values, label, title, bytes, size);
 }
 
-bool block_type_button(application& app, const std::string& type, const std::string& id, const std::string& name)
+bool block_type_button(const value_context& values, const std::string& type, const std::string& id, const std::string& name)
 {
     const std::string label = "use " + type + "##" + id + "_unk_av_" + name;
     if (!ImGui::Button(label.c_str(), ImVec2(column_width() - 7.0f, button_height)))
         return false;
     log_message("using input type %s for %s\n", type.c_str(), name.c_str());
     set_actor_block_type_event e(name, type);
-    app.on_event(e);
+    values.events.on_event(e);
     return true;
 }
 
-bool variable_type_button(application& app, const std::string& type, const std::string& owner,
+bool variable_type_button(const value_context& values, const std::string& type, const std::string& owner,
                           const std::string& piece, const std::string& name)
 {
     const std::string label = "use " + type + "##" + owner + piece + "_unk_av_" + name;
@@ -188,26 +187,26 @@ bool variable_type_button(application& app, const std::string& type, const std::
         return false;
     log_message("using input type %s for %s\n", type.c_str(), name.c_str());
     set_actor_var_type_event e(name, type);
-    app.on_event(e);
+    values.events.on_event(e);
     return true;
 }
 
-void draw_type_buttons(application& app, block& target, std::size_t size, const std::string& id_or_owner,
+void draw_type_buttons(const value_context& values, block& target, std::size_t size, const std::string& id_or_owner,
                        const std::string& piece, const std::string& name, bool for_variable)
 {
     for (const std::string& type : offered_display_types(size))
     {
-        const bool pressed = for_variable ? variable_type_button(app, type, id_or_owner, piece, name)
-                                          : block_type_button(app, type, id_or_owner, name);
+        const bool pressed = for_variable ? variable_type_button(values, type, id_or_owner, piece, name)
+                                          : block_type_button(values, type, id_or_owner, name);
         if (pressed && type == "string")
             target.begin_text_edit();
     }
 }
 
-void draw_block_value(application& app, block& leaf, const std::string& id, const std::string& owner)
+void draw_block_value(const value_context& values, block& leaf, const std::string& id, const std::string& owner)
 {
     const std::string& name = leaf.name;
-    const std::string type = app.get_actor_block_type(name);
+    const std::string type = values.types.block_type(name);
     std::uint8_t* bytes = payload_bytes(leaf);
     const std::size_t size = payload_size(leaf);
     const std::string title = "Data of " + owner + " block: " + name;
@@ -221,7 +220,7 @@ void draw_block_value(application& app, block& leaf, const std::string& id, cons
         options.check_box_width = ImGui::GetWindowWidth();
         options.raw_data_label = "Raw Data##" + id + "_knw_ab_" + label;
         options.title = title;
-        draw_value_editor(app, type, label, bytes, size, leaf, options);
+        draw_value_editor(values, type, label, bytes, size, leaf, options);
         ImGui::Unindent(10.0f);
         return;
     }
@@ -230,9 +229,9 @@ void draw_block_value(application& app, block& leaf, const std::string& id, cons
 
     ImGui::Indent(10.0f);
     ImGui::Columns(2, (id + "_unk_ap").c_str(), true);
-    draw_raw_view(app, "##" + id, name, bytes, size, "Raw Data##" + id + "_unk_ab_" + name, title);
+    draw_raw_view(values, "##" + id, name, bytes, size, "Raw Data##" + id + "_unk_ab_" + name, title);
     ImGui::NextColumn();
-    draw_type_buttons(app, leaf, size, id, "", name, false);
+    draw_type_buttons(values, leaf, size, id, "", name, false);
     ImGui::Columns(1);
     ImGui::Unindent(10.0f);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 3.0f);

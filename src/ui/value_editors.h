@@ -5,8 +5,11 @@
 // when the user changes the value; none reads or writes past the payload (a stored type that needs
 // more bytes than the payload holds gets the raw view instead, see display_type.h).
 //
-// The memory editor and the type choices are reached through events sent to the application, which
-// acts on them and passes them to every panel. Main thread only, inside a panel's window.
+// The memory editor and the type choices are reached through events sent to the context's receiver
+// (value_context): in the editor the application, which acts on them and passes them to every panel.
+// Nothing here needs the application, a window or GL. Main thread only, inside an ImGui window.
+#include "app/configuration.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,7 +20,16 @@ class block;
 
 namespace zveditor
 {
-class application;
+class event_receiver;
+
+// What the value views reach of the editor: the display types chosen per name, and the receiver of
+// the events they send. In the editor both are the application's (its maps and itself); it stores a
+// chosen type before the type button returns, so every row drawn after it looks the type up anew.
+struct value_context
+{
+    const display_type_maps& types;
+    event_receiver& events;
+};
 
 struct value_editor_options
 {
@@ -30,27 +42,27 @@ struct value_editor_options
 // The value editor of `type` over [bytes, bytes + size) with the hidden label `label`. The caller has
 // checked that the type fits the payload (choose_row_view). `owner` is the block the bytes belong to
 // (its text-edit buffer serves "string").
-void draw_value_editor(application& app, const std::string& type, const std::string& label, std::uint8_t* bytes,
+void draw_value_editor(const value_context& values, const std::string& type, const std::string& label, std::uint8_t* bytes,
                        std::size_t size, block& owner, const value_editor_options& options);
 
 // The left column of the raw view: text preview and previews by size (payloads of at most 64 bytes),
 // then the "Raw Data" button labelled `label` that opens the memory editor titled `title`.
-void draw_raw_view(application& app, const std::string& prefix, const std::string& name, std::uint8_t* bytes,
+void draw_raw_view(const value_context& values, const std::string& prefix, const std::string& name, std::uint8_t* bytes,
                    std::size_t size, const std::string& label, const std::string& title);
 
 // "use <type>" buttons; true when pressed, by which time the application has stored the choice.
-bool block_type_button(application& app, const std::string& type, const std::string& id, const std::string& name);
-bool variable_type_button(application& app, const std::string& type, const std::string& owner,
+bool block_type_button(const value_context& values, const std::string& type, const std::string& id, const std::string& name);
+bool variable_type_button(const value_context& values, const std::string& type, const std::string& owner,
                           const std::string& piece, const std::string& name);
 
 // The type buttons a payload of `size` bytes offers, for a block (`piece` empty) or a variable. The
 // "string" button also begins the text edit of `target`.
-void draw_type_buttons(application& app, block& target, std::size_t size, const std::string& id_or_owner,
+void draw_type_buttons(const value_context& values, block& target, std::size_t size, const std::string& id_or_owner,
                        const std::string& piece, const std::string& name, bool for_variable);
 
 // One leaf block in the block tree: its value editor under the block name's display type, or the raw
 // view with type buttons. `id` is the block's path identity, `owner` the owner's name.
-void draw_block_value(application& app, block& leaf, const std::string& id, const std::string& owner);
+void draw_block_value(const value_context& values, block& leaf, const std::string& id, const std::string& owner);
 
 // Siblings of the same name would share their widgets' identities, so that only one of them answers.
 // The flag of each sibling whose name an earlier sibling already had: those are drawn inside an

@@ -1,6 +1,5 @@
 #include "ui/variable_lists.h"
 
-#include "app/application.h"
 #include "gamedata/actor_variables.h"
 #include "gamedata/display_type.h"
 #include "ui/value_editors.h"
@@ -81,7 +80,7 @@ void for_each_variable(const std::vector<block*>& variables, const std::vector<b
     }
 }
 
-void draw_unknown_part(application& app, const variable_section& s, const std::vector<block*>& untyped,
+void draw_unknown_part(const value_context& values, const variable_section& s, const std::vector<block*>& untyped,
                        const std::vector<bool>& repeated, const std::vector<std::size_t>& positions,
                        actor_variables* local, const std::string& owner)
 {
@@ -93,10 +92,10 @@ void draw_unknown_part(application& app, const variable_section& s, const std::v
             const std::string prefix = "##" + owner + s.unknown_prefix;
             ImGui::Indent(10.0f);
             ImGui::Columns(s.global ? 3 : 2, (owner + s.unknown_columns).c_str(), true);
-            draw_raw_view(app, prefix, name, payload_bytes(variable), payload_size(variable),
+            draw_raw_view(values, prefix, name, payload_bytes(variable), payload_size(variable),
                           "Raw Data##" + owner + s.unknown_prefix + name, "Data of " + owner + " variable: " + name);
             ImGui::NextColumn();
-            draw_type_buttons(app, variable, payload_size(variable), owner, s.button_piece, name, true);
+            draw_type_buttons(values, variable, payload_size(variable), owner, s.button_piece, name, true);
             if (s.global)
             {
                 ImGui::NextColumn();
@@ -113,7 +112,7 @@ void draw_unknown_part(application& app, const variable_section& s, const std::v
     ImGui::Unindent(10.0f);
 }
 
-void draw_known_part(application& app, const variable_section& s, const std::vector<block*>& typed,
+void draw_known_part(const value_context& values, const variable_section& s, const std::vector<block*>& typed,
                      const std::vector<bool>& repeated, const std::vector<std::size_t>& positions,
                      actor_variables* local, const std::string& owner)
 {
@@ -123,7 +122,7 @@ void draw_known_part(application& app, const variable_section& s, const std::vec
     // Each column stacks its own rows: editors, then names, then "Add" buttons.
     for_each_variable(typed, repeated, positions, [&](block& variable) {
         const std::string& name = variable.name;
-        const std::string type = app.get_actor_var_type(name);
+        const std::string type = values.types.var_type(name);
         std::uint8_t* bytes = payload_bytes(variable);
         const std::size_t size = payload_size(variable);
         const std::string title = "Data of " + owner + " variable: " + name;
@@ -137,12 +136,12 @@ void draw_known_part(application& app, const variable_section& s, const std::vec
             options.check_box_width = ImGui::GetColumnWidth();
             options.raw_data_label = "Raw Data##" + owner + s.raw_piece + label;
             options.title = title;
-            draw_value_editor(app, type, label, bytes, size, variable, options);
+            draw_value_editor(values, type, label, bytes, size, variable, options);
         }
         else if (view == row_view::raw)
         {
             // The stored type needs more bytes than this payload holds: show the bytes as they are.
-            draw_raw_view(app, label, "_short", bytes, size, "Raw Data##" + owner + s.raw_piece + label, title);
+            draw_raw_view(values, label, "_short", bytes, size, "Raw Data##" + owner + s.raw_piece + label, title);
         }
         ImGui::PopItemWidth();
     });
@@ -168,7 +167,7 @@ void draw_known_part(application& app, const variable_section& s, const std::vec
 }
 }  // namespace
 
-void draw_variable_section(application& app, const variable_section& s, selection_kind selected,
+void draw_variable_section(const value_context& values, const variable_section& s, selection_kind selected,
                            actor_variables* list, actor_variables* local, const std::string& owner)
 {
     const bool shown = selected == selection_kind::instance && list != nullptr;
@@ -183,13 +182,13 @@ void draw_variable_section(application& app, const variable_section& s, selectio
         repeated = repeated_names(list->variables);
         total = static_cast<int>(list->variables.size());
         for (const auto& variable : list->variables)
-            untyped_count += app.get_actor_var_type(variable->name).empty() ? 1 : 0;
+            untyped_count += values.types.var_type(variable->name).empty() ? 1 : 0;
     }
     const auto split = [&](bool want_typed, std::vector<block*>& out, std::vector<std::size_t>& positions) {
         for (std::size_t i = 0; i < list->variables.size(); ++i)
         {
             block* variable = list->variables[i].get();
-            if (app.get_actor_var_type(variable->name).empty() != want_typed)
+            if (values.types.var_type(variable->name).empty() != want_typed)
             {
                 out.push_back(variable);
                 positions.push_back(i);
@@ -216,7 +215,7 @@ void draw_variable_section(application& app, const variable_section& s, selectio
             std::vector<block*> untyped;
             std::vector<std::size_t> positions;
             split(false, untyped, positions);
-            draw_unknown_part(app, s, untyped, repeated, positions, local, owner);
+            draw_unknown_part(values, s, untyped, repeated, positions, local, owner);
         }
 
         const bool known_open = header_with_count(s.known_header, 122.0f, total - untyped_count);
@@ -225,7 +224,7 @@ void draw_variable_section(application& app, const variable_section& s, selectio
             std::vector<block*> typed;
             std::vector<std::size_t> positions;
             split(true, typed, positions);
-            draw_known_part(app, s, typed, repeated, positions, local, owner);
+            draw_known_part(values, s, typed, repeated, positions, local, owner);
         }
     }
     ImGui::Unindent(10.0f);

@@ -4,13 +4,14 @@
 // without display type: raw view and type buttons) and "Known Types" (value editors). The global
 // section adds "Add" buttons that copy a variable into the instance's local list. One routine draws
 // both; the section's texts and label pieces come from its variable_section record.
+#include "ui/value_editors.h"
+
 #include <string>
 
 class actor_variables;
 
 namespace zveditor
 {
-class application;
 
 struct variable_section
 {
@@ -41,6 +42,6 @@ enum class selection_kind
 // Draws one section. `list` is the section's variables (may be null), `local` the instance's own list
 // (may be null; the global section's "Add" copies into it and is offered only when it exists),
 // `owner` the instance's name.
-void draw_variable_section(application& app, const variable_section& section, selection_kind selected,
+void draw_variable_section(const value_context& values, const variable_section& section, selection_kind selected,
                            actor_variables* list, actor_variables* local, const std::string& owner);
 }  // namespace zveditor

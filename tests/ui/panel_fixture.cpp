@@ -4,11 +4,11 @@
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
-#include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
 #include "render/framebuffer.h"
 #include "scene/level.h"
 #include "scene/scene_context.h"
+#include "support/block_lookup.h"
 #include "ui/level_view.h"
 #include "ui/panels.h"
 
@@ -245,18 +245,7 @@ std::string panel_test::instances_file_path() const
 
 std::vector<std::unique_ptr<block>> panel_test::saved_instance_blocks() const
 {
-    std::vector<std::unique_ptr<block>> blocks;
-    byte_stream stream;
-    stream.bytes = file_bytes(instances_file_path());
-    stream.pos = 4;
-    while (stream.remaining() > 1)
-    {
-        auto b = std::make_unique<block>();
-        if (!b->read(stream))
-            break;
-        blocks.push_back(std::move(b));
-    }
-    return blocks;
+    return support::top_level_blocks(file_bytes(instances_file_path()));
 }
 
 void panel_test::save_level()
