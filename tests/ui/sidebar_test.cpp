@@ -102,7 +102,7 @@ protected:
         return nullptr;
     }
 
-    static std::string payload_text(const std::vector<std::uint8_t>& bytes)
+    template <typename Bytes> static std::string payload_text(const Bytes& bytes)
     {
         std::string s;
         for (const std::uint8_t c : bytes)
@@ -403,7 +403,7 @@ TEST_F(SidebarTest, TypeNeedingMoreBytesThanThePayloadShowsTheRawView)
     load_level(valley);
     ASSERT_GT(select_instance([](actor_instance& i) { return variable_named(i.global_variables(), "HEALTH"); }), 0);
     block* health = variable_named(selected_instance().global_variables(), "HEALTH");
-    const std::vector<std::uint8_t> bytes = health->payload->bytes;
+    const std::vector<std::uint8_t> bytes = health->payload->bytes.to_vector();
     ASSERT_EQ(bytes.size(), 4u);
     app->set_actor_var_type("HEALTH", "vec4");  // 16 bytes over a 4-byte payload
     const std::string o = owner();
@@ -424,7 +424,7 @@ TEST_F(SidebarTest, GlobalStringRowShowsThePayloadTextReadOnly)
     ASSERT_GT(select_instance([](actor_instance& i) { return variable_named(i.global_variables(), "GAGROUPNAME"); }),
               0);
     block* group = variable_named(selected_instance().global_variables(), "GAGROUPNAME");
-    const std::vector<std::uint8_t> bytes = group->payload->bytes;
+    const std::vector<std::uint8_t> bytes = group->payload->bytes.to_vector();
     app->set_actor_var_type("GAGROUPNAME", "string");
     open_header("Actor Variables (global)");
     open_header("Known Types##_gb_knw_av");
