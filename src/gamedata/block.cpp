@@ -114,6 +114,51 @@ std::ostream& operator<<(std::ostream& out, const rare_string& text)
     return out << text.str();
 }
 
+block_name& block_name::operator=(const block_name& other)
+{
+    if (this == &other)
+        return *this;
+    m_known = other.m_known;
+    m_other = other.m_other ? std::make_unique<std::string>(*other.m_other) : nullptr;
+    return *this;
+}
+
+block_name& block_name::operator=(const std::string& text)
+{
+    const std::int32_t type = block_type_from_name(text);
+    if (type != block_type_none)
+    {
+        m_known = &block_type_names[static_cast<std::size_t>(type)];
+        m_other.reset();
+    }
+    else if (text.empty())
+        clear();
+    else
+    {
+        m_known = nullptr;
+        m_other = std::make_unique<std::string>(text);
+    }
+    return *this;
+}
+
+const std::string& block_name::str() const
+{
+    if (m_known != nullptr)
+        return *m_known;
+    return m_other ? *m_other : empty_string;
+}
+
+void block_name::clear()
+{
+    m_known = nullptr;
+    m_other.reset();
+}
+
+std::ostream& operator<<(std::ostream& out, const block_name& name)
+{
+    return out << name.str();
+}
+
 int block::header_length(std::uint8_t t)
 {
     const header_layout* layout = layout_of(t);

@@ -107,6 +107,43 @@ inline bool operator!=(const rare_string& a, const std::string& b) { return a.st
 inline bool operator!=(const rare_string& a, const char* b) { return a.str() != b; }
 std::ostream& operator<<(std::ostream& out, const rare_string& text);
 
+// A block's name: one of the block type names (nearly every block's), held as a pointer into that
+// table, or any other name, held out of line. Reads as the std::string it stands for.
+class block_name
+{
+public:
+    block_name() = default;
+    block_name(const block_name& other) { *this = other; }
+    block_name& operator=(const block_name& other);
+    block_name& operator=(const std::string& text);
+    block_name& operator=(const char* text) { return *this = std::string(text); }
+
+    const std::string& str() const;
+    operator const std::string&() const { return str(); }
+    const char* c_str() const { return str().c_str(); }
+    std::size_t size() const { return str().size(); }
+    bool empty() const { return str().empty(); }
+    void clear();
+
+private:
+    const std::string* m_known = nullptr;  // an entry of block_type_names
+    std::unique_ptr<std::string> m_other;   // a name the table lacks
+};
+
+inline bool operator==(const block_name& a, const block_name& b) { return a.str() == b.str(); }
+inline bool operator!=(const block_name& a, const block_name& b) { return a.str() != b.str(); }
+inline bool operator==(const block_name& a, const std::string& b) { return a.str() == b; }
+inline bool operator==(const std::string& a, const block_name& b) { return a == b.str(); }
+inline bool operator==(const block_name& a, const char* b) { return a.str() == b; }
+inline bool operator!=(const block_name& a, const std::string& b) { return a.str() != b; }
+inline bool operator!=(const std::string& a, const block_name& b) { return a != b.str(); }
+inline bool operator!=(const block_name& a, const char* b) { return a.str() != b; }
+inline std::string operator+(const std::string& a, const block_name& b) { return a + b.str(); }
+inline std::string operator+(const char* a, const block_name& b) { return a + b.str(); }
+inline std::string operator+(const block_name& a, const std::string& b) { return a.str() + b; }
+inline std::string operator+(const block_name& a, const char* b) { return a.str() + b; }
+std::ostream& operator<<(std::ostream& out, const block_name& name);
+
 class block
 {
 public:
@@ -114,7 +151,7 @@ public:
     bool ui_text_active = false;  // once set, every write of a leaf takes its payload's start from ui_text
     std::array<std::uint8_t, 8> header{};  // positions from L on stay 0
     std::int32_t block_type = block_type_none;
-    std::string name;
+    block_name name;
     rare_string post_header_string;
     payload_stream payload;                        // owned; none after a failed read, create or clone
     std::vector<std::unique_ptr<block>> children;  // owned, in file order

@@ -450,6 +450,27 @@ TEST(BlockEditTest, CloneIsDeepAndLeavesTheSourceCursor)
     EXPECT_EQ(empty_copy->payload, nullptr);
 }
 
+// Names of the block type table and other names read, compare, copy and write back alike.
+TEST(BlockEditTest, NamesInAndOutsideTheTypeTable)
+{
+    for (const std::string name : {"POS", "LINK", "BOBHEIGHT", "pos", ""})
+    {
+        SCOPED_TRACE(name);
+        const bytes file = cat({{0x45, 0x01, 0x01, 0x02}, support::c_string(name), {0x07}});
+        auto b = read_one(file);
+        EXPECT_EQ(b->name, name);
+        EXPECT_EQ(b->get_name(), name);
+        EXPECT_EQ(b->name.size(), name.size());
+        EXPECT_EQ(written(*b), file);
+
+        auto copy = block::clone(*b);
+        copy->name = "OTHER";
+        EXPECT_EQ(b->name, name) << "a copy's name is its own";
+        copy->name = b->name;
+        EXPECT_EQ(copy->name, name);
+    }
+}
+
 TEST(BlockEditTest, ClearChildrenKeepsThePayload)
 {
     const bytes child = support::block(0x45, "ID", {0x07});
