@@ -82,7 +82,7 @@ const std::vector<std::uint8_t>& level_bytes()
             if (!actor(i)->write(&out))
                 std::abort();
         }
-        return out.bytes;
+        return out.bytes.to_vector();
     }();
     return bytes;
 }

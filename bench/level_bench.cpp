@@ -338,8 +338,9 @@ std::size_t heap_in_use()
 }
 
 // Where a loaded level's heap lies, in bytes the allocator hands out (usable size plus its 8-byte
-// header per allocation): the block objects, their payload streams and bytes (leaves and containers
-// apart), their child lists and trailing bytes, the local-variable lists and the instances.
+// header per allocation): the block objects with their payload streams, the payload bytes too large
+// to be held in the block (leaves and containers apart), their child lists and trailing bytes, the
+// local-variable lists and the instances.
 struct heap_share
 {
     std::size_t blocks = 0;
@@ -361,14 +362,19 @@ std::size_t allocated(const std::vector<T>& v)
     return v.capacity() == 0 ? 0 : allocated(v.data());
 }
 
+std::size_t allocated(const byte_buffer& bytes)
+{
+    return bytes.allocated() ? allocated(bytes.data()) : 0;  // small ones live in the block
+}
+
 std::size_t tree_bytes(const block& b, heap_share& share, bool count_in_blocks)
 {
-    std::size_t n = allocated(&b) + allocated(b.payload.get()) + allocated(b.children) + allocated(b.trailing);
+    std::size_t n = allocated(&b) + allocated(b.children) + allocated(b.trailing());
     std::size_t bytes = b.payload ? allocated(b.payload->bytes) : 0;
     if (count_in_blocks)
     {
-        share.blocks += allocated(&b) + allocated(b.payload.get());
-        share.lists += allocated(b.children) + allocated(b.trailing);
+        share.blocks += allocated(&b);
+        share.lists += allocated(b.children) + allocated(b.trailing());
         (b.children.empty() ? share.leaf_payloads : share.container_payloads) += bytes;
     }
     n += bytes;

@@ -15,7 +15,7 @@
 
 namespace
 {
-std::array<std::uint32_t, 3> mesh_axis_of(const std::vector<std::uint8_t>& b)
+std::array<std::uint32_t, 3> mesh_axis_of(const byte_buffer& b)
 {
     return {little_endian_at(b, 0, 4), little_endian_at(b, 4, 4), little_endian_at(b, 8, 4)};
 }

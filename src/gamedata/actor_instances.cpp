@@ -200,7 +200,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
     // The walk never stops early: each child is taken as far as it can be read.
     block* variables_source = nullptr;  // the ACTOR_VARIABLES block the local list was read from
     (void)for_each_child(actor, [&](block& child) {
-        const std::vector<std::uint8_t>& b = child.payload->bytes;
+        const byte_buffer& b = child.payload->bytes;
         switch (child.block_type)
         {
         case block_types::id:

@@ -37,7 +37,7 @@ bool actor_variables::read_from(const block& variables_block)
     for (const std::unique_ptr<block>& child : variables_block.children)
         variables.push_back(block::clone(*child));
     take_spins();
-    return variables_block.trailing.size() < 2;
+    return variables_block.trailing().size() < 2;
 }
 
 void actor_variables::take_spins()
@@ -78,7 +78,7 @@ bool actor_variables::write_into(block& variables_block)
         variables_block.children.push_back(block::clone(*variable));
     if (!write(payload))
         return false;
-    if (variables_block.children.empty() && !variables_block.trailing.empty())
-        payload.put_bytes(variables_block.trailing.size(), variables_block.trailing.data());
+    if (variables_block.children.empty() && !variables_block.trailing().empty())
+        payload.put_bytes(variables_block.trailing().size(), variables_block.trailing().data());
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 
 namespace
 {
@@ -67,7 +68,96 @@ void store_size_field(const header_layout& layout, std::array<std::uint8_t, 8>& 
 }
 
 const char zero_ui_text[ui_text_size] = {};
+const std::string empty_string;
+const std::vector<std::uint8_t> no_bytes;
 }  // namespace
+
+payload_stream& payload_stream::operator=(std::unique_ptr<byte_stream> stream)
+{
+    if (!stream)
+        return *this = nullptr;
+    return *this = std::move(*stream);
+}
+
+payload_stream& payload_stream::operator=(byte_stream&& stream)
+{
+    m_stream.bytes = std::move(stream.bytes);
+    m_stream.pos = stream.pos;
+    return *this;
+}
+
+payload_stream& payload_stream::operator=(std::nullptr_t)
+{
+    m_stream.bytes = byte_buffer();
+    m_stream.pos = absent;
+    return *this;
+}
+
+rare_string& rare_string::operator=(const std::string& text)
+{
+    if (text.empty())
+        m_text.reset();
+    else if (m_text)
+        *m_text = text;
+    else
+        m_text = std::make_unique<std::string>(text);
+    return *this;
+}
+
+const std::string& rare_string::str() const
+{
+    return m_text ? *m_text : empty_string;
+}
+
+std::ostream& operator<<(std::ostream& out, const rare_string& text)
+{
+    return out << text.str();
+}
+
+block_name& block_name::operator=(const block_name& other)
+{
+    if (this == &other)
+        return *this;
+    m_known = other.m_known;
+    m_other = other.m_other ? std::make_unique<std::string>(*other.m_other) : nullptr;
+    return *this;
+}
+
+block_name& block_name::operator=(const std::string& text)
+{
+    const std::int32_t type = block_type_from_name(text);
+    if (type != block_type_none)
+    {
+        m_known = &block_type_names[static_cast<std::size_t>(type)];
+        m_other.reset();
+    }
+    else if (text.empty())
+        clear();
+    else
+    {
+        m_known = nullptr;
+        m_other = std::make_unique<std::string>(text);
+    }
+    return *this;
+}
+
+const std::string& block_name::str() const
+{
+    if (m_known != nullptr)
+        return *m_known;
+    return m_other ? *m_other : empty_string;
+}
+
+void block_name::clear()
+{
+    m_known = nullptr;
+    m_other.reset();
+}
+
+std::ostream& operator<<(std::ostream& out, const block_name& name)
+{
+    return out << name.str();
+}
 
 int block::header_length(std::uint8_t t)
 {
@@ -89,16 +179,36 @@ block::~block()
     }
 }
 
+block::rare_parts& block::rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<rare_parts>();
+    return *m_rare;
+}
+
 char* block::ui_text()
 {
-    if (!m_ui_text)
-        m_ui_text = std::make_unique<char[]>(ui_text_size);  // value-initialised: all zeros
-    return m_ui_text.get();
+    std::unique_ptr<char[]>& text = rare().ui_text;
+    if (!text)
+        text = std::make_unique<char[]>(ui_text_size);  // value-initialised: all zeros
+    return text.get();
 }
 
 const char* block::ui_text() const
 {
-    return m_ui_text ? m_ui_text.get() : zero_ui_text;
+    return m_rare && m_rare->ui_text ? m_rare->ui_text.get() : zero_ui_text;
+}
+
+const std::vector<std::uint8_t>& block::trailing() const
+{
+    return m_rare ? m_rare->trailing : no_bytes;
+}
+
+void block::set_trailing(std::vector<std::uint8_t> bytes)
+{
+    if (bytes.empty() && !m_rare)
+        return;
+    rare().trailing = std::move(bytes);
 }
 
 bool block::carries_post_header_string() const
@@ -160,9 +270,17 @@ bool block::read_at_depth(byte_stream& stream, int depth, bool in_variables)
     (void)stream.read_bytes(static_cast<std::size_t>(layout->length), header.data());
     name = stream.read_string(0);
 
-    payload = stream.sub_stream(read_size_field(*layout, header));
-    if (!payload)
+    // The payload's bytes are copied straight into the block's own stream.
+    const std::size_t size = read_size_field(*layout, header);
+    if (size > stream.remaining())
         return false;
+    {
+        byte_stream taken;
+        const std::uint8_t* from = stream.bytes.data() + stream.pos;
+        taken.bytes.assign(from, from + size);
+        stream.pos += static_cast<std::int32_t>(size);
+        payload = std::move(taken);
+    }
 
     if (carries_post_header_string())
     {
@@ -197,9 +315,9 @@ bool block::read_at_depth(byte_stream& stream, int depth, bool in_variables)
             gathered.clear();
         }
         if (unread_from < payload->bytes.size())
-            trailing.assign(payload->bytes.begin() + static_cast<std::ptrdiff_t>(unread_from), payload->bytes.end());
+            set_trailing(std::vector<std::uint8_t>(payload->bytes.begin() + unread_from, payload->bytes.end()));
         if (!children.empty() && !in_variables)
-            payload->bytes = std::vector<std::uint8_t>();  // rebuilt by every write; see block.h
+            payload->bytes = byte_buffer();  // rebuilt by every write; see block.h
     }
     payload->pos = 0;
     return true;
@@ -230,22 +348,22 @@ bool block::write_at_depth(byte_stream* out, int depth)
     if (!children.empty())
     {
         has_string = false;
-        auto rebuilt = std::make_unique<byte_stream>();
+        byte_stream rebuilt;
         // A block that carries a post-header string gets its length byte and NUL even when the string
         // is empty, or the next reading would take its first child for the string.
         if (!post_header_string.empty() || carries_post_header_string())
         {
             const std::size_t length = post_header_string.size();
-            rebuilt->put_u8(static_cast<std::uint8_t>(length % 256));
-            rebuilt->put_string(post_header_string);
+            rebuilt.put_u8(static_cast<std::uint8_t>(length % 256));
+            rebuilt.put_string(post_header_string);
             has_string = true;
         }
         for (std::unique_ptr<block>& child : children)
         {
-            if (!child->write_at_depth(rebuilt.get(), depth + 1))
+            if (!child->write_at_depth(&rebuilt, depth + 1))
                 return false;
         }
-        rebuilt->put_bytes(trailing.size(), trailing.data());
+        rebuilt.put_bytes(trailing().size(), trailing().data());
         payload = std::move(rebuilt);
     }
     else if (ui_text_active)
@@ -333,7 +451,7 @@ std::unique_ptr<block> block::create(std::int32_t block_type)
         out->header = row.header;
         out->name = row.name;
         out->block_type = block_type;
-        out->payload = std::make_unique<byte_stream>();
+        out->payload = byte_stream();
         return out;
     }
     log_message("Can't create blocks of this type yet\n");
@@ -360,13 +478,13 @@ std::unique_ptr<block> block::clone_at_depth(const block& source, int depth)
     copy->name = source.name;
     copy->block_type = source.block_type;
     copy->post_header_string = source.post_header_string;
-    copy->trailing = source.trailing;
-    if (source.m_ui_text)
-        std::memcpy(copy->ui_text(), source.m_ui_text.get(), ui_text_size);
+    copy->set_trailing(source.trailing());
+    if (source.m_rare && source.m_rare->ui_text)
+        std::memcpy(copy->ui_text(), source.m_rare->ui_text.get(), ui_text_size);
     copy->ui_text_active = source.ui_text_active;
     if (source.payload)
     {
-        copy->payload = std::make_unique<byte_stream>();
+        copy->payload = byte_stream();
         copy->payload->bytes = source.payload->bytes;
     }
     copy->children.reserve(source.children.size());

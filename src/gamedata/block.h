@@ -38,7 +38,9 @@
 #include "gamedata/byte_stream.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,18 +49,112 @@
 constexpr int max_block_depth = 256;
 constexpr std::size_t ui_text_size = 1024;
 
+// A block's payload: one byte_stream held in place, or none. Used like the owning pointer it
+// replaces (->, *, get(), reset(), tests against null), without an allocation of its own per block.
+class payload_stream
+{
+public:
+    payload_stream() { m_stream.pos = absent; }
+    payload_stream(const payload_stream&) = delete;
+    payload_stream& operator=(const payload_stream&) = delete;
+
+    explicit operator bool() const { return m_stream.pos != absent; }
+    byte_stream* get() { return *this ? &m_stream : nullptr; }
+    const byte_stream* get() const { return *this ? &m_stream : nullptr; }
+    byte_stream* operator->() { return &m_stream; }
+    const byte_stream* operator->() const { return &m_stream; }
+    byte_stream& operator*() { return m_stream; }
+    const byte_stream& operator*() const { return m_stream; }
+
+    // The stream's content becomes the payload; null leaves none.
+    payload_stream& operator=(std::unique_ptr<byte_stream> stream);
+    payload_stream& operator=(byte_stream&& stream);
+    payload_stream& operator=(std::nullptr_t);
+    void reset() { *this = nullptr; }
+
+private:
+    static constexpr std::int32_t absent = -1;  // a cursor no stream has: no payload
+    byte_stream m_stream;
+};
+
+inline bool operator==(const payload_stream& p, std::nullptr_t) { return !p; }
+inline bool operator!=(const payload_stream& p, std::nullptr_t) { return static_cast<bool>(p); }
+
+// A string that most blocks leave empty, held out of line so that an empty one costs one pointer.
+class rare_string
+{
+public:
+    rare_string() = default;
+    rare_string(const rare_string& other) { *this = other.str(); }
+    rare_string& operator=(const rare_string& other) { return *this = other.str(); }
+    rare_string& operator=(const std::string& text);
+    rare_string& operator=(const char* text) { return *this = std::string(text); }
+
+    const std::string& str() const;
+    operator const std::string&() const { return str(); }
+    const char* c_str() const { return str().c_str(); }
+    std::size_t size() const { return str().size(); }
+    bool empty() const { return !m_text; }
+    void clear() { m_text.reset(); }
+
+private:
+    std::unique_ptr<std::string> m_text;  // null while empty
+};
+
+inline bool operator==(const rare_string& a, const std::string& b) { return a.str() == b; }
+inline bool operator==(const rare_string& a, const char* b) { return a.str() == b; }
+inline bool operator!=(const rare_string& a, const std::string& b) { return a.str() != b; }
+inline bool operator!=(const rare_string& a, const char* b) { return a.str() != b; }
+std::ostream& operator<<(std::ostream& out, const rare_string& text);
+
+// A block's name: one of the block type names (nearly every block's), held as a pointer into that
+// table, or any other name, held out of line. Reads as the std::string it stands for.
+class block_name
+{
+public:
+    block_name() = default;
+    block_name(const block_name& other) { *this = other; }
+    block_name& operator=(const block_name& other);
+    block_name& operator=(const std::string& text);
+    block_name& operator=(const char* text) { return *this = std::string(text); }
+
+    const std::string& str() const;
+    operator const std::string&() const { return str(); }
+    const char* c_str() const { return str().c_str(); }
+    std::size_t size() const { return str().size(); }
+    bool empty() const { return str().empty(); }
+    void clear();
+
+private:
+    const std::string* m_known = nullptr;  // an entry of block_type_names
+    std::unique_ptr<std::string> m_other;   // a name the table lacks
+};
+
+inline bool operator==(const block_name& a, const block_name& b) { return a.str() == b.str(); }
+inline bool operator!=(const block_name& a, const block_name& b) { return a.str() != b.str(); }
+inline bool operator==(const block_name& a, const std::string& b) { return a.str() == b; }
+inline bool operator==(const std::string& a, const block_name& b) { return a == b.str(); }
+inline bool operator==(const block_name& a, const char* b) { return a.str() == b; }
+inline bool operator!=(const block_name& a, const std::string& b) { return a.str() != b; }
+inline bool operator!=(const std::string& a, const block_name& b) { return a != b.str(); }
+inline bool operator!=(const block_name& a, const char* b) { return a.str() != b; }
+inline std::string operator+(const std::string& a, const block_name& b) { return a + b.str(); }
+inline std::string operator+(const char* a, const block_name& b) { return a + b.str(); }
+inline std::string operator+(const block_name& a, const std::string& b) { return a.str() + b; }
+inline std::string operator+(const block_name& a, const char* b) { return a.str() + b; }
+std::ostream& operator<<(std::ostream& out, const block_name& name);
+
 class block
 {
 public:
     std::uint8_t header_type = 0;
-    std::array<std::uint8_t, 8> header{};  // positions from L on stay 0
-    std::string name;
-    std::int32_t block_type = block_type_none;
-    std::string post_header_string;
-    std::unique_ptr<byte_stream> payload;          // owned; null after a failed read, create or clone
-    std::vector<std::unique_ptr<block>> children;  // owned, in file order
-    std::vector<std::uint8_t> trailing;            // container payload bytes after the last child read
     bool ui_text_active = false;  // once set, every write of a leaf takes its payload's start from ui_text
+    std::array<std::uint8_t, 8> header{};  // positions from L on stay 0
+    std::int32_t block_type = block_type_none;
+    block_name name;
+    rare_string post_header_string;
+    payload_stream payload;                        // owned; none after a failed read, create or clone
+    std::vector<std::unique_ptr<block>> children;  // owned, in file order
 
     block() = default;
     ~block();
@@ -94,6 +190,10 @@ public:
     void begin_text_edit();
     std::string get_name() const { return name; }
 
+    // Container payload bytes after the last child read; written back after the rebuilt children.
+    const std::vector<std::uint8_t>& trailing() const;
+    void set_trailing(std::vector<std::uint8_t> bytes);
+
     // Header layout for a header type: its length L, or -1 when the type cannot be read.
     static int header_length(std::uint8_t header_type);
 
@@ -103,5 +203,13 @@ private:
     static std::unique_ptr<block> clone_at_depth(const block& source, int depth);
     bool carries_post_header_string() const;
 
-    std::unique_ptr<char[]> m_ui_text;  // owned; null until first use
+    // What few blocks have: trailing bytes and a text-edit buffer. Null while a block has neither.
+    struct rare_parts
+    {
+        std::vector<std::uint8_t> trailing;
+        std::unique_ptr<char[]> ui_text;  // null until first use
+    };
+    rare_parts& rare();
+
+    std::unique_ptr<rare_parts> m_rare;
 };

@@ -4,12 +4,142 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace
 {
 constexpr std::uint8_t end_byte = 0xFF;
 }
+
+// ---- byte_buffer ----
+
+byte_buffer::byte_buffer(byte_buffer&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+byte_buffer& byte_buffer::operator=(const byte_buffer& other)
+{
+    if (this != &other)
+        assign(other.begin(), other.end());
+    return *this;
+}
+
+byte_buffer& byte_buffer::operator=(byte_buffer&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    if (allocated())
+        std::free(m_heap);
+    m_size = other.m_size;
+    m_capacity = other.m_capacity;
+    if (other.allocated())
+        m_heap = other.m_heap;  // taken over
+    else
+        std::memcpy(m_inline, other.m_inline, inline_capacity);
+    other.m_size = 0;
+    other.m_capacity = inline_capacity;
+    return *this;
+}
+
+byte_buffer::~byte_buffer()
+{
+    if (allocated())
+        std::free(m_heap);
+}
+
+void byte_buffer::grow(std::size_t n, std::size_t keep)
+{
+    if (n <= m_capacity)
+        return;
+    auto* fresh = static_cast<std::uint8_t*>(std::malloc(n));
+    if (fresh == nullptr)
+        std::abort();  // as a vector would fail; nothing can go on without the bytes
+    if (keep > 0)
+        std::memcpy(fresh, data(), keep);
+    if (allocated())
+        std::free(m_heap);
+    m_heap = fresh;
+    m_capacity = static_cast<std::uint32_t>(n);
+}
+
+void byte_buffer::reserve(std::size_t n)
+{
+    grow(n, m_size);
+}
+
+void byte_buffer::resize(std::size_t n, std::uint8_t value)
+{
+    if (n > m_size)
+    {
+        // Appending byte by byte doubles the capacity, as a vector does.
+        grow(std::max(n, 2 * static_cast<std::size_t>(m_capacity)), m_size);
+        std::memset(data() + m_size, value, n - m_size);
+    }
+    m_size = static_cast<std::uint32_t>(n);
+}
+
+void byte_buffer::assign(std::size_t n, std::uint8_t value)
+{
+    m_size = 0;
+    grow(n, 0);
+    if (n > 0)
+        std::memset(data(), value, n);
+    m_size = static_cast<std::uint32_t>(n);
+}
+
+void byte_buffer::assign(const std::uint8_t* first, const std::uint8_t* last)
+{
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    if (n > m_capacity || (first >= begin() && first < end()))
+    {
+        byte_buffer fresh;
+        fresh.grow(n, 0);
+        if (n > 0)
+            std::memcpy(fresh.data(), first, n);
+        fresh.m_size = static_cast<std::uint32_t>(n);
+        *this = std::move(fresh);
+        return;
+    }
+    if (n > 0)
+        std::memcpy(data(), first, n);
+    m_size = static_cast<std::uint32_t>(n);
+}
+
+void byte_buffer::insert(const std::uint8_t* at, const std::uint8_t* first, const std::uint8_t* last)
+{
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    if (n == 0)
+        return;
+    const std::size_t offset = static_cast<std::size_t>(at - begin());
+    if (first < end() && last > begin())
+    {
+        // The range lies in this buffer, which the insertion moves: insert a copy of it.
+        const std::vector<std::uint8_t> copy(first, last);
+        insert(begin() + offset, copy.data(), copy.data() + copy.size());
+        return;
+    }
+    const std::size_t needed = m_size + n;
+    if (needed > m_capacity)
+        grow(std::max(needed, 2 * static_cast<std::size_t>(m_capacity)), m_size);
+    std::uint8_t* p = data();
+    std::memmove(p + offset + n, p + offset, m_size - offset);
+    std::memcpy(p + offset, first, n);
+    m_size = static_cast<std::uint32_t>(needed);
+}
+
+bool operator==(const byte_buffer& a, const byte_buffer& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+bool operator==(const byte_buffer& a, const std::vector<std::uint8_t>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// ---- byte_stream ----
 
 std::uint8_t byte_stream::get_u8()
 {
@@ -129,29 +259,55 @@ std::uint32_t little_endian(const std::uint8_t* p, std::size_t width)
     return v;
 }
 
+namespace
+{
+std::uint32_t little_endian_in(const std::uint8_t* bytes, std::size_t size, std::size_t offset, std::size_t width)
+{
+    if (offset >= size)
+        return 0;
+    return little_endian(bytes + offset, std::min(width, size - offset));
+}
+}  // namespace
+
 std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width)
 {
-    if (offset >= bytes.size())
-        return 0;
-    return little_endian(bytes.data() + offset, std::min(width, bytes.size() - offset));
+    return little_endian_in(bytes.data(), bytes.size(), offset, width);
 }
+
+std::uint32_t little_endian_at(const byte_buffer& bytes, std::size_t offset, std::size_t width)
+{
+    return little_endian_in(bytes.data(), bytes.size(), offset, width);
+}
+
+namespace
+{
+
+// A file's bytes as a stream's content, followed by the end byte.
+std::unique_ptr<byte_stream> with_end_byte(const std::vector<std::uint8_t>& bytes)
+{
+    auto out = std::make_unique<byte_stream>();
+    out->bytes.reserve(bytes.size() + 1);
+    out->bytes.assign(bytes.data(), bytes.data() + bytes.size());
+    out->bytes.push_back(end_byte);
+    return out;
+}
+
+}  // namespace
 
 std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
 {
-    auto out = std::make_unique<byte_stream>();
-    if (!platform::read_rest_of_file(file, out->bytes))
+    std::vector<std::uint8_t> bytes;
+    if (!platform::read_rest_of_file(file, bytes))
         return nullptr;
-    out->bytes.push_back(end_byte);
-    return out;
+    return with_end_byte(bytes);
 }
 
 std::unique_ptr<byte_stream> byte_stream::from_file(const std::string& path, bool* out_opened)
 {
-    auto out = std::make_unique<byte_stream>();
-    if (!platform::read_whole_file(path, out->bytes, out_opened))
+    std::vector<std::uint8_t> bytes;
+    if (!platform::read_whole_file(path, bytes, out_opened))
         return nullptr;
-    out->bytes.push_back(end_byte);
-    return out;
+    return with_end_byte(bytes);
 }
 
 // ---- decoding ----

@@ -8,15 +8,105 @@
 // all bytes but that one (`file_size()`).
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// The content of a stream: a growable array of bytes like std::vector<std::uint8_t>, but one that
+// holds up to 16 bytes in place. Nearly every payload of a level (ids, positions, names, variable
+// values) is that small, so a block's payload costs no allocation of its own.
+class byte_buffer
+{
+public:
+    using value_type = std::uint8_t;
+    using size_type = std::size_t;
+    using iterator = std::uint8_t*;
+    using const_iterator = const std::uint8_t*;
+
+    byte_buffer() noexcept {}
+    byte_buffer(std::size_t n, std::uint8_t value) { assign(n, value); }
+    byte_buffer(std::initializer_list<std::uint8_t> values) { assign(values.begin(), values.end()); }
+    byte_buffer(const std::vector<std::uint8_t>& values) { assign(values.data(), values.data() + values.size()); }
+    byte_buffer(const std::uint8_t* first, const std::uint8_t* last) { assign(first, last); }
+    byte_buffer(const byte_buffer& other) { assign(other.begin(), other.end()); }
+    byte_buffer(byte_buffer&& other) noexcept;
+    byte_buffer& operator=(const byte_buffer& other);
+    byte_buffer& operator=(byte_buffer&& other) noexcept;
+    ~byte_buffer();
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    std::size_t capacity() const { return m_capacity; }
+    // Whether the bytes live in an allocation of their own rather than in place.
+    bool allocated() const { return m_capacity > inline_capacity; }
+    std::uint8_t* data() { return allocated() ? m_heap : m_inline; }
+    const std::uint8_t* data() const { return allocated() ? m_heap : m_inline; }
+    std::uint8_t* begin() { return data(); }
+    std::uint8_t* end() { return data() + m_size; }
+    const std::uint8_t* begin() const { return data(); }
+    const std::uint8_t* end() const { return data() + m_size; }
+    std::uint8_t& operator[](std::size_t i) { return data()[i]; }
+    const std::uint8_t& operator[](std::size_t i) const { return data()[i]; }
+    std::uint8_t& front() { return data()[0]; }
+    const std::uint8_t& front() const { return data()[0]; }
+    std::uint8_t& back() { return data()[m_size - 1]; }
+    const std::uint8_t& back() const { return data()[m_size - 1]; }
+
+    void clear() { m_size = 0; }  // keeps the capacity, as a vector does
+    void reserve(std::size_t n);
+    void resize(std::size_t n, std::uint8_t value = 0);
+    void push_back(std::uint8_t value) { insert(end(), &value, &value + 1); }
+    void assign(std::size_t n, std::uint8_t value);
+    void assign(const std::uint8_t* first, const std::uint8_t* last);
+    template <typename It, typename = std::enable_if_t<!std::is_integral<It>::value>> void assign(It first, It last)
+    {
+        const std::vector<std::uint8_t> values(first, last);
+        assign(values.data(), values.data() + values.size());
+    }
+    void assign(std::initializer_list<std::uint8_t> values) { assign(values.begin(), values.end()); }
+    void assign(const byte_buffer& other) { *this = other; }
+    // Inserts [first, last) before `at`; the range may lie in this buffer.
+    void insert(const std::uint8_t* at, const std::uint8_t* first, const std::uint8_t* last);
+    template <typename It, typename = std::enable_if_t<!std::is_integral<It>::value>>
+    void insert(const std::uint8_t* at, It first, It last)
+    {
+        const std::vector<std::uint8_t> values(first, last);
+        insert(at, values.data(), values.data() + values.size());
+    }
+    void insert(const std::uint8_t* at, std::initializer_list<std::uint8_t> values)
+    {
+        insert(at, values.begin(), values.end());
+    }
+    std::vector<std::uint8_t> to_vector() const { return std::vector<std::uint8_t>(begin(), end()); }
+
+private:
+    static constexpr std::uint32_t inline_capacity = 16;
+    // Room for at least n bytes, the first `keep` of them kept.
+    void grow(std::size_t n, std::size_t keep);
+
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = inline_capacity;
+    union
+    {
+        std::uint8_t m_inline[inline_capacity] = {};
+        std::uint8_t* m_heap;
+    };
+};
+
+bool operator==(const byte_buffer& a, const byte_buffer& b);
+inline bool operator!=(const byte_buffer& a, const byte_buffer& b) { return !(a == b); }
+bool operator==(const byte_buffer& a, const std::vector<std::uint8_t>& b);
+inline bool operator==(const std::vector<std::uint8_t>& a, const byte_buffer& b) { return b == a; }
+inline bool operator!=(const byte_buffer& a, const std::vector<std::uint8_t>& b) { return !(a == b); }
+inline bool operator!=(const std::vector<std::uint8_t>& a, const byte_buffer& b) { return !(b == a); }
 
 class byte_stream
 {
 public:
-    std::int32_t pos = 0;             // next byte to read or write; between 0 and bytes.size()
-    std::vector<std::uint8_t> bytes;  // the content
+    std::int32_t pos = 0;  // next byte to read or write; between 0 and bytes.size()
+    byte_buffer bytes;     // the content
 
     byte_stream() = default;
 
@@ -69,6 +159,7 @@ std::uint32_t little_endian(const std::uint8_t* p, std::size_t width);
 
 // The little-endian value of `width` (at most 4) bytes from `offset`; bytes past the end count as 0.
 std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width);
+std::uint32_t little_endian_at(const byte_buffer& bytes, std::size_t offset, std::size_t width);
 
 // ---- decoding ----
 // The values of the stream's get_ functions from bytes held elsewhere (mesh chunks, payloads edited

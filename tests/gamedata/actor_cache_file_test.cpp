@@ -39,7 +39,7 @@ bytes encode(const std::vector<actor_cache_category>& categories)
 {
     byte_stream out;
     encode_actor_cache(categories, out);
-    return out.bytes;
+    return out.bytes.to_vector();
 }
 
 const bytes weapon_record = z("Weapon") + u32(1) + z("data/actors/a.atr") + bytes{0x00};

@@ -33,7 +33,7 @@ bytes written(block& b)
 {
     byte_stream out;
     EXPECT_TRUE(b.write(&out));
-    return out.bytes;
+    return out.bytes.to_vector();
 }
 
 const bytes id_block = {0x45, 0x01, 0x01, 0x02, 0x49, 0x44, 0x00, 0x07};
@@ -138,7 +138,7 @@ TEST(BlockReadTest, TrailingContainerBytesAreKept)
         const bytes input = support::block(0x61, "ACTOR_VARIABLES", c.payload);
         auto b = read_one(input);
         EXPECT_EQ(b->children.size(), c.children);
-        EXPECT_EQ(b->trailing, c.trailing);
+        EXPECT_EQ(b->trailing(), c.trailing);
         EXPECT_EQ(written(*b), input);
         // Rewritten after an edit of a child the bytes still follow the rebuilt children.
         if (!b->children.empty())
@@ -165,7 +165,7 @@ TEST(BlockReadTest, ContainersDropTheirChildrensBytesButVariablesKeepThem)
     EXPECT_TRUE(b->payload->bytes.empty());
     block& variables_block = *b->children[1];
     EXPECT_TRUE(variables_block.payload->bytes.empty());
-    EXPECT_EQ(variables_block.trailing, (bytes{0x09}));
+    EXPECT_EQ(variables_block.trailing(), (bytes{0x09}));
     ASSERT_EQ(variables_block.children.size(), 1u);
     EXPECT_EQ(variables_block.children[0]->payload->bytes, id);
     EXPECT_EQ(variables_block.children[0]->children.size(), 1u);
@@ -269,7 +269,7 @@ TEST(BlockWriteTest, SizeLimitsAndHeaderChanges)
         EXPECT_EQ(out.bytes[0], c.header_type);
         EXPECT_EQ(bytes(out.bytes.begin() + 1, out.bytes.begin() + 1 + static_cast<std::ptrdiff_t>(c.header.size())),
                   c.header);
-        auto again = read_one(out.bytes);
+        auto again = read_one(out.bytes.to_vector());
         EXPECT_EQ(again->payload->bytes.size(), c.grown_to);
     }
 }
@@ -450,11 +450,32 @@ TEST(BlockEditTest, CloneIsDeepAndLeavesTheSourceCursor)
     EXPECT_EQ(empty_copy->payload, nullptr);
 }
 
+// Names of the block type table and other names read, compare, copy and write back alike.
+TEST(BlockEditTest, NamesInAndOutsideTheTypeTable)
+{
+    for (const std::string name : {"POS", "LINK", "BOBHEIGHT", "pos", ""})
+    {
+        SCOPED_TRACE(name);
+        const bytes file = cat({{0x45, 0x01, 0x01, 0x02}, support::c_string(name), {0x07}});
+        auto b = read_one(file);
+        EXPECT_EQ(b->name, name);
+        EXPECT_EQ(b->get_name(), name);
+        EXPECT_EQ(b->name.size(), name.size());
+        EXPECT_EQ(written(*b), file);
+
+        auto copy = block::clone(*b);
+        copy->name = "OTHER";
+        EXPECT_EQ(b->name, name) << "a copy's name is its own";
+        copy->name = b->name;
+        EXPECT_EQ(copy->name, name);
+    }
+}
+
 TEST(BlockEditTest, ClearChildrenKeepsThePayload)
 {
     const bytes child = support::block(0x45, "ID", {0x07});
     auto b = read_one(support::block(0xC2, "NODES", cat({child, child, child})));
-    const bytes payload_before = b->payload->bytes;
+    const bytes payload_before = b->payload->bytes.to_vector();
     EXPECT_EQ(b->clear_children(), 3);
     EXPECT_TRUE(b->children.empty());
     EXPECT_EQ(b->payload->bytes, payload_before);

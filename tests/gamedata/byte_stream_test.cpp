@@ -191,6 +191,42 @@ TEST(ByteStreamTest, DataPointsAtTheCursor)
     EXPECT_EQ(*s.data(), 3);
 }
 
+// Content of up to 16 bytes lives in the stream itself, more in an allocation: every size on either
+// side of that limit keeps its bytes through growing, inserting, copying and moving.
+TEST(ByteStreamTest, ContentKeepsItsBytesOnBothSidesOfTheInPlaceLimit)
+{
+    for (const std::size_t size : {0u, 1u, 12u, 15u, 16u, 17u, 40u})
+    {
+        SCOPED_TRACE(size);
+        bytes expected;
+        byte_stream s;
+        for (std::size_t i = 0; i < size; ++i)
+        {
+            s.put_u8(static_cast<std::uint8_t>(i + 1));
+            expected.push_back(static_cast<std::uint8_t>(i + 1));
+        }
+        EXPECT_EQ(s.bytes, expected);
+
+        // Appending the stream's own bytes to itself, which moves them as the content grows.
+        s.put_bytes(s.bytes.size(), s.bytes.data());
+        bytes doubled = support::cat({expected, expected});
+        EXPECT_EQ(s.bytes, doubled);
+        s.bytes.insert(s.bytes.begin(), {0xAA, 0xBB});
+        doubled.insert(doubled.begin(), {0xAA, 0xBB});
+        EXPECT_EQ(s.bytes, doubled);
+
+        byte_buffer copy = s.bytes;
+        copy[0] = 0x11;
+        EXPECT_EQ(s.bytes, doubled) << "a copy is independent";
+        byte_buffer moved = std::move(copy);
+        doubled[0] = 0x11;
+        EXPECT_EQ(moved, doubled);
+        EXPECT_TRUE(copy.empty());  // a moved-from buffer is left empty
+        s.bytes = byte_buffer();
+        EXPECT_TRUE(s.bytes.empty());
+    }
+}
+
 TEST(ByteStreamTest, GetValuesAreLittleEndianAndNeedAllTheirBytes)
 {
     byte_stream s = make({0x34, 0x12, 0x00, 0x00, 0x80, 0x3F, 0xFE, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34});

@@ -212,7 +212,7 @@ TEST_F(InstanceEditingTest, NewBlocksGoBeforeTheFirstBlockThatIsNotAnActor)
         std::filesystem::remove(root() / "Data/Levels/Level.ATI.editorbak");
         actor_instances_file& f = load(c.blocks);
         const std::size_t before = f.blocks.size();
-        const std::string displaced = static_cast<std::size_t>(c.at) < before ? f.blocks[static_cast<std::size_t>(c.at)]->name : "";
+        const std::string displaced = static_cast<std::size_t>(c.at) < before ? f.blocks[static_cast<std::size_t>(c.at)]->name.str() : "";
         actor_instance* made = c.duplicate ? duplicate_actor_instance(&f, f.instances.back().get())
                                            : create_actor_instance(&f, crate().get());
         ASSERT_NE(made, nullptr);

@@ -205,7 +205,7 @@ TEST_F(LevelRoundTripTest, EditedLevelSavesTwiceThenRestoresToTheOriginals)
         EXPECT_EQ(f.instances[1]->id, 400u);
         EXPECT_EQ(f.instances[2]->local_variables()->variables[0]->payload->bytes, u32le(6));
         EXPECT_EQ(f.instances[0]->global_variables()->variables[1]->payload->bytes, u32le(250));
-        EXPECT_EQ(f.blocks[6]->trailing, bytes{0x5A});
+        EXPECT_EQ(f.blocks[6]->trailing(), bytes{0x5A});
     }
 
     // Every backup back over its file, as the "restore_backups" task does it.

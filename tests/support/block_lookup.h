@@ -14,7 +14,7 @@
 namespace support
 {
 // The bytes up to the first NUL, or all of them, as text.
-inline std::string text_of(const std::vector<std::uint8_t>& bytes)
+template <typename Bytes> std::string text_of(const Bytes& bytes)
 {
     std::string s;
     for (const std::uint8_t c : bytes)

@@ -160,7 +160,7 @@ TEST_F(SampleDataTest, DefaultSetLoadsThroughTheGameDataCode)
         ASSERT_NE(d->global_variables, nullptr);
         for (const std::unique_ptr<block>& v : d->global_variables->variables)
         {
-            const std::vector<std::uint8_t>& b = v->payload->bytes;
+            const byte_buffer& b = v->payload->bytes;
             global_sizes.insert(b.size());
             text_variable = text_variable || (b.size() > 2 && b.back() == 0 && std::isalpha(b.front()));
         }

@@ -679,7 +679,7 @@ TEST_F(BottomPanelTest, AnActorThatFailsToLoadIsTriedOncePerReadOfTheFile)
 }
 
 // The payload of the definition's ACTOR_CODE block when it holds two characters or more.
-std::vector<std::uint8_t>* actor_code_bytes(actor_definition& definition)
+byte_buffer* actor_code_bytes(actor_definition& definition)
 {
     for (const std::unique_ptr<block>& child : definition.root->children)
     {

@@ -129,7 +129,7 @@ protected:
             for (const auto& child : b->children)
                 if (child->block_type == block_types::id)
                 {
-                    const std::vector<std::uint8_t>& p = child->payload->bytes;
+                    const byte_buffer& p = child->payload->bytes;
                     const std::uint32_t stored = p.empty() ? no_id : p.size() == 1 ? p[0] : p[0] + 256u * p[1];
                     match = stored == id;
                 }
@@ -138,11 +138,11 @@ protected:
             for (const auto& child : b->children)
             {
                 if (child->block_type == block_types::pos)
-                    out[0] = child->payload->bytes;
+                    out[0] = child->payload->bytes.to_vector();
                 else if (child->block_type == block_types::rot)
-                    out[1] = child->payload->bytes;
+                    out[1] = child->payload->bytes.to_vector();
                 else if (child->block_type == block_types::scale)
-                    out[2] = child->payload->bytes;
+                    out[2] = child->payload->bytes.to_vector();
             }
         }
         return out;
@@ -302,7 +302,7 @@ TEST_F(LevelViewInputTest, ClickOnTheMemoryEditorIsNotTheViews)
     expect_selected(index);
 
     // A block of the selected actor's data, as the sidebar's "Raw Data" buttons offer.
-    std::vector<std::uint8_t>* bytes = nullptr;
+    byte_buffer* bytes = nullptr;
     for (const auto& child : app->level->actors[static_cast<std::size_t>(index)]->instance->link->definition->root->children)
         if (child->payload != nullptr && !child->payload->bytes.empty())
         {

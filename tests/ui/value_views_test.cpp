@@ -408,7 +408,7 @@ TEST_F(ValueViewsTest, SiblingVariablesOfOneNameAnswerEachOnTheirOwn)
 TEST_F(ValueViewsTest, TypeNeedingMoreBytesThanThePayloadShowsTheRawView)
 {
     block* health = variable_named(selected->global_variables(), "HEALTH");
-    const std::vector<std::uint8_t> bytes = health->payload->bytes;
+    const std::vector<std::uint8_t> bytes = health->payload->bytes.to_vector();
     ASSERT_EQ(bytes.size(), 4u);
     editor.types.var_types["HEALTH"] = "vec4";  // 16 bytes over a 4-byte payload
     const std::string o = owner();
@@ -426,7 +426,7 @@ TEST_F(ValueViewsTest, TypeNeedingMoreBytesThanThePayloadShowsTheRawView)
 TEST_F(ValueViewsTest, GlobalStringRowShowsThePayloadTextReadOnly)
 {
     block* group = variable_named(selected->global_variables(), "GAGROUPNAME");
-    const std::vector<std::uint8_t> bytes = group->payload->bytes;
+    const std::vector<std::uint8_t> bytes = group->payload->bytes.to_vector();
     editor.types.var_types["GAGROUPNAME"] = "string";
     open_header("Actor Variables (global)");
     open_header("Known Types##_gb_knw_av");
