@@ -1,7 +1,9 @@
 // The scene pass over a large level: 20,000 placed instances of 300 actor definitions (1,000-vertex
 // meshes, the sample-data tool's "--instances 20000 --actors 300"), seen from inside the level near
-// the ground so that most instances lie outside the frustum; with culling on and off, and with the
-// camera turning a little before every pass. The way from choosing the level to its first drawn
+// the ground so that most instances lie outside the frustum; with culling on and off, in parts (see
+// BM_ScenePassParts), its draw calls without their triangles (BM_DrawCallsAlone), into scene
+// framebuffers from one pixel up (BM_PassAtSize), and with the camera turning a little before every
+// pass. The way from choosing the level to its first drawn
 // frame (loading every file, building the GPU meshes and textures, one pass) beside its floor:
 // reading the same files' bytes and building the GPU buffers of the level's distinct meshes once.
 // And the resident memory with the level open, beside the bare window's and the level's file bytes.
@@ -19,6 +21,7 @@
 #include "render/shader.h"
 #include "render/texture.h"
 #include "sample_data.h"
+#include "scene/gpu_mesh.h"
 #include "scene/level.h"
 #include "scene/render_actor.h"
 #include "scene/scene_context.h"
@@ -212,7 +215,9 @@ void BM_ScenePass(benchmark::State& state)
 // Where a pass's time goes: part 0 the bind and clear of the scene framebuffer alone; part 1 the
 // whole pass with rasterisation discarded (the draws' own CPU work, the driver's vertex processing
 // and primitive assembly, no fragment); part 3 the whole pass with a one-pixel scissor (triangle
-// set-up and binning, almost no fragment; the clear is cut to that pixel too); part 2 the whole pass.
+// set-up and binning, almost no fragment; the clear is cut to that pixel too); part 4 the whole pass
+// into a one-pixel scene framebuffer (every draw and its vertex stage as at full size, next to no
+// rasterising); part 2 the whole pass.
 void BM_ScenePassParts(benchmark::State& state)
 {
     const int part = static_cast<int>(state.range(0));
@@ -240,10 +245,115 @@ void BM_ScenePassParts(benchmark::State& state)
             glEnable(GL_SCISSOR_TEST);
             glScissor(0, 0, 1, 1);
         }
+        if (part == 4)
+            r.target->width = r.target->height = 1;
         (void)r.pass(&open_level, state.range(1) != 0);
         glDisable(GL_RASTERIZER_DISCARD);
         glDisable(GL_SCISSOR_TEST);
+        r.target->width = view_width;
+        r.target->height = view_height;
     }
+}
+
+// The pass's draw calls without their triangles: for every render object the pass draws (culled as
+// it culls), the same uniforms, vertex arrays and textures and one glDrawElements per index list,
+// each of only four indices. What is left is the per-draw work, the driver's and ours.
+void BM_DrawCallsAlone(benchmark::State& state)
+{
+    const bool culling = state.range(0) != 0;
+    renderer& r = gl();
+    r.fresh_caches();
+    level open_level(&r.context);
+    if (!open_level.load(level_path))
+    {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    r.place_camera();
+    (void)r.pass(&open_level, false);
+    shader& program = *r.program;
+    std::size_t draws = 0;
+    for (auto _ : state)
+    {
+        draws = 0;
+        r.target->bind();
+        r.target->clear({scene_background, scene_background, scene_background, 1.0f}, 1.0f);
+        program.use();
+        for (std::size_t i = 0; i < open_level.actors.size(); ++i)
+        {
+            const render_actor& actor = *open_level.actors[i];
+            if (i > 0 && culling && !box_in_frustum(r.view_camera->planes, actor.world_box))
+                continue;
+            const matrix4 view = r.view_camera->get_view();
+            const matrix4 mvp = matrix_multiply(r.view_camera->get_view_projection(), actor.model);
+            program.set_matrix("model", actor.model.data());
+            program.set_matrix("view", view.data());
+            program.set_matrix("mvp", mvp.data());
+            float id[3];
+            encode_id_colour(actor.index, id);
+            program.set_vec3("actor_id", id);
+            program.set_float("actor_selected", 0.0f);
+            glActiveTexture(GL_TEXTURE0);
+            for (std::size_t m = 0; m < actor.meshes.size(); ++m)
+            {
+                const gpu_mesh& gpu = *actor.meshes[m];
+                encode_id_colour(static_cast<std::int64_t>(m), id);
+                program.set_vec3("actor_submesh_id", id);
+                if (gpu.vertex_count == 0)
+                    continue;
+                glBindVertexArray(gpu.vao);
+                program.set_float("debug_float", 0.0f);
+                for (std::size_t list = 0; list < gpu.index_counts.size(); ++list)
+                {
+                    if (const texture* t = gpu.list_texture(list))
+                        t->bind();
+                    program.set_int("diffuse_map", 0);
+                    encode_id_colour(static_cast<std::int64_t>(list), id);
+                    program.set_vec3("actor_submesh_chunk_id", id);
+                    glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT,
+                                   reinterpret_cast<const void*>(sizeof(std::uint16_t) * gpu.index_offsets[list]));
+                    ++draws;
+                }
+            }
+            glBindVertexArray(0);
+        }
+        glFinish();
+    }
+    state.counters["draws"] = static_cast<double>(draws);
+}
+
+// The whole pass (culling on) into scene framebuffers from one pixel to twice the editor's, with the
+// triangles it hands the driver: a pass whose time hardly follows the pixel count is bound by the
+// triangles' set-up and binning, one that follows it by rasterising.
+void BM_PassAtSize(benchmark::State& state)
+{
+    renderer& r = gl();
+    r.fresh_caches();
+    level open_level(&r.context);
+    if (!open_level.load(level_path))
+    {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    r.place_camera();
+    (void)r.pass(&open_level, false);
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    GLuint triangles = 0;
+    r.target->width = static_cast<int>(state.range(0));
+    r.target->height = static_cast<int>(state.range(1));
+    for (auto _ : state)
+    {
+        glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+        (void)r.pass(&open_level, true);
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &triangles);
+    }
+    glDeleteQueries(1, &query);
+    r.target->width = view_width;
+    r.target->height = view_height;
+    state.counters["pixels"] = static_cast<double>(state.range(0) * state.range(1));
+    state.counters["triangles"] = static_cast<double>(triangles);
 }
 
 void BM_LoadToFirstFrame(benchmark::State& state)
@@ -350,11 +460,15 @@ void BM_CameraMovingPass(benchmark::State& state)
 
 // Resident memory with the level open and drawn once, above the bare window's (window, context,
 // shader and scene framebuffer, measured before any level was loaded), beside the level's file bytes.
+// Being the process's first pass, it also gives the pass on a driver that has drawn nothing yet
+// (first_pass_ms) beside the same pass once more (second_pass_ms).
 void BM_ResidentMemory(benchmark::State& state)
 {
     renderer& r = gl();
     r.fresh_caches();
     std::size_t open = 0;
+    double first_pass_seconds = 0.0;
+    double second_pass_seconds = 0.0;
     for (auto _ : state)
     {
         auto open_level = std::make_unique<level>(&r.context);
@@ -364,9 +478,14 @@ void BM_ResidentMemory(benchmark::State& state)
             return;
         }
         r.place_camera();
+        const auto start = std::chrono::steady_clock::now();
         (void)r.pass(open_level.get(), true);
+        first_pass_seconds = bench::seconds_since(start);
         state.PauseTiming();
         open = bench::resident_bytes();
+        const auto second_start = std::chrono::steady_clock::now();
+        (void)r.pass(open_level.get(), true);
+        second_pass_seconds = bench::seconds_since(second_start);
         open_level.reset();
         r.fresh_caches();
         state.ResumeTiming();
@@ -375,6 +494,8 @@ void BM_ResidentMemory(benchmark::State& state)
     state.counters["bare_MB"] = static_cast<double>(g_bare_resident) / mb;
     state.counters["open_MB"] = static_cast<double>(open) / mb;
     state.counters["files_MB"] = static_cast<double>(g_file_bytes) / mb;
+    state.counters["first_pass_ms"] = 1000.0 * first_pass_seconds;
+    state.counters["second_pass_ms"] = 1000.0 * second_pass_seconds;
     state.counters["x_files_above_bare"] =
         (static_cast<double>(open) - static_cast<double>(g_bare_resident)) / static_cast<double>(g_file_bytes);
 }
@@ -389,8 +510,21 @@ BENCHMARK(BM_ScenePassParts)
     ->Args({1, 1})
     ->Args({1, 0})
     ->Args({3, 1})
+    ->Args({4, 1})
+    ->Args({4, 0})
     ->Args({2, 1})
     ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_DrawCallsAlone)->ArgName("culling")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PassAtSize)
+    ->ArgNames({"width", "height"})
+    ->Args({1, 1})
+    ->Args({8, 6})
+    ->Args({90, 63})
+    ->Args({450, 315})
+    ->Args({view_width, view_height})
+    ->Args({2 * view_width, 2 * view_height})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_CameraMovingPass)->Unit(benchmark::kMillisecond);
