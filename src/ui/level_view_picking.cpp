@@ -77,8 +77,8 @@ void level_view::commit_selection()
     const actor_ids selected = owner->selected_ids;
     if (selected.index != -1)
     {
-        actor_selection_event deselect(level(), actor_at(level(), selected.index), nullptr, selected.index, selected.sub1,
-                                       selected.sub2, true);
+        actor_selection_event deselect(level(), actor_at(level(), selected.index), nullptr, selected.index,
+                                       selected.sub1, selected.sub2, true);
         owner->on_event(deselect);
     }
     if (hovered_actor != -1)
