@@ -13,6 +13,8 @@
 #include "scene/render_actor.h"
 #include "ui/ui_panel.h"
 
+#include <memory>
+
 namespace zveditor
 {
 namespace
@@ -29,6 +31,9 @@ const char* true_false(bool value)
 void application::on_event(event& e)
 {
     const std::string& name = e.name;
+    // A render object taken out of the level by "actor_deleted": the event carries it on to every
+    // receiver, so it is freed only when this call returns.
+    std::unique_ptr<render_actor> removed;
     if (name == event_names::load_level)
     {
         // Opened at the start of the next frame; a later request before then replaces this one.
@@ -84,11 +89,9 @@ void application::on_event(event& e)
     }
     else if (name == event_names::actor_deleted)
     {
-        // The level retires the object rather than freeing it: the event still carries it to every
-        // panel. It is freed below, once the dispatch is over.
         const auto* deleted = dynamic_cast<actor_deleted_event*>(&e);
         if (level != nullptr && deleted != nullptr)
-            level->remove_actor(deleted->actor);
+            removed = level->remove_actor(deleted->actor);
         redraw = true;
     }
     else if (name == event_names::save_level)
@@ -146,9 +149,6 @@ void application::on_event(event& e)
         panels[i]->on_event(e);
     if (window != nullptr)
         window->on_event(e);
-
-    if (name == event_names::actor_deleted && level != nullptr)
-        level->free_retired();
 }
 
 void application::place_import()

@@ -27,7 +27,6 @@ level::level(scene_context* owner_context) : owner(owner_context)
 
 level::~level()
 {
-    free_retired();
     for (render_actor*& actor : actors)
     {
         delete actor;
@@ -90,11 +89,11 @@ render_actor* level::add_actor()
     return object;
 }
 
-bool level::remove_actor(render_actor* actor)
+std::unique_ptr<render_actor> level::remove_actor(render_actor* actor)
 {
     if (actor == nullptr || actor->instance == nullptr)
     {
-        return false;
+        return nullptr;
     }
     std::size_t position = actors.size();
     const std::int32_t k = actor->index;
@@ -115,10 +114,9 @@ bool level::remove_actor(render_actor* actor)
     }
     if (position == 0 || position >= actors.size())
     {
-        return false;
+        return nullptr;
     }
     actors.erase(actors.begin() + static_cast<std::ptrdiff_t>(position));
-    retired.push_back(actor);
     if (owner->selected_ids != nullptr)
     {
         *owner->selected_ids = actor_ids{};
@@ -127,15 +125,5 @@ bool level::remove_actor(render_actor* actor)
     {
         actors[i]->index = static_cast<std::int32_t>(i);
     }
-    return true;
-}
-
-void level::free_retired()
-{
-    for (render_actor*& actor : retired)
-    {
-        delete actor;
-        actor = nullptr;
-    }
-    retired.clear();
+    return std::unique_ptr<render_actor>(actor);
 }

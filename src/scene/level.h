@@ -5,9 +5,9 @@
 // file order, then those appended by add_actor. A render object's `index` always equals its
 // position: selection, picking colours and events use that number.
 //
-// Ownership: the level owns its render objects, also those it has retired (see remove_actor), and
-// shares its definition with the cache. Destroy the level while the OpenGL context exists. Main
-// thread only.
+// Ownership: the level owns the render objects in its list and shares its definition with the
+// cache; remove_actor hands a removed object to its caller. Destroy the level while the OpenGL
+// context exists. Main thread only.
 #include "scene/render_actor.h"
 
 #include <memory>
@@ -40,20 +40,15 @@ public:
     // (sub-indices -1). Only for right after an instance was appended there; null without one.
     render_actor* add_actor();
 
-    // Takes `actor` out of the list, clears the hovered and selected objects and renumbers the
-    // rest. The object is not freed: it moves to the retired list and stays valid, so the event
-    // that carries it can still reach every receiver. The owner calls free_retired() once that
-    // dispatch is over (the start of the next frame is always late enough). False, changing
-    // nothing, when `actor` is not one of the list's instance objects (position 0 is never removed).
-    bool remove_actor(render_actor* actor);
-
-    // Destroys the retired render objects with their GPU meshes (needs the GL context).
-    void free_retired();
+    // Takes `actor` out of the list, clears the selection and renumbers the rest. The removed
+    // object is the caller's now: dropping it frees it with its GPU meshes (needs the GL context).
+    // Null, changing nothing, when `actor` is not one of the list's instance objects (position 0 is
+    // never removed).
+    std::unique_ptr<render_actor> remove_actor(render_actor* actor);
 
     scene_context* owner = nullptr;          // not owned
     std::shared_ptr<actor_definition> definition;  // shared with the cache; null until load succeeds
     std::vector<render_actor*> actors;       // owned; position k has index k
-    std::vector<render_actor*> retired;      // owned; removed, waiting for free_retired
     // The GPU meshes of every mesh the render objects draw, one set per mesh, shared by all objects
     // of that mesh; kept for the level's life, so that an actor added later finds its set built.
     gpu_mesh_cache gpu_meshes;

@@ -76,14 +76,8 @@ void level_view::on_event(event& e)
     {
         fit_to_window();
     }
-    else if (e.name == event_names::level_loaded)
+    else if (e.name == event_names::level_loaded || e.name == event_names::level_unloaded)
     {
-        level = owner->level;
-        reset_selection();
-    }
-    else if (e.name == event_names::level_unloaded)
-    {
-        level = nullptr;
         reset_selection();
     }
     else if (e.name == event_names::input)
@@ -144,6 +138,11 @@ bool level_view::key_down(int key) const
     return key >= 0 && key < key_slots && key_time[static_cast<std::size_t>(key)] > 0.0f;
 }
 
+::level* level_view::level() const
+{
+    return owner != nullptr ? owner->level : nullptr;
+}
+
 void level_view::on_input(const input_event& input)
 {
     const double now = glfwGetTime();
@@ -158,7 +157,7 @@ void level_view::on_input(const input_event& input)
     {
         const double held = now - static_cast<double>(left_press_time);
         left_press_time = 0.0f;
-        if (level != nullptr && is_picture_uncovered() && !press_outside && !owner->gizmo_busy && !owner->placement.active() &&
+        if (level() != nullptr && is_picture_uncovered() && !press_outside && !owner->gizmo_busy && !owner->placement.active() &&
             held > 0.0 && held < click_time)
             commit_selection();
         press_outside = false;
@@ -261,7 +260,7 @@ void level_view::draw()
     owner->view_rect = {content_min[0], content_min[1], content_max[0] - content_min[0],
                         content_max[1] - content_min[1]};
 
-    if (level == nullptr)
+    if (level() == nullptr)
     {
         ImGui::SetCursorPos(ImVec2(window_size[0] * 0.5f, window_size[1] * 0.5f - 10.0f));
         ImGui::SetWindowFontScale(1.5f);

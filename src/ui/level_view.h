@@ -40,6 +40,8 @@ public:
     std::array<int, 2> pixel_under_mouse() const;
     // Whether a key is held (pressed or repeating, not yet released); false for codes without a slot.
     bool key_down(int key) const;
+    // The application's open level, looked up at each call: the view keeps no pointer to it.
+    ::level* level() const;
 
     // Picking, selection and the context menu (level_view_picking.cpp).
     void update_hovered_actor();
@@ -53,7 +55,6 @@ public:
     std::int32_t hovered_actor = -1;
     std::int32_t hovered_sub1 = -1;
     std::int32_t hovered_sub2 = -1;
-    ::level* level = nullptr;          // not owned: the application's open level
     std::array<float, 2> mouse{};
     float yaw = 0.0f;                  // radians
     float pitch = 0.0f;                // radians

@@ -40,7 +40,7 @@ void read_hovered_actor(level_view& view)
     view.hovered_actor = decode_id_colour(rgb);
     view.hovered_sub1 = -1;
     view.hovered_sub2 = -1;
-    if (actor_at(view.level, view.hovered_actor) == nullptr)
+    if (actor_at(view.level(), view.hovered_actor) == nullptr)
         view.hovered_actor = -1;
 }
 }  // namespace
@@ -49,7 +49,7 @@ void level_view::update_hovered_actor()
 {
     if (context_actor != -1)
         return;  // while the menu has a target, hovering pauses
-    if (level != nullptr && is_mouse_inside())
+    if (level() != nullptr && is_mouse_inside())
     {
         read_hovered_actor(*this);
     }
@@ -63,7 +63,7 @@ void level_view::update_hovered_actor()
 
 void level_view::context_pick()
 {
-    if (level == nullptr || !is_picture_uncovered() || press_outside || owner->gizmo_busy)
+    if (level() == nullptr || !is_picture_uncovered() || press_outside || owner->gizmo_busy)
         return;
     context_actor = -1;
     read_hovered_actor(*this);
@@ -77,13 +77,13 @@ void level_view::commit_selection()
     const actor_ids selected = owner->selected_ids;
     if (selected.index != -1)
     {
-        actor_selection_event deselect(level, actor_at(level, selected.index), nullptr, selected.index, selected.sub1,
-                                       selected.sub2, true);
+        actor_selection_event deselect(level(), actor_at(level(), selected.index), nullptr, selected.index,
+                                       selected.sub1, selected.sub2, true);
         owner->on_event(deselect);
     }
     if (hovered_actor != -1)
     {
-        actor_selection_event select(level, actor_at(level, hovered_actor), nullptr, hovered_actor, hovered_sub1,
+        actor_selection_event select(level(), actor_at(level(), hovered_actor), nullptr, hovered_actor, hovered_sub1,
                                      hovered_sub2, false);
         owner->on_event(select);
     }
@@ -93,7 +93,7 @@ void level_view::draw_context_menu()
 {
     if (context_actor == -1)
         return;
-    render_actor* target = actor_at(level, context_actor);
+    render_actor* target = actor_at(level(), context_actor);
     if (target == nullptr || target->instance == nullptr)
     {
         // The level's own geometry (or an index the level no longer has) gets no menu, so nothing

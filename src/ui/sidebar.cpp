@@ -81,29 +81,32 @@ void sidebar::on_event(event& e)
     else if (e.name == event_names::actor_selection)
     {
         if (const auto* selection = dynamic_cast<actor_selection_event*>(&e))
-        {
-            level = selection->deselect ? nullptr : selection->level;
-            selected = selection->deselect ? nullptr : selection->actor;
-        }
+            m_level_shown = !selection->deselect;
     }
     else if (e.name == event_names::level_unloaded)
     {
-        level = nullptr;
-        selected = nullptr;
+        m_level_shown = false;
     }
-    else if (e.name == event_names::actor_deleted)
-    {
-        if (const auto* deleted = dynamic_cast<actor_deleted_event*>(&e); deleted && deleted->actor == selected)
-            selected = nullptr;
-    }
+}
+
+::level* sidebar::level() const
+{
+    if (owner == nullptr || (!m_level_shown && selected() == nullptr))
+        return nullptr;
+    return owner->level;
+}
+
+render_actor* sidebar::selected() const
+{
+    return owner != nullptr ? owner->selected_actor() : nullptr;
 }
 
 void sidebar::draw()
 {
-    if (selected == nullptr)
+    if (selected() == nullptr)
         ImGui::TextUnformatted("No selection");
-    else if (selected->instance == nullptr)
-        ImGui::Text("Level: %s", level == nullptr ? "" : level_display_name(*level).c_str());
+    else if (selected()->instance == nullptr)
+        ImGui::Text("Level: %s", level() == nullptr ? "" : level_display_name(*level()).c_str());
     else
         draw_instance_fields();
 
@@ -115,7 +118,7 @@ void sidebar::draw()
 
 void sidebar::draw_instance_fields()
 {
-    actor_instance& instance = *selected->instance;
+    actor_instance& instance = *selected()->instance;
     const float width = window_size[0];
 
     ImGui::Columns(2, nullptr, true);
@@ -167,14 +170,14 @@ void sidebar::draw_instance_fields()
 
 selection_kind sidebar::selection() const
 {
-    if (selected == nullptr)
+    if (selected() == nullptr)
         return selection_kind::nothing;
-    return selected->instance == nullptr ? selection_kind::level_geometry : selection_kind::instance;
+    return selected()->instance == nullptr ? selection_kind::level_geometry : selection_kind::instance;
 }
 
 void sidebar::draw_local_variables()
 {
-    actor_instance* instance = selection() == selection_kind::instance ? selected->instance : nullptr;
+    actor_instance* instance = selection() == selection_kind::instance ? selected()->instance : nullptr;
     draw_variable_section({owner->display_types, *owner}, local_section, selection(),
                           instance ? instance->local_variables() : nullptr,
                           instance ? instance->local_variables() : nullptr, instance ? instance->name : "");
@@ -182,7 +185,7 @@ void sidebar::draw_local_variables()
 
 void sidebar::draw_global_variables()
 {
-    actor_instance* instance = selection() == selection_kind::instance ? selected->instance : nullptr;
+    actor_instance* instance = selection() == selection_kind::instance ? selected()->instance : nullptr;
     draw_variable_section({owner->display_types, *owner}, global_section, selection(),
                           instance ? instance->global_variables() : nullptr,
                           instance ? instance->local_variables() : nullptr, instance ? instance->name : "");
@@ -192,15 +195,15 @@ void sidebar::draw_actor_data()
 {
     actor_definition* definition = nullptr;
     std::string owner_name;
-    if (selected != nullptr && selected->instance != nullptr)
+    if (selected() != nullptr && selected()->instance != nullptr)
     {
-        definition = selected->instance->link->definition.get();
-        owner_name = selected->instance->name;
+        definition = selected()->instance->link->definition.get();
+        owner_name = selected()->instance->name;
     }
-    else if (level != nullptr)
+    else if (level() != nullptr)
     {
-        definition = level->definition.get();
-        owner_name = level_display_name(*level);
+        definition = level()->definition.get();
+        owner_name = level_display_name(*level());
     }
 
     if (!ImGui::CollapsingHeader("Actor Data"))
@@ -220,7 +223,7 @@ void sidebar::draw_options()
     if (!ImGui::CollapsingHeader("Options"))
         return;
     ImGui::Indent(10.0f);
-    if (selected != nullptr)
+    if (selected() != nullptr)
     {
         const float width = ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
         if (ImGui::Button("Duplicate Actor", ImVec2(width - 15.0f, button_height)))
@@ -228,7 +231,7 @@ void sidebar::draw_options()
     }
     else
     {
-        ImGui::TextUnformatted(level != nullptr ? "No options to show yet" : "No actor selected");
+        ImGui::TextUnformatted(level() != nullptr ? "No options to show yet" : "No actor selected");
     }
     ImGui::Unindent(10.0f);
 }

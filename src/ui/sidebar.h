@@ -6,9 +6,9 @@
 // and "Options" with "Duplicate Actor". Every edit changes the open level's data in memory, in place;
 // "Save Level" writes it.
 //
-// `level` and `selected` borrow objects of the open level; every event that ends their validity
-// clears them ("actor_selection" with deselect, "level_unloaded", "actor_deleted" of the selected
-// object). Main thread only.
+// The sidebar keeps no pointer into the level: `level()` and `selected()` look the application's
+// open level and its one selection up whenever they are asked, so an object taken out of the level
+// or a level that went simply shows as nothing selected. Main thread only.
 #include "ui/ui_panel.h"
 #include "ui/variable_lists.h"
 
@@ -29,8 +29,11 @@ public:
     void on_attach() override;
     void draw() override;
 
-    ::level* level = nullptr;         // not owned: the level of the last selection
-    render_actor* selected = nullptr;  // not owned; its instance is null for the level's geometry
+    // The open level while the sidebar shows it: from a selection in it until a deselection or
+    // the level's unloading (a deleted selection leaves it shown); null otherwise.
+    ::level* level() const;
+    // The application's selected render object; its instance is null for the level's geometry.
+    render_actor* selected() const;
 
 private:
     void request_layout();
@@ -40,6 +43,8 @@ private:
     void draw_global_variables();
     void draw_actor_data();
     void draw_options();
+
+    bool m_level_shown = false;  // a selection came since the last deselection or unloading
 };
 
 // The level's name as the sidebar shows it: the last component of its definition's resolved mesh

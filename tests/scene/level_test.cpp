@@ -1,5 +1,5 @@
-// The level's render-object list: load, add after a duplicate, and removal whose object outlives
-// the "actor_deleted" dispatch and is freed afterwards.
+// The level's render-object list: load, add after a duplicate, and removal, which hands the removed
+// object to the caller.
 #include "scene/scene_fixture.h"
 
 #include "gamedata/actor_definition.h"
@@ -93,16 +93,17 @@ TEST_F(LevelTest, AddActorAfterADuplicateSelectsTheCopy)
     EXPECT_EQ(m_selected.sub2, -1);
 }
 
-TEST_F(LevelTest, RemoveRenumbersClearsTheSelectionAndKeepsTheObjectUntilFreed)
+TEST_F(LevelTest, RemoveRenumbersClearsTheSelectionAndHandsTheObjectOver)
 {
     ASSERT_TRUE(m_level->load(support::valley_path));
     const std::size_t old_size = m_level->actors.size();
-    render_actor* removed = m_level->actors[2];
+    render_actor* doomed = m_level->actors[2];
     render_actor* third = m_level->actors[3];
     render_actor* last = m_level->actors.back();
     m_selected = {5, -1, -1};  // another object than the removed one
 
-    ASSERT_TRUE(m_level->remove_actor(removed));
+    std::unique_ptr<render_actor> removed = m_level->remove_actor(doomed);
+    ASSERT_EQ(removed.get(), doomed);
     EXPECT_EQ(m_level->actors.size(), old_size - 1);
     expect_indices_are_positions();
     EXPECT_EQ(m_level->actors[2], third);
@@ -111,24 +112,19 @@ TEST_F(LevelTest, RemoveRenumbersClearsTheSelectionAndKeepsTheObjectUntilFreed)
     EXPECT_EQ(m_selected.index, -1);
     EXPECT_EQ(m_selected.sub1, -1);
 
-    // What the receivers of "actor_deleted" and its sender still do with the object: read its
-    // instance and delete that from the file; the pass no longer draws it.
-    ASSERT_EQ(m_level->retired.size(), 1u);
+    // While the caller holds it, the object still leads to its instance, which is then deleted
+    // from the file; the pass no longer draws it.
     ASSERT_NE(removed->instance, nullptr);
     delete_actor_instance(&instances(), removed->instance->block_index);
     EXPECT_EQ(instances().instances.size(), m_level->actors.size() - 1);
     m_input.culling = false;
     EXPECT_EQ(pass(m_level.get()).drawn, m_level->actors.size());
-    m_level->free_retired();
-    EXPECT_TRUE(m_level->retired.empty());
+    removed.reset();
+    EXPECT_EQ(pass(m_level.get()).drawn, m_level->actors.size());
 
     // Neither the geometry nor an object of no level is ever taken out.
     render_actor stranger(&m_context, nullptr, m_level->actors[1]->instance, nullptr);
-    EXPECT_FALSE(m_level->remove_actor(m_level->actors[0]));
-    EXPECT_FALSE(m_level->remove_actor(&stranger));
+    EXPECT_EQ(m_level->remove_actor(m_level->actors[0]), nullptr);
+    EXPECT_EQ(m_level->remove_actor(&stranger), nullptr);
     EXPECT_EQ(m_level->actors.size(), old_size - 1);
-
-    // A level destroyed with objects still retired frees them too (ASan checks both paths).
-    ASSERT_TRUE(m_level->remove_actor(m_level->actors.back()));
-    m_level.reset();
 }

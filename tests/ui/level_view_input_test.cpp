@@ -69,7 +69,7 @@ protected:
     void expect_selected(std::int32_t index)
     {
         EXPECT_EQ(app->selected_ids.index, index);
-        EXPECT_EQ(side().selected, index < 0 ? nullptr : &actor(index));
+        EXPECT_EQ(side().selected(), index < 0 ? nullptr : &actor(index));
     }
 
     // The gizmo's handles for the selected object, in window pixels, as the frame lays them out.

@@ -216,6 +216,45 @@ unsigned int panel_test::component_id(const std::string& window_title, const std
     return id;
 }
 
+void panel_test::open_header(const std::string& window_title, const std::string& label, float x_offset)
+{
+    ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());
+    ASSERT_NE(w, nullptr);
+    if (w->DC.StateStorage->GetInt(w->GetID(label.c_str()), 0) != 0)
+        return;  // open already (headers of one name share their state)
+    ASSERT_TRUE(click_widget(window_title, label, x_offset)) << label;
+}
+
+std::vector<panel_test::drawn_glyph> panel_test::glyphs_drawn(const ImGuiWindow& window)
+{
+    const ImFont& font = *ImGui::GetFont();
+    std::vector<drawn_glyph> out;
+    const ImVector<ImDrawVert>& v = window.DrawList->VtxBuffer;
+    for (int i = 0; i + 2 < v.Size; ++i)
+    {
+        for (const ImFontGlyph& g : font.Glyphs)
+        {
+            if (g.Visible && g.Codepoint < 128 && v[i].uv.x == g.U0 && v[i].uv.y == g.V0 && v[i + 2].uv.x == g.U1 &&
+                v[i + 2].uv.y == g.V1)
+            {
+                out.push_back({static_cast<char>(g.Codepoint), v[i].pos.x, v[i].pos.y, v[i + 2].pos.x});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::string panel_test::text_drawn(const std::string& window_title)
+{
+    const ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());
+    std::string text;
+    if (w != nullptr)
+        for (const drawn_glyph& g : glyphs_drawn(*w))
+            text += g.c;
+    return text;
+}
+
 zveditor::level_view& panel_test::view() const
 {
     return *zveditor::ui_panels().level_view;

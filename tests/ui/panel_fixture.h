@@ -14,6 +14,7 @@
 #include <vector>
 
 class block;
+struct ImGuiWindow;
 
 namespace zveditor
 {
@@ -59,6 +60,20 @@ protected:
     // a multi-component drag field.
     unsigned int id_at_position(const std::string& window_title, int position, const std::string& label) const;
     unsigned int component_id(const std::string& window_title, const std::string& label, int component) const;
+    // Opens a collapsing header of a window with a click, unless it is open already.
+    void open_header(const std::string& window_title, const std::string& label, float x_offset = 30.0f);
+
+    // The text a window drew last frame, glyph by glyph as its draw list holds them: each glyph
+    // quad is found by its corners' texture coordinates in the font atlas. Spaces draw nothing.
+    struct drawn_glyph
+    {
+        char c;
+        float x0, y0, x1;
+    };
+    static std::vector<drawn_glyph> glyphs_drawn(const ImGuiWindow& window);
+    // The characters a window drew last frame, in drawing order, without spaces; empty when no
+    // window has that title.
+    static std::string text_drawn(const std::string& window_title);
 
     zveditor::level_view& view() const;
     zveditor::sidebar& side() const;

@@ -4,13 +4,17 @@
 
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
+#include "gamedata/instance_editing.h"
 #include "scene/level.h"
 #include "scene/render_actor.h"
 #include "ui/level_view.h"
 #include "ui/sidebar.h"
 
+#include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+
+#include <functional>
 
 namespace
 {
@@ -45,7 +49,7 @@ protected:
     {
         EXPECT_EQ(app->selected_ids.index, index);
         render_actor* expected = index < 0 ? nullptr : app->level->actors[static_cast<std::size_t>(index)];
-        EXPECT_EQ(side().selected, expected);
+        EXPECT_EQ(side().selected(), expected);
     }
 
     std::size_t saved_actor_blocks() const
@@ -154,9 +158,9 @@ TEST_F(PickingTest, DuplicateAddsASelectedCopyThatTheSaveWrites)
     choose_from_menu(on_actor, "Duplicate");
     ASSERT_EQ(app->level->actors.size(), objects + 1);
     expect_selected(static_cast<std::int32_t>(objects));
-    ASSERT_NE(side().selected, nullptr);
-    ASSERT_NE(side().selected->instance, nullptr);
-    const std::string copy_name = side().selected->instance->name;
+    ASSERT_NE(side().selected(), nullptr);
+    ASSERT_NE(side().selected()->instance, nullptr);
+    const std::string copy_name = side().selected()->instance->name;
     EXPECT_EQ(copy_name, app->level->actors[static_cast<std::size_t>(actor)]->instance->name);
 
     save_level();
@@ -196,4 +200,108 @@ TEST_F(PickingTest, DeleteRemovesTheInstanceFromTheFileAtTheNextSave)
         }
     }
     EXPECT_EQ(actors, blocks_before - 1);
+}
+
+// The sidebar and the level view while what they show goes away: the shown instance deleted, another
+// one deleted (which ends the application's one selection too), the level replaced or gone. Frames
+// go on and the user goes on working; under the sanitizer build anything a panel still held of what
+// went shows as a use after free.
+TEST_F(PickingTest, PanelsShowNothingSelectedOnceTheShownInstanceOrItsLevelIsGone)
+{
+    constexpr const char* sidebar = "Tools View";
+    std::string other_level;  // another sample level that places actors
+    for (const sample_level& l : summary.levels)
+        if (l.path != valley && l.instance_count > 0)
+            other_level = l.path;
+    ASSERT_FALSE(other_level.empty());
+    struct action
+    {
+        const char* what;
+        std::function<void(const std::array<float, 2>& on_selected)> run;
+        bool level_shown;  // the sidebar goes on showing the open level
+    };
+    const action actions[] = {
+        {"the selected actor is deleted from the menu",
+         [this](const std::array<float, 2>& on) { choose_from_menu(on, "Delete"); }, true},
+        {"another actor is deleted",
+         [this](const std::array<float, 2>&) {
+             // As the menu's sender does, for an actor that is not the selected one.
+             const std::size_t other = app->selected_ids.index == 1 ? 2 : 1;
+             render_actor* doomed = app->level->actors[other];
+             const std::int32_t block_index = doomed->instance->block_index;
+             zveditor::actor_deleted_event deleted(doomed);
+             app->on_event(deleted);
+             delete_actor_instance(app->level->instances_file(), block_index);
+         },
+         true},
+        {"the level is loaded again", [this](const std::array<float, 2>&) { load_level(valley); }, false},
+        {"another level is loaded", [&](const std::array<float, 2>&) { load_level(other_level); }, false},
+        {"a level that fails to load replaces it",
+         [this](const std::array<float, 2>&) { load_level("data/levels/missing/missing.atr"); }, false},
+    };
+    for (const action& a : actions)
+    {
+        SCOPED_TRACE(a.what);
+        load_level(valley);
+        std::array<float, 2> on_actor{};
+        const std::int32_t shown = visible_instance(on_actor);
+        ASSERT_GT(shown, 0);
+        click(on_actor[0], on_actor[1]);
+        expect_selected(shown);
+        open_header(sidebar, "Options");
+        open_header(sidebar, "Transform");
+        frame();
+        ASSERT_EQ(text_drawn(sidebar).find("Noselection"), std::string::npos) << "the instance's fields are shown";
+
+        a.run(on_actor);
+        frame(3);
+        expect_selected(-1);
+        EXPECT_EQ(side().level(), a.level_shown ? app->level : nullptr);
+        EXPECT_EQ(view().level(), app->level);
+        EXPECT_EQ(view().context_actor, -1);
+        const std::string shown_text = text_drawn(sidebar);
+        EXPECT_NE(shown_text.find("Noselection"), std::string::npos) << shown_text;
+        EXPECT_NE(shown_text.find(a.level_shown ? "Nooptionstoshowyet" : "Noactorselected"), std::string::npos)
+            << shown_text;
+        EXPECT_EQ(text_drawn("Level View").find("Selectaleveltoeditfromthefilemenu") == std::string::npos,
+                  app->level != nullptr);
+
+        // Working on: the next thing clicked is selected everywhere and its fields take an edit.
+        if (app->level == nullptr)
+        {
+            click(view().content_min[0] + 200.0f, view().content_min[1] + 200.0f);
+            click(view().content_min[0] + 200.0f, view().content_min[1] + 200.0f, 1);
+            expect_selected(-1);
+            continue;
+        }
+        std::array<float, 2> on_next{};
+        std::int32_t next = visible_instance(on_next);
+        if (next > 0)
+        {
+            click(on_next[0], on_next[1]);
+        }
+        else
+        {
+            // Nothing of the new level in sight: selected the way a placed import is.
+            next = app->level->actors.size() > 1 ? 1 : 0;
+            zveditor::actor_selection_event select(app->level, app->level->actors[static_cast<std::size_t>(next)],
+                                                   nullptr, next, -1, -1, false);
+            app->on_event(select);
+            frame();
+        }
+        expect_selected(next);
+        EXPECT_EQ(side().level(), app->level);
+        actor_instance* instance = app->level->actors[static_cast<std::size_t>(next)]->instance;
+        if (instance == nullptr)
+        {
+            EXPECT_NE(text_drawn(sidebar).find("Level:"), std::string::npos);
+            continue;
+        }
+        const std::string name = instance->name;
+        ASSERT_TRUE(click_widget(sidebar, "##name"));
+        key(GLFW_KEY_END);
+        type("Q");
+        key(GLFW_KEY_ENTER);
+        EXPECT_EQ(std::string(instance->name), name + "Q");
+    }
 }

@@ -45,13 +45,13 @@ protected:
             if (instance != nullptr && wanted(*instance) && find_actor_on_screen(i, at))
             {
                 click(at[0], at[1]);
-                return side().selected == app->level->actors[static_cast<std::size_t>(i)] ? i : -1;
+                return side().selected() == app->level->actors[static_cast<std::size_t>(i)] ? i : -1;
             }
         }
         return -1;
     }
 
-    actor_instance& selected_instance() const { return *side().selected->instance; }
+    actor_instance& selected_instance() const { return *side().selected()->instance; }
     std::string owner() const { return selected_instance().name; }
 
     // Ctrl+click turns a drag field into a text field; the text typed there is the new value.
@@ -64,44 +64,9 @@ protected:
         key(GLFW_KEY_ENTER);
     }
 
-    void open_header(const std::string& label)
-    {
-        ImGuiWindow* w = ImGui::FindWindowByName(panel);
-        ASSERT_NE(w, nullptr);
-        if (w->DC.StateStorage->GetInt(w->GetID(label.c_str()), 0) != 0)
-            return;  // open already (headers of one name share their state)
-        ASSERT_TRUE(click_widget(panel, label, left_column)) << label;
-    }
+    void open_header(const std::string& label) { panel_test::open_header(panel, label, left_column); }
 };
 }  // namespace
-
-// The text a window drew last frame, glyph by glyph as its draw list holds them: each glyph quad
-// is found by its corners' texture coordinates in the font atlas. Spaces draw nothing.
-struct drawn_glyph
-{
-    char c;
-    float x0, y0, x1;
-};
-
-std::vector<drawn_glyph> glyphs_drawn(const ImGuiWindow& window)
-{
-    const ImFont& font = *ImGui::GetFont();
-    std::vector<drawn_glyph> out;
-    const ImVector<ImDrawVert>& v = window.DrawList->VtxBuffer;
-    for (int i = 0; i + 2 < v.Size; ++i)
-    {
-        for (const ImFontGlyph& g : font.Glyphs)
-        {
-            if (g.Visible && g.Codepoint < 128 && v[i].uv.x == g.U0 && v[i].uv.y == g.V0 && v[i + 2].uv.x == g.U1 &&
-                v[i + 2].uv.y == g.V1)
-            {
-                out.push_back({static_cast<char>(g.Codepoint), v[i].pos.x, v[i].pos.y, v[i + 2].pos.x});
-                break;
-            }
-        }
-    }
-    return out;
-}
 
 TEST_F(SidebarTest, SectionCountsStandClearOfTheirTitles)
 {
@@ -230,8 +195,8 @@ TEST_F(SidebarTest, DuplicateActorSelectsTheCopyEverywhere)
     ASSERT_EQ(app->level->actors.size(), objects + 1);
     render_actor* copy = app->level->actors.back();
     EXPECT_EQ(app->selected_ids.index, static_cast<std::int32_t>(objects));
-    EXPECT_EQ(side().selected, copy) << "the sidebar shows the copy, as the application selects it";
-    EXPECT_EQ(side().level, app->level);
+    EXPECT_EQ(side().selected(), copy) << "the sidebar shows the copy, as the application selects it";
+    EXPECT_EQ(side().level(), app->level);
     ASSERT_NE(copy->instance, nullptr);
     EXPECT_EQ(std::string(copy->instance->name), name);
     EXPECT_NE(copy->instance, app->level->actors[static_cast<std::size_t>(original)]->instance);
