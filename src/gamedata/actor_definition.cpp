@@ -147,7 +147,7 @@ bool actor_definition::save(const std::string& path, bool save_nested)
     save_session session;
     if (!session.first_reach(path))
         return true;  // already saved in this chain
-    if (!back_up_once(path))
+    if (!back_up_once(path, session.target(path)))
         return session.finish(false, path);
     log_message("Saving %s\n", path.c_str());
     // A variable that cannot be written fails the tree's write below as well, which then fails the save.
@@ -156,7 +156,7 @@ bool actor_definition::save(const std::string& path, bool save_nested)
     byte_stream out;
     out.put_bytes(4, header.data());
     root->payload->pos = 0;
-    if (!root->write(&out) || !write_saved_file(path, out))
+    if (!root->write(&out) || !write_saved_file(path, session.target(path), out))
         return session.finish(false, path);
 
     if (save_nested)

@@ -345,7 +345,7 @@ bool actor_instances_file::save(const std::string& save_path)
     save_session session;
     if (!session.first_reach(save_path))
         return true;  // already saved in this chain
-    if (!back_up_once(save_path))
+    if (!back_up_once(save_path, session.target(save_path)))
         return session.finish(false, save_path);
     log_message("Saving %s\n", save_path.c_str());
 
@@ -370,7 +370,7 @@ bool actor_instances_file::save(const std::string& save_path)
             drop_written_copies(*blocks[k], *by_block[k]);
     }
 
-    if (!write_saved_file(save_path, out))
+    if (!write_saved_file(save_path, session.target(save_path), out))
         return session.finish(false, save_path);
 
     // Each actor's save logs its own failure and counts its files in the session; the result below

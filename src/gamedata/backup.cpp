@@ -80,11 +80,12 @@ std::string directory_of(const std::string& target)
 // commit. False with errno set on failure (the temporary file removed); open_failed is told apart
 // through `opened`.
 bool write_temporary(const std::string& path, const std::uint8_t* data, std::size_t size, bool sync_now,
-                     pending_replacement& out, bool& opened)
+                     const platform::target_status& status, pending_replacement& out, bool& opened)
 {
     out.target = path;
     out.size = size;
-    const int error = platform::write_temporary_file(path, data, size, sync_now, out.temp, out.existed, opened);
+    const int error =
+        platform::write_temporary_file(path, data, size, sync_now, out.temp, out.existed, opened, &status);
     if (error != 0)
     {
         errno = error;
@@ -230,13 +231,14 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
     // A rename over a symbolic link would replace the link by a regular file and leave the file it
     // points to stale; the file it leads to is replaced instead, and the link stays.
     std::string path;
-    if (!platform::resolve_link(link_or_path, path))
+    platform::target_status status;
+    if (!platform::resolve_link(link_or_path, path, &status))
         return replace_result::open_failed;  // a dangling link or a loop: nothing to write through
 
     // Inside a batch the file is only written now; the batch syncs and renames it with the others.
     pending_replacement r;
     bool opened = false;
-    if (!write_temporary(path, data, size, current_batch == nullptr, r, opened))
+    if (!write_temporary(path, data, size, current_batch == nullptr, status, r, opened))
         return opened ? replace_result::write_failed : replace_result::open_failed;
     if (current_batch != nullptr)
     {
@@ -251,7 +253,11 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
 
 bool write_saved_file(const std::string& path, const byte_stream& out)
 {
-    const std::string target = game_file_target(path);
+    return write_saved_file(path, game_file_target(path), out);
+}
+
+bool write_saved_file(const std::string& path, const std::string& target, const byte_stream& out)
+{
     switch (target.empty() ? replace_result::open_failed
                            : replace_file_contents(target, out.bytes.data(), out.bytes.size()))
     {
@@ -269,22 +275,34 @@ bool write_saved_file(const std::string& path, const byte_stream& out)
 
 bool back_up_once(const std::string& path)
 {
-    const std::string target = game_file_target(path);
+    return back_up_once(path, game_file_target(path));
+}
+
+bool back_up_once(const std::string& path, const std::string& target)
+{
     // The editor writes a backup under exactly the target's name plus the suffix, so that name is
     // asked first; only when it is absent is a backup in other letter case looked for (that lookup
     // re-reads the directory when it misses). A refused path is not looked up again: the refusal
     // is logged once.
     std::string backup = target.empty() ? path + backup_suffix : target + backup_suffix;
-    if (!target.empty() && backup_state_of(backup) == backup_state::missing)
+    backup_state state = backup_state::missing;
+    if (!target.empty())
     {
-        const std::string found = find_game_file(path + backup_suffix);
-        if (!found.empty())
-            backup = found;
+        state = backup_state_of(backup);
+        if (state == backup_state::missing)
+        {
+            const std::string found = find_game_file(path + backup_suffix);
+            if (!found.empty())
+            {
+                backup = found;
+                state = backup_state_of(backup);
+            }
+        }
     }
     log_message("Saving backup file %s\n", backup.c_str());
     if (target.empty())
         return false;  // refused, and logged as such
-    switch (backup_state_of(backup))
+    switch (state)
     {
     case backup_state::file:
         return true;

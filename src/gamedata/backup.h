@@ -69,10 +69,15 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
 // The last step of both savers: replaces the file the path names (found ignoring letter case) with
 // the stream's bytes. Logs "Failed to modify" or "Failed to write ... bytes" and gives false.
 [[nodiscard]] bool write_saved_file(const std::string& path, const byte_stream& out);
+// The same for a save that has already found the path's target (game_file_target of `path`).
+[[nodiscard]] bool write_saved_file(const std::string& path, const std::string& target, const byte_stream& out);
 
 // The backup step of every save: true when a backup exists afterwards (already there, or written
 // now). False means the caller must not write the file.
 [[nodiscard]] bool back_up_once(const std::string& path);
+// The same for a save that has already found the path's target (game_file_target of `path`, empty
+// when it was refused).
+[[nodiscard]] bool back_up_once(const std::string& path, const std::string& target);
 
 // The restore of one backup, as the "restore_backups" task does it for every backup under "data":
 // copies the file at `backup_path` over the file named by that path without its last ten characters

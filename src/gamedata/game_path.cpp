@@ -127,13 +127,27 @@ std::optional<std::string> pick_entry(const directory_listing& listing, const st
     return names.front();
 }
 
-// The lookup scopes open on this thread, and the directories (keys) read again within them.
+// The lookup scopes open on this thread, the directories (keys) read again within them, and the
+// working directory once a relative path has needed it.
 struct lookup_scope_state
 {
     std::size_t depth = 0;
     std::unordered_set<std::string> reread;
+    std::optional<std::string> working_dir;
 };
 thread_local lookup_scope_state scope_state;
+
+// The working directory, which keys the listings of relative paths. The application sets it (to
+// the game data directory) before any game file is read and leaves it, so within a lookup scope (one
+// save) it is asked for once.
+std::string working_directory()
+{
+    if (scope_state.depth == 0)
+        return platform::current_directory();
+    if (!scope_state.working_dir)
+        scope_state.working_dir = platform::current_directory();
+    return *scope_state.working_dir;
+}
 
 // The entry of directory `dir` (whose absolute text is `key`) matching `name`. A cached listing that
 // lacks the name is read again once, since files may have been created after it was cached; within
@@ -272,7 +286,8 @@ std::string find_game_file(const std::string& resolved_path)
         return "";
     }
 
-    const std::string working_dir = platform::current_directory();
+    // Only relative paths are keyed by the working directory.
+    const std::string working_dir = resolved_path.front() == '/' ? std::string() : working_directory();
 
     const std::lock_guard<std::mutex> lock(listings_mutex);
     std::string real;
@@ -292,13 +307,19 @@ void forget_game_file_listings()
 game_file_lookup_scope::game_file_lookup_scope()
 {
     if (scope_state.depth++ == 0)
+    {
         scope_state.reread.clear();
+        scope_state.working_dir.reset();
+    }
 }
 
 game_file_lookup_scope::~game_file_lookup_scope()
 {
     if (--scope_state.depth == 0)
+    {
         scope_state.reread.clear();
+        scope_state.working_dir.reset();
+    }
 }
 
 void note_game_file_created(const std::string& real_path)
@@ -311,7 +332,7 @@ void note_game_file_created(const std::string& real_path)
     if (dir.empty())
         dir = ".";
     if (dir.front() != '/')
-        dir = join_path(platform::current_directory(), dir);
+        dir = join_path(working_directory(), dir);
 
     const std::lock_guard<std::mutex> lock(listings_mutex);
     const auto cached = listings.find(dir);

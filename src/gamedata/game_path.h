@@ -56,7 +56,8 @@ void forget_game_file_listings();
 // While one exists on a thread, a name missing from a cached listing makes find_game_file read that
 // directory again at most once on that thread, however many missing names are asked for. A save of a
 // level asks for a backup name that does not exist yet for every file it writes, and each miss would
-// otherwise read a directory of thousands of entries again. Scopes nest; the outermost one counts.
+// otherwise read a directory of thousands of entries again. The working directory, which relative
+// paths are looked up from, is also asked for once per scope. Scopes nest; the outermost one counts.
 class game_file_lookup_scope
 {
 public:

@@ -25,11 +25,19 @@ void note_failed(const std::string& path)
     if (std::find(current.failed.begin(), current.failed.end(), path) == current.failed.end())
         current.failed.push_back(path);
 }
-// One text for one file on disk: a link and the file it leads to are one file.
+// One key for one file on disk: its device and inode, so that a link and the file it leads to, or
+// two names of one file, are one file. A file that does not exist yet is keyed by its path text,
+// which cannot begin with a NUL as the other keys do.
 std::string file_key(const std::string& on_disk)
 {
-    std::string key = platform::real_path(on_disk);
-    return key.empty() ? on_disk : key;
+    platform::file_identity id;
+    if (!platform::identify_file(on_disk, id))
+        return on_disk;
+    std::string key(1, '\0');
+    key += std::to_string(id.device);
+    key += ':';
+    key += std::to_string(id.inode);
+    return key;
 }
 }  // namespace
 
@@ -54,10 +62,20 @@ bool save_session::first_reach(const std::string& path)
     // A refused path names no file on disk; its save fails (and says so) on its own.
     if (game_path_climbs_out(path))
         return true;
-    const std::string target = game_file_target(path);
-    if (target.empty())
+    const std::string& found = target(path);
+    if (found.empty())
         return true;
-    return current.reached.emplace(file_key(target), path).second;
+    return current.reached.emplace(file_key(found), path).second;
+}
+
+const std::string& save_session::target(const std::string& path)
+{
+    if (!m_target_known)
+    {
+        m_target = game_file_target(path);
+        m_target_known = true;
+    }
+    return m_target;
 }
 
 bool save_session::finish(bool own_file_saved, const std::string& path)

@@ -31,6 +31,10 @@ public:
     // it, does not call finish, and gives true.
     [[nodiscard]] bool first_reach(const std::string& path);
 
+    // game_file_target of the path this save was given (the one first_reach was asked about),
+    // worked out once per save: the backup step and the write both go to it. Empty when refused.
+    [[nodiscard]] const std::string& target(const std::string& path);
+
     // Records the outcome of this save's own file and gives this save's result: true only when its
     // file and every file saved under it since the session was joined were saved. The outermost save
     // puts the chain's files in place, then logs how many files of the chain were not saved, when
@@ -40,6 +44,8 @@ public:
 private:
     game_file_lookup_scope m_lookup;
     bool m_outermost = false;
+    bool m_target_known = false;
+    std::string m_target;
     std::size_t m_failed_before = 0;  // failures of the session when this save joined it
     std::unique_ptr<replacement_batch> m_batch;  // the outermost save's
 };

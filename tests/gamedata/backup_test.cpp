@@ -4,9 +4,11 @@
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/game_path.h"
+#include "gamedata/save_session.h"
 #include "writer/game_file_writer.h"
 #include "support/log_capture.h"
 #include "support/game_data_fixture.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -374,6 +376,48 @@ TEST_F(BackupTest, LevelSaveFailsWhenAnyFileOfTheChainIsNotSaved)
 
 // The level places the crate and the barrel, and the barrel's own instance file places the crate
 // again: the chain reaches the crate twice, and through a link a third time.
+// However a save names a file it has already reached in the chain (through a link, a hard link, a
+// linked directory, another letter case, a relative path), it is the same file and is not saved
+// again; any other file, existing or not yet, is reached for the first time.
+TEST_F(BackupTest, AChainReachesOneFileOnceUnderEveryName)
+{
+    put("Data/Actors/Crate.Atr", crate_file(1));
+    put("Data/Actors/Barrel.atr", crate_file(1));
+    fs::create_symlink("Crate.Atr", root() / "Data" / "Actors" / "Alias.atr");
+    fs::create_directory_symlink("Actors", root() / "Data" / "Linked");
+    fs::create_hard_link(root() / "Data" / "Actors" / "Crate.Atr", root() / "Data" / "Actors" / "Hard.atr");
+    const support::scoped_cwd in_game_data(root());
+    const std::string crate = crate_key();
+
+    struct reach_case
+    {
+        const char* what;
+        std::string path;
+        bool same_file;
+    };
+    const std::vector<reach_case> cases = {
+        {"its own real path", real("Data/Actors/Crate.Atr"), true},
+        {"another letter case", real("Data") + "/ACTORS/crate.ATR", true},
+        {"a link to it", resolve_game_path("Y:\\Data\\Actors\\Alias.atr"), true},
+        {"a link to its directory", resolve_game_path("Y:\\Data\\Linked\\Crate.atr"), true},
+        {"a hard link to it", resolve_game_path("Y:\\Data\\Actors\\Hard.atr"), true},
+        {"relative to the working directory", "data/actors/crate.atr", true},
+        {"another file", resolve_game_path("Y:\\Data\\Actors\\Barrel.atr"), false},
+        {"a file not there yet", resolve_game_path("Y:\\Data\\Actors\\New.atr"), false},
+    };
+    for (const reach_case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        save_session outer;
+        ASSERT_TRUE(outer.first_reach(crate));
+        {
+            save_session nested;
+            EXPECT_EQ(nested.first_reach(c.path), !c.same_file);
+        }
+        EXPECT_TRUE(outer.finish(true, crate));
+    }
+}
+
 TEST_F(BackupTest, ASaveWritesEachFileOncePerChain)
 {
     const auto actor = [](const std::string& game_path, const std::vector<bytes>& children) {

@@ -36,7 +36,8 @@ void start_writeback(int fd)
 }  // namespace
 
 int write_temporary_file(const std::string& target, const std::uint8_t* data, std::size_t size, bool sync_now,
-                         std::string& out_temp, bool& out_target_existed, bool& out_opened)
+                         std::string& out_temp, bool& out_target_existed, bool& out_opened,
+                         const target_status* known)
 {
     out_temp = target + ".zvtmp-XXXXXX";
     out_target_existed = false;
@@ -47,17 +48,27 @@ int write_temporary_file(const std::string& target, const std::uint8_t* data, st
     out_opened = true;
 
     // Permissions are kept where the file system lets us; the content is what must not be lost.
-    struct stat st;
-    out_target_existed = stat(target.c_str(), &st) == 0;
-    if (out_target_existed && S_ISDIR(st.st_mode))
+    target_status status;
+    if (known != nullptr && known->known)
+        status = *known;
+    else
+    {
+        struct stat st;
+        status.known = true;
+        status.exists = stat(target.c_str(), &st) == 0;
+        status.directory = status.exists && S_ISDIR(st.st_mode);
+        status.mode = status.exists ? static_cast<unsigned>(st.st_mode & 07777) : 0;
+    }
+    out_target_existed = status.exists;
+    if (status.directory)
     {
         // Nothing can be renamed over a directory; said now rather than after the whole chain.
         ::close(fd);
         std::remove(out_temp.c_str());
         return EISDIR;
     }
-    if (out_target_existed)
-        (void)fchmod(fd, st.st_mode & 07777);
+    if (status.exists)
+        (void)fchmod(fd, static_cast<mode_t>(status.mode));
     else
         (void)fchmod(fd, 0666 & ~process_umask);
 
@@ -131,16 +142,37 @@ int sync_directory(const std::string& dir)
     return error;
 }
 
-bool resolve_link(const std::string& path, std::string& out_path)
+bool resolve_link(const std::string& path, std::string& out_path, target_status* out_status)
 {
     struct stat link_st;
-    if (lstat(path.c_str(), &link_st) != 0 || !S_ISLNK(link_st.st_mode))
+    const bool exists = lstat(path.c_str(), &link_st) == 0;
+    if (!exists || !S_ISLNK(link_st.st_mode))
     {
+        // What lstat saw of anything but a link is what stat would see.
+        if (out_status != nullptr)
+        {
+            out_status->known = true;
+            out_status->exists = exists;
+            out_status->directory = exists && S_ISDIR(link_st.st_mode);
+            out_status->mode = exists ? static_cast<unsigned>(link_st.st_mode & 07777) : 0;
+        }
         out_path = path;
         return true;
     }
+    if (out_status != nullptr)
+        *out_status = target_status{};
     out_path = real_path(path);
     return !out_path.empty();
+}
+
+bool identify_file(const std::string& path, file_identity& out)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    return true;
 }
 
 std::string real_path(const std::string& path)

@@ -19,6 +19,15 @@
 
 namespace platform
 {
+// What one status query found at a target, so that the next step need not ask again.
+struct target_status
+{
+    bool known = false;   // false: nothing was asked yet
+    bool exists = false;
+    bool directory = false;
+    unsigned mode = 0;    // the permission bits, when it exists
+};
+
 // Writes `size` bytes to a new, uniquely named file beside `target` (its name plus a temporary
 // suffix), named in out_temp, and closes it. The new file takes the target's permission bits when
 // the target exists, else those a new file gets. With `sync_now` it is on the disk before this
@@ -26,8 +35,11 @@ namespace platform
 // place. out_target_existed tells whether anything stood at `target`; out_opened whether the
 // temporary file could be created at all. 0, or the error of the first step that failed (a directory
 // at `target` gives EISDIR: nothing can be renamed over it); on failure nothing is left behind.
+// `known`, when given and known, is what stands at `target` (from resolve_link), which is then not
+// asked again.
 int write_temporary_file(const std::string& target, const std::uint8_t* data, std::size_t size, bool sync_now,
-                         std::string& out_temp, bool& out_target_existed, bool& out_opened);
+                         std::string& out_temp, bool& out_target_existed, bool& out_opened,
+                         const target_status* known = nullptr);
 
 // Waits until the content of the file at `path` is on the disk. 0 or the error.
 int sync_file(const std::string& path);
@@ -45,8 +57,18 @@ int sync_directory(const std::string& dir);
 
 // The file a symbolic link at `path` leads to, as an absolute path with every link resolved, in
 // out_path; out_path is `path` itself when it is no link. False when the link leads nowhere (dangling,
-// or a loop).
-[[nodiscard]] bool resolve_link(const std::string& path, std::string& out_path);
+// or a loop). When `path` is no link, out_status (if given) tells what stands there; for a link it is
+// left unknown.
+[[nodiscard]] bool resolve_link(const std::string& path, std::string& out_path, target_status* out_status = nullptr);
+
+// The device and inode of the file at `path`, links followed: two paths reach one file exactly when
+// these agree. False when nothing is there.
+struct file_identity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+[[nodiscard]] bool identify_file(const std::string& path, file_identity& out);
 
 // `path` absolute, with every link resolved; "" when it names nothing that exists.
 std::string real_path(const std::string& path);
