@@ -25,14 +25,22 @@ void note_failed(const std::string& path)
     if (std::find(current.failed.begin(), current.failed.end(), path) == current.failed.end())
         current.failed.push_back(path);
 }
-// One key for one file on disk: its device and inode, so that a link and the file it leads to, or
-// two names of one file, are one file. A file that does not exist yet is keyed by its path text,
-// which cannot begin with a NUL as the other keys do.
+// One key for one file on disk, as the definition cache tells files apart: a link and the file it
+// leads to, or names of other letter case, are one file, while hard-linked names stay apart (the
+// cache holds a definition for each, and each is saved). A file with one name is keyed by its device
+// and inode, which costs one stat where resolving its path costs one per component; a key of that
+// kind begins with a NUL, as no path does. A file with several names is keyed by its real path, and
+// a file that does not exist yet by its path text.
 std::string file_key(const std::string& on_disk)
 {
     platform::file_identity id;
     if (!platform::identify_file(on_disk, id))
         return on_disk;
+    if (id.links > 1)
+    {
+        const std::string real = platform::real_path(on_disk);
+        return real.empty() ? on_disk : real;
+    }
     std::string key(1, '\0');
     key += std::to_string(id.device);
     key += ':';

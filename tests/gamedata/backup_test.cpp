@@ -376,18 +376,18 @@ TEST_F(BackupTest, LevelSaveFailsWhenAnyFileOfTheChainIsNotSaved)
 
 // The level places the crate and the barrel, and the barrel's own instance file places the crate
 // again: the chain reaches the crate twice, and through a link a third time.
-// However a save names a file it has already reached in the chain (through a link, a hard link, a
-// linked directory, another letter case, a relative path), it is the same file and is not saved
-// again; any other file, existing or not yet, is reached for the first time.
+// However a save names a file it has already reached in the chain (through a link, a linked
+// directory, another letter case, a relative path), it is the same file and is not saved again; any
+// other file, existing or not yet, is reached for the first time. Hard-linked names are apart, as the
+// definition cache holds a definition for each: each is saved, and other names of either still meet.
 TEST_F(BackupTest, AChainReachesOneFileOnceUnderEveryName)
 {
     put("Data/Actors/Crate.Atr", crate_file(1));
     put("Data/Actors/Barrel.atr", crate_file(1));
     fs::create_symlink("Crate.Atr", root() / "Data" / "Actors" / "Alias.atr");
     fs::create_directory_symlink("Actors", root() / "Data" / "Linked");
-    fs::create_hard_link(root() / "Data" / "Actors" / "Crate.Atr", root() / "Data" / "Actors" / "Hard.atr");
+    fs::create_hard_link(root() / "Data" / "Actors" / "Barrel.atr", root() / "Data" / "Actors" / "Hard.atr");
     const support::scoped_cwd in_game_data(root());
-    const std::string crate = crate_key();
 
     struct reach_case
     {
@@ -400,22 +400,33 @@ TEST_F(BackupTest, AChainReachesOneFileOnceUnderEveryName)
         {"another letter case", real("Data") + "/ACTORS/crate.ATR", true},
         {"a link to it", resolve_game_path("Y:\\Data\\Actors\\Alias.atr"), true},
         {"a link to its directory", resolve_game_path("Y:\\Data\\Linked\\Crate.atr"), true},
-        {"a hard link to it", resolve_game_path("Y:\\Data\\Actors\\Hard.atr"), true},
         {"relative to the working directory", "data/actors/crate.atr", true},
         {"another file", resolve_game_path("Y:\\Data\\Actors\\Barrel.atr"), false},
         {"a file not there yet", resolve_game_path("Y:\\Data\\Actors\\New.atr"), false},
     };
+    const auto reached_again = [](const std::string& first, const std::string& then) {
+        save_session outer;
+        EXPECT_TRUE(outer.first_reach(first));
+        bool again = false;
+        {
+            save_session nested;
+            again = !nested.first_reach(then);
+        }
+        EXPECT_TRUE(outer.finish(true, first));
+        return again;
+    };
     for (const reach_case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        save_session outer;
-        ASSERT_TRUE(outer.first_reach(crate));
-        {
-            save_session nested;
-            EXPECT_EQ(nested.first_reach(c.path), !c.same_file);
-        }
-        EXPECT_TRUE(outer.finish(true, crate));
+        EXPECT_EQ(reached_again(crate_key(), c.path), c.same_file);
     }
+
+    const std::string barrel = resolve_game_path("Y:\\Data\\Actors\\Barrel.atr");
+    const std::string hard = resolve_game_path("Y:\\Data\\Actors\\Hard.atr");
+    EXPECT_FALSE(reached_again(barrel, hard)) << "a hard-linked name is a file of its own";
+    EXPECT_FALSE(reached_again(hard, barrel));
+    EXPECT_TRUE(reached_again(barrel, real("Data") + "/ACTORS/barrel.ATR"));
+    EXPECT_TRUE(reached_again(hard, resolve_game_path("Y:\\Data\\Linked\\HARD.atr")));
 }
 
 TEST_F(BackupTest, ASaveWritesEachFileOncePerChain)

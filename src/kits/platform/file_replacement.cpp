@@ -172,6 +172,7 @@ bool identify_file(const std::string& path, file_identity& out)
         return false;
     out.device = static_cast<std::uint64_t>(st.st_dev);
     out.inode = static_cast<std::uint64_t>(st.st_ino);
+    out.links = static_cast<std::uint64_t>(st.st_nlink);
     return true;
 }
 

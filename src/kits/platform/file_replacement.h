@@ -67,6 +67,7 @@ struct file_identity
 {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t links = 0;  // how many names (hard links) the file has
 };
 [[nodiscard]] bool identify_file(const std::string& path, file_identity& out);
 
