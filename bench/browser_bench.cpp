@@ -65,13 +65,13 @@ editor& running_editor()
         out.app->frame();
         out.app->catalogue->wait_for_task();
         out.app->frame();
-        const auto found = out.browser->categories.find(full_category);
-        if (found == out.browser->categories.end() || found->second.size() != 70)
+        const auto found = out.browser->lists.categories.find(full_category);
+        if (found == out.browser->lists.categories.end() || found->second.size() != 70)
             fail("the category of 70 actors is missing");
         for (const zveditor::actor_item& item : found->second)
             if (!item.renderable)
                 fail("an actor of the category has no mesh");
-        std::vector<zveditor::actor_item>& large = out.browser->categories[large_category];
+        std::vector<zveditor::actor_item>& large = out.browser->lists.categories[large_category];
         for (std::size_t i = 0; i < large_count; ++i)
         {
             zveditor::actor_item item;

@@ -1,13 +1,10 @@
 #include "ui/bottom_panel.h"
 
-#include "gamedata/actor_cache_file.h"
 #include "core/actor_categories.h"
 #include "app/application.h"
 #include "core/catalogue.h"
 #include "app/window.h"
 #include "gamedata/actor_definition.h"
-#include "gamedata/actor_definition_cache.h"
-#include "gamedata/byte_stream.h"
 #include "log/log.h"
 #include "render/framebuffer.h"
 #include "render/preview_camera.h"
@@ -57,7 +54,7 @@ bottom_panel::bottom_panel()
 
 bottom_panel::~bottom_panel()
 {
-    delete_items();
+    lists.clear();
     delete preview_framebuffer;
     preview_framebuffer = nullptr;
     for (texture*& tile : preview_textures)
@@ -101,7 +98,7 @@ void bottom_panel::on_event(event& e)
     else if (e.name == event_names::backup_restore_completed)
     {
         // The restored files may differ from the definitions the previews were built from.
-        drop_previews();
+        lists.drop_previews();
     }
     else if (e.name == event_names::input)
     {
@@ -122,75 +119,11 @@ void bottom_panel::end_import()
     }
 }
 
-void bottom_panel::drop_previews()
-{
-    for (auto& category : categories)
-    {
-        for (actor_item& item : category.second)
-            item.preview.reset();
-    }
-}
-
-void bottom_panel::delete_items()
-{
-    categories.clear();
-    category_names.clear();
-}
-
 void bottom_panel::load_actor_cache()
 {
     // A new list may no longer hold the actor being imported: its import ends with the old list.
     end_import();
-    delete_items();
-
-    const std::string path = owner->config.editor_data_path + "/actor_cache.bin";
-    // Asked once per missing or refused file: a build that cannot write the file (the task says so
-    // in the log) would otherwise be followed by the next, endlessly.
-    const auto request_rebuild = [this] {
-        if (!m_rebuild_requested)
-        {
-            m_rebuild_requested = true;
-            send_event(owner, event_names::update_actor_cache);
-        }
-    };
-    bool opened = false;
-    const std::unique_ptr<byte_stream> stream = byte_stream::from_file(path, &opened);
-    if (!opened)
-    {
-        request_rebuild();
-        return;
-    }
-    if (!stream)
-    {
-        log_message("WARNING: Failed to read actor cache file %s\n", path.c_str());
-        return;
-    }
-
-    // A file the writer cannot have written is refused whole (the decoder has logged why) and built
-    // anew, as a missing one is.
-    std::vector<actor_cache_category> decoded;
-    if (!decode_actor_cache(stream->bytes.data(), stream->file_size(), path, decoded))
-    {
-        request_rebuild();
-        return;
-    }
-    m_rebuild_requested = false;
-    for (actor_cache_category& category : decoded)
-    {
-        // A name that occurs again replaces the list read for it before and is listed again.
-        std::vector<actor_item>& items = categories[category.name];
-        items.clear();
-        items.reserve(category.items.size());
-        for (actor_cache_item& record : category.items)
-        {
-            actor_item item;
-            item.path = std::move(record.path);
-            item.renderable = record.renderable;
-            items.push_back(std::move(item));
-        }
-        category_names.push_back(std::move(category.name));
-    }
-    sort_category_names(category_names);
+    lists.load(owner->config.editor_data_path + "/actor_cache.bin", owner);
 }
 
 void bottom_panel::draw()
@@ -216,29 +149,16 @@ void bottom_panel::draw()
 
 void bottom_panel::build_previews()
 {
-    const auto shown = categories.find(current_category);
-    if (shown == categories.end())
-        return;
-    for (actor_item& item : shown->second)
-    {
-        // An actor that failed to load is tried again only when the file is read again: every try
-        // reads its files and logs why it fails.
-        if (!item.renderable || item.preview || item.failed)
-            continue;
-        std::shared_ptr<actor_definition> definition = owner->catalogue->definitions().get(item.path, false);
-        if (definition == nullptr)
-        {
-            item.failed = true;
-            continue;
-        }
-        ::mesh* mesh = definition->mesh.get();
-        item.preview = std::make_shared<render_actor>(&owner->scene, mesh, nullptr, std::move(definition));
-    }
+    lists.build_previews(current_category, owner->catalogue->definitions(),
+                         [this](std::shared_ptr<actor_definition> definition) {
+                             ::mesh* mesh = definition->mesh.get();
+                             return std::make_shared<render_actor>(&owner->scene, mesh, nullptr, std::move(definition));
+                         });
 }
 
 void bottom_panel::draw_actor_browser()
 {
-    if (!categories.empty())
+    if (!lists.categories.empty())
         build_previews();
 
     if (dragged_actor != nullptr)
@@ -255,27 +175,13 @@ void bottom_panel::draw_actor_browser()
     ImGui::EndChild();
 
     ImGui::BeginChild("##categories", ImVec2(category_column_width, 0.0f), true, 0);
-    if (categories.empty())
-    {
-        ImGui::Text("Loading categories...");
-    }
-    else
-    {
-        for (const std::string& name : category_names)
-        {
-            const auto found = categories.find(name);
-            if (found == categories.end())
-                continue;
-            if (ImGui::Selectable(category_label(name, found->second.size()).c_str(), name == current_category))
-                current_category = name;
-        }
-    }
+    lists.draw_category_list(current_category);
     ImGui::EndChild();
 
     ImGui::SameLine(category_column_width + 1.0f);
     ImGui::BeginChild(tile_area_id(current_category).c_str(), ImVec2(0.0f, 0.0f), true,
                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysHorizontalScrollbar);
-    if (categories.empty())
+    if (lists.categories.empty())
     {
         ImGui::Text("Loading actors...");
     }
@@ -284,7 +190,7 @@ void bottom_panel::draw_actor_browser()
         const float tile = ImGui::GetWindowHeight() - scrollbar_room;
         preview_framebuffer->width = static_cast<int>(tile);
         preview_framebuffer->height = static_cast<int>(tile);
-        if (categories.count(current_category) == 0)
+        if (lists.categories.count(current_category) == 0)
             ImGui::Text("%s", no_actors_text);
         else
             draw_tiles(tile);
@@ -294,7 +200,7 @@ void bottom_panel::draw_actor_browser()
 
 void bottom_panel::draw_tiles(float tile)
 {
-    std::vector<actor_item>& items = categories[current_category];
+    std::vector<actor_item>& items = lists.categories[current_category];
     preview_shader->use();
     preview_renders = 0;
     const ImVec2 origin = ImGui::GetCursorPos();

@@ -16,12 +16,12 @@
 // (and with it the preview's definition) after the panel has dropped it, until the import ends.
 // Each preview shares its definition with the definition cache, so a cache that forgets its
 // definitions (a backup restore) frees none that a preview still shows. Main thread only.
+#include "ui/actor_browser.h"
 #include "ui/ui_panel.h"
 
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class framebuffer;
@@ -31,15 +31,6 @@ class texture;
 
 namespace zveditor
 {
-// One actor of the browser.
-struct actor_item
-{
-    std::string path;                       // the ATR path as actor_cache.bin stores it
-    bool renderable = false;                // its definition has a mesh
-    std::shared_ptr<render_actor> preview;  // built on first display; shared with an import started from it
-    bool failed = false;                    // no definition was found; not tried again until the file is read again
-};
-
 class bottom_panel : public ui_panel
 {
 public:
@@ -50,10 +41,8 @@ public:
     void on_attach() override;
     void draw() override;
 
-    // (Re)reads editor data path + "/actor_cache.bin". A file that cannot be opened, or that is
-    // refused (the editor cannot have written it), is asked for with "update_actor_cache", once: when
-    // the build that request started has completed and the file is still missing or refused (it
-    // could not be written; the task logged why), the browser does not ask again.
+    // (Re)reads editor data path + "/actor_cache.bin" into `lists`, asking the application for a build
+    // when it is missing or refused (actor_cache_lists::load).
     void load_actor_cache();
     void draw_actor_browser();
     void draw_log();
@@ -63,8 +52,7 @@ public:
     std::shared_ptr<render_actor> dragged_actor; // the preview of the import started last, until a left release
     std::string current_category;
     std::size_t shown_log_lines = 0;             // the log's running total when "Logs" last followed it
-    std::unordered_map<std::string, std::vector<actor_item>> categories;  // items owned
-    std::vector<std::string> category_names;     // sorted; a repeated name is listed twice
+    actor_cache_lists lists;                     // the categories and their items, owned
     std::vector<texture*> preview_textures;      // owned; element j is the picture of the j-th tile
     int preview_renders = 0;                     // previews rendered in the last frame that drew tiles
 
@@ -72,15 +60,9 @@ private:
     void request_geometry();
     // Ends an import of one of this panel's previews, in the application and here.
     void end_import();
-    void delete_items();
-    // Drops every preview, to be built again from the definitions as the files now are.
-    void drop_previews();
     void build_previews();
     void draw_tiles(float tile);
     // The preview seen by the orbiting camera, into the bound framebuffer.
     void draw_preview(render_actor& preview);
-
-    // "update_actor_cache" was sent for a missing file and no build has completed since.
-    bool m_rebuild_requested = false;
 };
 }  // namespace zveditor

@@ -10,6 +10,7 @@
 // another level) leaves it either the block's current bytes or, once the block is no longer found,
 // an empty range. Main thread only.
 #include "kits/memory_editor/hex_editor.h"
+#include "ui/level_bytes.h"
 #include "ui/ui_panel.h"
 
 #include <cstddef>
@@ -18,36 +19,12 @@
 #include <string>
 #include <vector>
 
-class actor_definition;
-class block;
-
 namespace zveditor
 {
 class application;
 
-// Where a block of the selected actor's data lives, as the sidebar reaches it.
-struct level_bytes_key
-{
-    enum class list
-    {
-        actor_data,        // the definition's block tree: the selected instance's, else the level's own
-        local_variables,   // the selected instance's local variables
-        global_variables,  // the selected instance's global variables
-    };
-    std::weak_ptr<actor_definition> level;  // the open level's definition when the block was chosen
-    std::int32_t actor = -1;                // the selected render object then (-1: none)
-    list in = list::actor_data;
-    std::vector<std::size_t> path;          // positions from the tree's root, or in the variable list, down
-    std::string name;                       // the block's name
-};
-
-// The key of the block of the selected actor's data whose payload is the `size` bytes at `data`;
-// false when no such block is there (or the range is empty).
-bool find_level_bytes(const application& app, const std::uint8_t* data, std::size_t size, level_bytes_key& out_key);
-
-// The block that `key` names now: null when the open level or the selection has changed since, or
-// the path no longer leads to a block of that name.
-block* resolve_level_bytes(const application& app, const level_bytes_key& key);
+// What the lookup reads of the application's open level and selection at this moment.
+level_bytes_source level_bytes_source_of(const application& app);
 
 struct byte_range
 {

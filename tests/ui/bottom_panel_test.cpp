@@ -1,6 +1,8 @@
 // The bottom panel in the editor's real window: the import browser's categories, tiles and import,
 // the reload of actor_cache.bin during a drag, the one rebuild request for a missing file, and the
-// "Logs" tab. What the panel draws is read back as pixels and as the GUI's own text capture.
+// "Logs" tab. What the panel draws is read back as pixels and as the GUI's own text capture. The
+// browser's lists on their own (reading the file, the rebuild request, which actors are tried) are
+// tried headless in actor_browser_test.cpp.
 #include "ui/editor_fixture.h"
 
 #include "core/actor_categories.h"
@@ -148,7 +150,7 @@ protected:
         app->catalogue->wait_for_task();
         frame();
         ASSERT_FALSE(app->cache_task.running);
-        ASSERT_FALSE(browser().categories.empty());
+        ASSERT_FALSE(browser().lists.categories.empty());
     }
 
     std::string cache_path() const { return editor_dir + "/actor_cache.bin"; }
@@ -247,7 +249,7 @@ TEST_F(BottomPanelTest, ListsTheCategoriesSortedWithTheirCounts)
     wait_for_cache();
     EXPECT_TRUE(fs::exists(cache_path()));
     frame();
-    const std::vector<std::string>& names = browser().category_names;
+    const std::vector<std::string>& names = browser().lists.category_names;
     ASSERT_GE(names.size(), 3u);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), compare_category_names));
     EXPECT_EQ(names[0], "Actor [page: 1]");
@@ -263,7 +265,7 @@ TEST_F(BottomPanelTest, ListsTheCategoriesSortedWithTheirCounts)
     EXPECT_NE(text.find("No actors in category"), std::string::npos);
 
     show_category(1, "Actor [page: 2]");
-    EXPECT_EQ(browser().categories["Actor [page: 2]"].size(), 2u);
+    EXPECT_EQ(browser().lists.categories["Actor [page: 2]"].size(), 2u);
 }
 
 TEST_F(BottomPanelTest, TilesShowATurningPictureOfTheActor)
@@ -271,7 +273,7 @@ TEST_F(BottomPanelTest, TilesShowATurningPictureOfTheActor)
     wait_for_cache();
     show_category(0, "Actor [page: 1]");
     frame();
-    std::vector<zveditor::actor_item>& items = browser().categories["Actor [page: 1]"];
+    std::vector<zveditor::actor_item>& items = browser().lists.categories["Actor [page: 1]"];
     ASSERT_FALSE(items.empty());
     ASSERT_TRUE(items[0].preview);
     ASSERT_FALSE(browser().preview_textures.empty());
@@ -311,7 +313,7 @@ TEST_F(BottomPanelTest, OnlyTilesInViewAreRenderedAndATileScrolledIntoViewShowsI
     wait_for_cache();
     show_category(0, "Actor [page: 1]");
     frame();
-    const std::vector<zveditor::actor_item>& items = browser().categories["Actor [page: 1]"];
+    const std::vector<zveditor::actor_item>& items = browser().lists.categories["Actor [page: 1]"];
     ASSERT_EQ(items.size(), 70u);
     // A tile in the middle of the row and the last one, both with a preview.
     std::size_t middle = 35;
@@ -385,7 +387,7 @@ TEST_F(BottomPanelTest, OnlyTilesInViewAreRenderedAndATileScrolledIntoViewShowsI
 TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
 {
     wait_for_cache();
-    const std::string real = browser().categories["Actor [page: 1]"].front().path;
+    const std::string real = browser().lists.categories["Actor [page: 1]"].front().path;
     support::log_capture log;
     use_cache_file(category_record("", 3,
                                    {{"data/actors/Missing/Gone.atr", true},
@@ -393,10 +395,10 @@ TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
                                     {real, true}}) +
                    category_record("Doors", 1, {{"NoSlash.atr", false}}));
     frame(2);
-    EXPECT_EQ(browser().category_names, (std::vector<std::string>{"", "Doors"}));
+    EXPECT_EQ(browser().lists.category_names, (std::vector<std::string>{"", "Doors"}));
 
     // "" is still the current category: the nameless one is shown.
-    std::vector<zveditor::actor_item>& items = browser().categories[""];
+    std::vector<zveditor::actor_item>& items = browser().lists.categories[""];
     ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(items[0].failed);
     EXPECT_FALSE(items[0].preview);
@@ -434,14 +436,14 @@ TEST_F(BottomPanelTest, AFileTheEditorCannotHaveWrittenIsBuiltAnew)
         wait_for_cache();
         support::log_capture log;
         use_cache_file(c.file);
-        EXPECT_TRUE(browser().categories.empty());
-        EXPECT_TRUE(browser().category_names.empty());
+        EXPECT_TRUE(browser().lists.categories.empty());
+        EXPECT_TRUE(browser().lists.category_names.empty());
         EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: Actor cache "), 1u);
         EXPECT_TRUE(app->cache_task.running);
         // The build writes the file anew and the browser lists the sample's actors again.
         wait_for_cache();
-        EXPECT_NE(browser().categories.count("Actor [page: 1]"), 0u);
-        EXPECT_EQ(browser().categories.count("Huge"), 0u);
+        EXPECT_NE(browser().lists.categories.count("Actor [page: 1]"), 0u);
+        EXPECT_EQ(browser().lists.categories.count("Huge"), 0u);
     }
 }
 
@@ -543,7 +545,7 @@ TEST_F(BottomPanelTest, AReloadDuringADragEndsTheImport)
     EXPECT_EQ(placed_instances(), before);
     // The previews come back as the category is shown again.
     frame();
-    EXPECT_TRUE(browser().categories["Actor [page: 1]"].front().preview);
+    EXPECT_TRUE(browser().lists.categories["Actor [page: 1]"].front().preview);
 }
 
 TEST_F(BottomPanelTest, AFileThatIsStillMissingAfterABuildIsNotAskedForAgain)
@@ -555,7 +557,7 @@ TEST_F(BottomPanelTest, AFileThatIsStillMissingAfterABuildIsNotAskedForAgain)
     // The build asked for at start-up has written the file and the browser has read it.
     app->catalogue->wait_for_task();
     frame();
-    ASSERT_FALSE(browser().categories.empty());
+    ASSERT_FALSE(browser().lists.categories.empty());
 
     // The user's "Update Actor Cache"; the file goes before the browser reads it: asked for once.
     zveditor::send_event(app, "update_actor_cache");
@@ -572,7 +574,7 @@ TEST_F(BottomPanelTest, AFileThatIsStillMissingAfterABuildIsNotAskedForAgain)
     frame(5);
     EXPECT_EQ(requests(), 2);
     EXPECT_FALSE(app->cache_task.running);
-    EXPECT_TRUE(browser().categories.empty());
+    EXPECT_TRUE(browser().lists.categories.empty());
     EXPECT_NE(drawn_text().find("Loading categories..."), std::string::npos);
 }
 
@@ -629,7 +631,7 @@ TEST_F(BottomPanelTest, TilesAndAnImportShownBeforeARestoreStillPlace)
     wait_for_cache();
     show_category(0, "Actor [page: 1]");
     frame();
-    ASSERT_TRUE(browser().categories["Actor [page: 1]"].front().preview);
+    ASSERT_TRUE(browser().lists.categories["Actor [page: 1]"].front().preview);
     // One import under way across the restore; the tiles stay shown through it.
     start_import(0);
     const ImVec2 target = view_centre();
@@ -661,23 +663,6 @@ TEST_F(BottomPanelTest, TilesAndAnImportShownBeforeARestoreStillPlace)
     EXPECT_EQ(placed.link->definition, app->catalogue->definitions().get(placed.link->definition->file_path, false));
 }
 
-TEST_F(BottomPanelTest, AnActorThatFailsToLoadIsTriedOncePerReadOfTheFile)
-{
-    wait_for_cache();
-    support::log_capture log;
-    const bytes file = category_record("", 1, {{"data/actors/Missing/Gone.atr", true}});
-    use_cache_file(file);
-    frame(5);
-    EXPECT_TRUE(browser().categories[""].front().failed);
-    EXPECT_EQ(support::lines_starting(log.messages(), "Failed to load an ATR file referenced by the level"), 1u);
-    EXPECT_EQ(support::lines_starting(log.messages(), "ATR: data/actors/Missing/Gone.atr"), 1u);
-    EXPECT_NE(drawn_text().find("Actor failed to load"), std::string::npos);
-
-    use_cache_file(file);  // the next read of the file tries it again, once
-    frame(5);
-    EXPECT_EQ(support::lines_starting(log.messages(), "Failed to load an ATR file referenced by the level"), 2u);
-}
-
 // The payload of the definition's ACTOR_CODE block when it holds two characters or more.
 byte_buffer* actor_code_bytes(actor_definition& definition)
 {
@@ -700,9 +685,9 @@ TEST_F(BottomPanelTest, AnImportOfAnActorTheLevelUsesIsThatActorsOneDefinition)
     std::size_t tile = 0;
     actor_instance* existing = nullptr;
     std::string category;
-    for (const std::string& name : browser().category_names)
+    for (const std::string& name : browser().lists.category_names)
     {
-        const std::vector<zveditor::actor_item>& items = browser().categories[name];
+        const std::vector<zveditor::actor_item>& items = browser().lists.categories[name];
         for (std::size_t j = 0; j < items.size() && existing == nullptr; ++j)
         {
             for (const std::unique_ptr<actor_instance>& instance : placed_file.instances)
@@ -721,8 +706,8 @@ TEST_F(BottomPanelTest, AnImportOfAnActorTheLevelUsesIsThatActorsOneDefinition)
             break;
     }
     ASSERT_NE(existing, nullptr) << "the sample level places no catalogued actor with an actor code";
-    const auto row = std::find(browser().category_names.begin(), browser().category_names.end(), category);
-    show_category(static_cast<int>(row - browser().category_names.begin()), category);
+    const auto row = std::find(browser().lists.category_names.begin(), browser().lists.category_names.end(), category);
+    show_category(static_cast<int>(row - browser().lists.category_names.begin()), category);
     frame();
     const std::string key = cache.key_of(existing->link->definition->file_path);
     const std::size_t before = placed_instances();

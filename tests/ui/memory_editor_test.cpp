@@ -1,6 +1,7 @@
 // The memory editor in the running editor: typing over a byte of an actor variable, and what it shows
 // after everything that frees, moves or replaces the open level's bytes. Under the sanitizer build a
-// range kept past such a change shows as a use after free when the panel draws again.
+// range kept past such a change shows as a use after free when the panel draws again. The lookup of
+// the bytes on its own is tried headless in level_bytes_test.cpp.
 #include "ui/panel_fixture.h"
 
 #include "gamedata/actor_definition.h"
