@@ -73,8 +73,10 @@ void byte_buffer::resize(std::size_t n, std::uint8_t value)
 {
     if (n > m_size)
     {
-        // Appending byte by byte doubles the capacity, as a vector does.
-        grow(std::max(n, 2 * static_cast<std::size_t>(m_capacity)), m_size);
+        // Within the capacity nothing moves; past it the capacity at least doubles, as a vector's
+        // does, so that growing a little at a time stays linear.
+        if (n > m_capacity)
+            grow(std::max(n, 2 * static_cast<std::size_t>(m_capacity)), m_size);
         std::memset(data() + m_size, value, n - m_size);
     }
     m_size = static_cast<std::uint32_t>(n);

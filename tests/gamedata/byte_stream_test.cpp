@@ -227,6 +227,37 @@ TEST(ByteStreamTest, ContentKeepsItsBytesOnBothSidesOfTheInPlaceLimit)
     }
 }
 
+// Growing by resize works as a vector's does: within the capacity the bytes stay where they are
+// (in place up to 16), and growing a little at a time keeps the capacity near the size.
+TEST(ByteStreamTest, ResizeGrowsOnlyPastTheCapacity)
+{
+    byte_buffer b;
+    const std::uint8_t* in_place = b.data();
+    for (std::size_t n = 1; n <= 16; ++n)
+    {
+        b.resize(n, static_cast<std::uint8_t>(n));
+        EXPECT_EQ(b.data(), in_place) << n;
+        EXPECT_FALSE(b.allocated()) << n;
+    }
+    for (std::size_t n = 17; n <= 200; ++n)
+    {
+        b.resize(n, static_cast<std::uint8_t>(n));
+        ASSERT_LE(b.capacity(), 2 * n) << n;
+    }
+    bytes expected;
+    for (std::size_t n = 1; n <= 200; ++n)
+        expected.push_back(static_cast<std::uint8_t>(n));
+    EXPECT_EQ(b, expected);
+
+    // Shrinking and growing again within the capacity moves nothing.
+    const std::uint8_t* heap = b.data();
+    b.resize(3);
+    b.resize(150, 0xEE);
+    EXPECT_EQ(b.data(), heap);
+    EXPECT_EQ(b[2], 3);
+    EXPECT_EQ(b[3], 0xEE);
+}
+
 TEST(ByteStreamTest, GetValuesAreLittleEndianAndNeedAllTheirBytes)
 {
     byte_stream s = make({0x34, 0x12, 0x00, 0x00, 0x80, 0x3F, 0xFE, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34});
