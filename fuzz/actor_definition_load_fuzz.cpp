@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::game_data().put("Data/Actors/Fuzz.ATR", data, size);
 
     actor_definition_cache cache;
-    actor_definition* d = cache.get(resolve_game_path("Y:\\Data\\Actors\\Fuzz.atr"), false);
+    const std::shared_ptr<actor_definition> d = cache.get(resolve_game_path("Y:\\Data\\Actors\\Fuzz.atr"), false);
     if (d == nullptr)
         return 0;
     if (!d->root || !d->root->payload || !d->file)

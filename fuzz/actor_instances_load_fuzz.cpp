@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -47,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         first->id = first->id == no_id ? 0 : first->id + 300;
         (void)duplicate_actor_instance(&file, first);
     }
-    if (actor_definition* crate = cache.get(resolve_game_path("Y:\\Data\\Actors\\Crate.atr"), false))
-        (void)create_actor_instance(&file, crate);
+    if (const std::shared_ptr<actor_definition> crate = cache.get(resolve_game_path("Y:\\Data\\Actors\\Crate.atr"), false))
+        (void)create_actor_instance(&file, crate.get());
     if (file.instances.size() > 1)
         delete_actor_instance(&file, file.instances[file.instances.size() / 2]->block_index);
 

@@ -10,6 +10,8 @@
 namespace
 {
 constexpr std::uint8_t end_byte = 0xFF;
+// The longest file a stream can hold with its end byte: the cursor is a signed 32-bit value.
+constexpr std::size_t largest_file = 0x7FFFFFFF - 1;
 }
 
 // ---- byte_buffer ----
@@ -53,6 +55,9 @@ void byte_buffer::grow(std::size_t n, std::size_t keep)
 {
     if (n <= m_capacity)
         return;
+    // More than the 32-bit size can count fails as an allocation does, not with a capacity cut short.
+    if (n > UINT32_MAX)
+        std::abort();
     auto* fresh = static_cast<std::uint8_t*>(std::malloc(n));
     if (fresh == nullptr)
         std::abort();  // as a vector would fail; nothing can go on without the bytes
@@ -73,8 +78,10 @@ void byte_buffer::resize(std::size_t n, std::uint8_t value)
 {
     if (n > m_size)
     {
-        // Appending byte by byte doubles the capacity, as a vector does.
-        grow(std::max(n, 2 * static_cast<std::size_t>(m_capacity)), m_size);
+        // Within the capacity nothing moves; past it the capacity at least doubles, as a vector's
+        // does, so that growing a little at a time stays linear.
+        if (n > m_capacity)
+            grow(std::max(n, 2 * static_cast<std::size_t>(m_capacity)), m_size);
         std::memset(data() + m_size, value, n - m_size);
     }
     m_size = static_cast<std::uint32_t>(n);
@@ -297,7 +304,7 @@ std::unique_ptr<byte_stream> with_end_byte(const std::vector<std::uint8_t>& byte
 std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
 {
     std::vector<std::uint8_t> bytes;
-    if (!platform::read_rest_of_file(file, bytes))
+    if (!platform::read_rest_of_file(file, bytes, largest_file))
         return nullptr;
     return with_end_byte(bytes);
 }
@@ -305,7 +312,7 @@ std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
 std::unique_ptr<byte_stream> byte_stream::from_file(const std::string& path, bool* out_opened)
 {
     std::vector<std::uint8_t> bytes;
-    if (!platform::read_whole_file(path, bytes, out_opened))
+    if (!platform::read_whole_file(path, bytes, out_opened, largest_file))
         return nullptr;
     return with_end_byte(bytes);
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 using support::bytes;
 
@@ -227,6 +228,37 @@ TEST(ByteStreamTest, ContentKeepsItsBytesOnBothSidesOfTheInPlaceLimit)
     }
 }
 
+// Growing by resize works as a vector's does: within the capacity the bytes stay where they are
+// (in place up to 16), and growing a little at a time keeps the capacity near the size.
+TEST(ByteStreamTest, ResizeGrowsOnlyPastTheCapacity)
+{
+    byte_buffer b;
+    const std::uint8_t* in_place = b.data();
+    for (std::size_t n = 1; n <= 16; ++n)
+    {
+        b.resize(n, static_cast<std::uint8_t>(n));
+        EXPECT_EQ(b.data(), in_place) << n;
+        EXPECT_FALSE(b.allocated()) << n;
+    }
+    for (std::size_t n = 17; n <= 200; ++n)
+    {
+        b.resize(n, static_cast<std::uint8_t>(n));
+        ASSERT_LE(b.capacity(), 2 * n) << n;
+    }
+    bytes expected;
+    for (std::size_t n = 1; n <= 200; ++n)
+        expected.push_back(static_cast<std::uint8_t>(n));
+    EXPECT_EQ(b, expected);
+
+    // Shrinking and growing again within the capacity moves nothing.
+    const std::uint8_t* heap = b.data();
+    b.resize(3);
+    b.resize(150, 0xEE);
+    EXPECT_EQ(b.data(), heap);
+    EXPECT_EQ(b[2], 3);
+    EXPECT_EQ(b[3], 0xEE);
+}
+
 TEST(ByteStreamTest, GetValuesAreLittleEndianAndNeedAllTheirBytes)
 {
     byte_stream s = make({0x34, 0x12, 0x00, 0x00, 0x80, 0x3F, 0xFE, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34});
@@ -293,4 +325,44 @@ TEST(ByteStreamTest, FileByPathTellsMissingFromUnreadable)
     EXPECT_EQ(byte_stream::from_file(dir.str(), &opened), nullptr);
     EXPECT_TRUE(opened);
     EXPECT_EQ(errno, EISDIR);
+}
+
+// A stream's cursor is a signed 32-bit value, so a file of 2^31 bytes or more (here a sparse one)
+// cannot become a stream: it is refused before it is read, rather than taken in part or cut short.
+TEST(ByteStreamTest, FilesTooLongForAStreamAreRefused)
+{
+    const support::temp_dir dir;
+    const std::string file = dir.str() + "/huge.atr";
+    for (const off_t length : {off_t{0x7FFFFFFF}, off_t{0x100000010}})
+    {
+        SCOPED_TRACE(length);
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), length), 0);
+        std::fclose(f);
+
+        bool opened = false;
+        errno = 0;
+        EXPECT_EQ(byte_stream::from_file(file, &opened), nullptr);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(errno, EFBIG);
+
+        f = std::fopen(file.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(byte_stream::from_file(f), nullptr);
+        std::fclose(f);
+    }
+}
+
+// A buffer counts its bytes in 32 bits; asked for more room than that can count it fails as an
+// allocation does, never with a capacity cut down to what fits.
+TEST(ByteStreamDeathTest, RoomBeyondThirtyTwoBitsFailsLikeAnAllocation)
+{
+    EXPECT_DEATH(
+        {
+            byte_buffer b;
+            b.reserve((std::size_t{1} << 32) + 8);
+            std::fprintf(stderr, "capacity %zu\n", b.capacity());
+        },
+        "");
 }

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -133,3 +135,37 @@ TEST(PlatformFilesTest, ExecutablePathIsTheRunningProgram)
     EXPECT_EQ(platform::executable_path(), fs::read_symlink("/proc/self/exe").string());
 }
 }  // namespace
+
+// A read with a limit takes a file of exactly that many bytes and refuses one byte more, whether the
+// size is known beforehand (a file) or only found by reading (a pipe).
+TEST(PlatformFilesTest, ReadingStopsAtTheLimit)
+{
+    const support::temp_dir dir;
+    const std::string path = dir.str() + "/ten.bin";
+    std::ofstream(path, std::ios::binary) << "0123456789";
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(platform::read_whole_file(path, bytes, nullptr, 10));
+    EXPECT_EQ(bytes.size(), 10u);
+    bool opened = false;
+    errno = 0;
+    EXPECT_FALSE(platform::read_whole_file(path, bytes, &opened, 9));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(errno, EFBIG);
+
+    for (const std::size_t limit : {std::size_t{10}, std::size_t{9}})
+    {
+        SCOPED_TRACE(limit);
+        std::FILE* pipe = ::popen("printf 0123456789", "r");
+        ASSERT_NE(pipe, nullptr);
+        errno = 0;
+        const bool read = platform::read_rest_of_file(pipe, bytes, limit);
+        const int error = errno;
+        ::pclose(pipe);
+        EXPECT_EQ(read, limit == 10);
+        EXPECT_EQ(bytes.size(), limit == 10 ? 10u : 0u);
+        if (!read)
+        {
+            EXPECT_EQ(error, EFBIG);
+        }
+    }
+}

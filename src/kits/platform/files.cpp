@@ -71,18 +71,33 @@ bool list_directory(const std::string& path, std::vector<directory_item>& out_it
     return true;
 }
 
-bool read_rest_of_file(std::FILE* file, std::vector<std::uint8_t>& out_bytes)
+bool read_rest_of_file(std::FILE* file, std::vector<std::uint8_t>& out_bytes, std::size_t largest)
 {
     out_bytes.clear();
     // The whole file in one allocation when its size is known; the reading below still decides.
     struct stat st;
     const long at = std::ftell(file);
     if (at >= 0 && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= at)
-        out_bytes.reserve(static_cast<std::size_t>(st.st_size - at) + 1);
+    {
+        const auto rest = static_cast<std::uint64_t>(st.st_size - at);
+        if (rest > largest)
+        {
+            errno = EFBIG;
+            return false;
+        }
+        out_bytes.reserve(static_cast<std::size_t>(rest) + 1);
+    }
     std::uint8_t chunk[64 * 1024];
     for (;;)
     {
         const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        if (got > largest - out_bytes.size())
+        {
+            // Grown since its size was asked, or of no known size (a pipe).
+            out_bytes.clear();
+            errno = EFBIG;
+            return false;
+        }
         out_bytes.insert(out_bytes.end(), chunk, chunk + got);
         if (got < sizeof chunk)
             break;  // end of file or a read error
@@ -93,7 +108,8 @@ bool read_rest_of_file(std::FILE* file, std::vector<std::uint8_t>& out_bytes)
     return true;
 }
 
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out_bytes, bool* out_opened)
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out_bytes, bool* out_opened,
+                     std::size_t largest)
 {
     out_bytes.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -101,7 +117,7 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out_byt
         *out_opened = f != nullptr;
     if (f == nullptr)
         return false;
-    const bool read = read_rest_of_file(f, out_bytes);
+    const bool read = read_rest_of_file(f, out_bytes, largest);
     // Closing may set errno; the caller asks it why the read broke off.
     const int error = errno;
     std::fclose(f);

@@ -12,6 +12,7 @@
 //
 // Linux form: fopen/fread (sized by fstat), opendir/readdir (the kind from d_type, else lstat), stat,
 // chdir/getcwd and /proc/self/exe. Failures that callers report come with the system's reason in out_error.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -49,14 +50,16 @@ item_kind kind_from_dirent(unsigned char d_type, const std::string& entry_path);
 // replaced), with room reserved for one byte more so that a caller can end it with a byte of its
 // own without moving it. False when the read breaks off (an I/O error, or a directory opened as a
 // file): bytes cut short would pass for a shorter file, and a copy written from them would lose the
-// rest.
-[[nodiscard]] bool read_rest_of_file(std::FILE* file, std::vector<std::uint8_t>& out_bytes);
+// rest. Also false, with errno EFBIG, when the rest holds more than `largest` bytes; a file whose
+// size says so is refused before any of it is read.
+[[nodiscard]] bool read_rest_of_file(std::FILE* file, std::vector<std::uint8_t>& out_bytes,
+                                     std::size_t largest = SIZE_MAX);
 
 // The whole file at `path` (taken as it stands), read as read_rest_of_file does; the one way the
 // editor reads a file whole. False when the file cannot be opened or the read breaks off:
 // `out_opened`, when given, tells the two apart, and errno holds the cause.
 [[nodiscard]] bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out_bytes,
-                                   bool* out_opened = nullptr);
+                                   bool* out_opened = nullptr, std::size_t largest = SIZE_MAX);
 
 // Whether anything exists at `path` (links followed).
 bool path_exists(const std::string& path);
