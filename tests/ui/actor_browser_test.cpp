@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+using support::actor_cache_category;
 using support::c_string;
 using support::leaf;
 
@@ -35,23 +36,6 @@ bytes operator+(bytes a, const bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// A category record as actor_cache.bin stores it.
-bytes category_record(const std::string& name, std::uint32_t count,
-                      const std::vector<std::pair<std::string, bool>>& items)
-{
-    bytes out(name.begin(), name.end());
-    out.push_back(0);
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(count >> shift));
-    for (const auto& [path, renderable] : items)
-    {
-        out.insert(out.end(), path.begin(), path.end());
-        out.push_back(0);
-        out.push_back(renderable ? 1 : 0);
-    }
-    return out;
 }
 
 // Stands in for the application: keeps the names of the events it is sent.
@@ -153,12 +137,12 @@ private:
 
 TEST_F(ActorBrowserTest, ListsTheCategoriesInNaturalOrderWithTheirCountsAndAClickChoosesOne)
 {
-    read_file(category_record("Actor [page: 10]", 1, {{"data/actors/a.atr", true}}) +
-              category_record("Doors", 3, {{"data/actors/d/One.atr", true}, {"data/actors/d/Two.atr", false},
-                                           {"data/actors/d/Three.atr", true}}) +
-              category_record("Actor [page: 2]", 1, {{"data/actors/b.atr", true}}) +
-              category_record("", 1, {{"data/actors/c.atr", false}}) +
-              category_record("actor [page: 1]", 2, {{"data/actors/e.atr", true}, {"data/actors/f.atr", true}}));
+    read_file(actor_cache_category("Actor [page: 10]", 1, {{"data/actors/a.atr", true}}) +
+              actor_cache_category("Doors", 3, {{"data/actors/d/One.atr", true}, {"data/actors/d/Two.atr", false},
+                                               {"data/actors/d/Three.atr", true}}) +
+              actor_cache_category("Actor [page: 2]", 1, {{"data/actors/b.atr", true}}) +
+              actor_cache_category("", 1, {{"data/actors/c.atr", false}}) +
+              actor_cache_category("actor [page: 1]", 2, {{"data/actors/e.atr", true}, {"data/actors/f.atr", true}}));
     EXPECT_TRUE(requests.names.empty());
     EXPECT_EQ(lists.category_names, (std::vector<std::string>{"", "actor [page: 1]", "Actor [page: 2]",
                                                               "Actor [page: 10]", "Doors"}));
@@ -189,7 +173,7 @@ TEST_F(ActorBrowserTest, ListsTheCategoriesInNaturalOrderWithTheirCountsAndAClic
 
     // Read again: the lists are replaced, the choice stays.
     current = "Doors";
-    read_file(category_record("Weapon", 1, {{"data/actors/w.atr", true}}));
+    read_file(actor_cache_category("Weapon", 1, {{"data/actors/w.atr", true}}));
     EXPECT_EQ(lists.category_names, std::vector<std::string>{"Weapon"});
     EXPECT_EQ(lists.categories.count("Doors"), 0u);
     EXPECT_EQ(current, "Doors");
@@ -206,8 +190,9 @@ TEST_F(ActorBrowserTest, ListsTheCategoriesInNaturalOrderWithTheirCountsAndAClic
 // is still missing or refused, no further build is asked for, until a file has been read.
 TEST_F(ActorBrowserTest, AMissingOrRefusedFileAsksForOneBuild)
 {
-    const bytes weapon = category_record("Weapon", 1, {{"data/actors/weapons/Sword.ATR", true}});
-    bytes cut = weapon + category_record("Huge", 0xFFFFFFFFu, {{"data/actors/a.atr", false}, {"data/actors/b.atr", true}});
+    const bytes weapon = actor_cache_category("Weapon", 1, {{"data/actors/weapons/Sword.ATR", true}});
+    bytes cut = weapon + actor_cache_category("Huge", 0xFFFFFFFFu,
+                                              {{"data/actors/a.atr", false}, {"data/actors/b.atr", true}});
     cut.pop_back();
     const struct
     {
@@ -218,7 +203,7 @@ TEST_F(ActorBrowserTest, AMissingOrRefusedFileAsksForOneBuild)
         {"no file", true, {}},
         {"16 MB of zero bytes", false, bytes(16u << 20, 0x00)},
         {"a count beyond the bytes, its last actor cut", false, cut},
-        {"a category without actors", false, weapon + category_record("Empty", 0, {})},
+        {"a category without actors", false, weapon + actor_cache_category("Empty", 0, {})},
     };
     for (const auto& c : cases)
     {
@@ -253,9 +238,9 @@ TEST_F(ActorBrowserTest, AMissingOrRefusedFileAsksForOneBuild)
 
 TEST_F(ActorBrowserTest, OnlyTheShownCategorysRenderableActorsAreTriedForAPreview)
 {
-    read_file(category_record("Props", 3, {{crate, true}, {"data/actors/Lights/OmniLight.Atr", false},
-                                           {"data/actors/Missing/Gone.atr", true}}) +
-              category_record("Other", 1, {{"data/actors/Other/Elsewhere.atr", true}}));
+    read_file(actor_cache_category("Props", 3, {{crate, true}, {"data/actors/Lights/OmniLight.Atr", false},
+                                               {"data/actors/Missing/Gone.atr", true}}) +
+              actor_cache_category("Other", 1, {{"data/actors/Other/Elsewhere.atr", true}}));
     actor_definition_cache definitions;
     std::vector<std::shared_ptr<actor_definition>> made;
     const auto factory = [&made](std::shared_ptr<actor_definition> definition) {
@@ -288,7 +273,7 @@ TEST_F(ActorBrowserTest, AnActorThatFailsToLoadIsTriedOncePerReadOfTheFile)
     actor_definition_cache definitions;
     const auto factory = [](std::shared_ptr<actor_definition>) { return std::shared_ptr<render_actor>(); };
     support::log_capture log;
-    const bytes file = category_record("", 1, {{"data/actors/Missing/Gone.atr", true}});
+    const bytes file = actor_cache_category("", 1, {{"data/actors/Missing/Gone.atr", true}});
     read_file(file);
     for (int frame = 0; frame < 5; ++frame)
         lists.build_previews("", definitions, factory);

@@ -18,6 +18,7 @@
 #include "scene/level.h"
 #include "scene/render_actor.h"
 #include "support/log_capture.h"
+#include "writer/game_file_writer.h"
 #include "ui/bottom_panel.h"
 #include "ui/panels.h"
 
@@ -34,6 +35,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+using support::actor_cache_category;
 
 namespace
 {
@@ -65,23 +68,6 @@ bytes operator+(bytes a, const bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// A category record as actor_cache.bin stores it, written here byte by byte.
-bytes category_record(const std::string& name, std::uint32_t count,
-                      const std::vector<std::pair<std::string, bool>>& items)
-{
-    bytes out(name.begin(), name.end());
-    out.push_back(0);
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(count >> shift));
-    for (const auto& [path, renderable] : items)
-    {
-        out.insert(out.end(), path.begin(), path.end());
-        out.push_back(0);
-        out.push_back(renderable ? 1 : 0);
-    }
-    return out;
 }
 
 // A tile texture's RGBA bytes.
@@ -389,11 +375,11 @@ TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
     wait_for_cache();
     const std::string real = browser().lists.categories["Actor [page: 1]"].front().path;
     support::log_capture log;
-    use_cache_file(category_record("", 3,
-                                   {{"data/actors/Missing/Gone.atr", true},
-                                    {"data/actors/Lights/OmniLight.Atr", false},
-                                    {real, true}}) +
-                   category_record("Doors", 1, {{"NoSlash.atr", false}}));
+    use_cache_file(actor_cache_category("", 3,
+                                       {{"data/actors/Missing/Gone.atr", true},
+                                        {"data/actors/Lights/OmniLight.Atr", false},
+                                        {real, true}}) +
+                   actor_cache_category("Doors", 1, {{"NoSlash.atr", false}}));
     frame(2);
     EXPECT_EQ(browser().lists.category_names, (std::vector<std::string>{"", "Doors"}));
 
@@ -418,8 +404,9 @@ TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
 // and built anew, as a missing file is.
 TEST_F(BottomPanelTest, AFileTheEditorCannotHaveWrittenIsBuiltAnew)
 {
-    const bytes weapon = category_record("Weapon", 1, {{"data/actors/weapons/Sword.ATR", true}});
-    bytes cut = weapon + category_record("Huge", 0xFFFFFFFFu, {{"data/actors/a.atr", false}, {"data/actors/b.atr", true}});
+    const bytes weapon = actor_cache_category("Weapon", 1, {{"data/actors/weapons/Sword.ATR", true}});
+    bytes cut = weapon + actor_cache_category("Huge", 0xFFFFFFFFu,
+                                              {{"data/actors/a.atr", false}, {"data/actors/b.atr", true}});
     cut.pop_back();
     const struct
     {
@@ -428,7 +415,7 @@ TEST_F(BottomPanelTest, AFileTheEditorCannotHaveWrittenIsBuiltAnew)
     } cases[] = {
         {"16 MB of zero bytes", bytes(16u << 20, 0x00)},
         {"a count beyond the bytes, its last actor cut", cut},
-        {"a category without actors", weapon + category_record("Empty", 0, {})},
+        {"a category without actors", weapon + actor_cache_category("Empty", 0, {})},
     };
     for (const auto& c : cases)
     {

@@ -1,6 +1,7 @@
 #include "ui/editor_fixture.h"
 
 #include "app/window.h"
+#include "log/log.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"
 #include "render/matrix.h"
@@ -63,6 +64,9 @@ void editor_test::SetUp()
         << R"(", "res_x": 1200, "res_y": 900, "pos_x": 10, "pos_y": 10})";
     std::ofstream(program_dir + "/vars.json") << "{}";
 
+    // An editor's shutdown stops the log keeping messages, for good in a real run; a test after
+    // another in the same process starts from a log that keeps them, as a fresh program does.
+    get_logger()->restart_keeping();
     std::string program = "zveditor";
     char* argv[] = {program.data()};
     app = new zveditor::application(1, argv, program_dir + "/zveditor");

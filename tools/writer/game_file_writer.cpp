@@ -194,3 +194,15 @@ bytes placement(const std::string& atr_game_path, std::uint32_t id, const std::s
     return named_container("ACTOR", atr_game_path, children);
 }
 }  // namespace support
+
+namespace support
+{
+bytes actor_cache_category(const std::string& name, std::uint32_t count,
+                           const std::vector<std::pair<std::string, bool>>& items)
+{
+    bytes out = cat({c_string(name), u32le(count)});
+    for (const auto& [path, renderable] : items)
+        append(out, cat({c_string(path), bytes{static_cast<std::uint8_t>(renderable ? 1 : 0)}}));
+    return out;
+}
+}  // namespace support

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace support
@@ -73,4 +74,14 @@ bytes name_child(const std::string& name);
 // `more` (ACTOR_VARIABLES, PATHID, anything else).
 bytes placement(const std::string& atr_game_path, std::uint32_t id, const std::string& name,
                 float x = 0, float y = 0, float z = 0, const std::vector<bytes>& more = {});
+}  // namespace support
+
+// ---- the actor cache file ----
+namespace support
+{
+// One category record of actor_cache.bin: the name and NUL, the count as 32 bits little-endian (it
+// may differ from the items given, to write files the editor must refuse), then for each item its
+// path, NUL and a renderable byte.
+bytes actor_cache_category(const std::string& name, std::uint32_t count,
+                           const std::vector<std::pair<std::string, bool>>& items);
 }  // namespace support
