@@ -286,35 +286,22 @@ std::uint32_t little_endian_at(const byte_buffer& bytes, std::size_t offset, std
     return little_endian_in(bytes.data(), bytes.size(), offset, width);
 }
 
-namespace
-{
-
-// A file's bytes as a stream's content, followed by the end byte.
-std::unique_ptr<byte_stream> with_end_byte(const std::vector<std::uint8_t>& bytes)
+std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
 {
     auto out = std::make_unique<byte_stream>();
-    out->bytes.reserve(bytes.size() + 1);
-    out->bytes.assign(bytes.data(), bytes.data() + bytes.size());
+    if (!platform::read_rest_of_file(file, out->bytes, largest_file))
+        return nullptr;
     out->bytes.push_back(end_byte);
     return out;
 }
 
-}  // namespace
-
-std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
-{
-    std::vector<std::uint8_t> bytes;
-    if (!platform::read_rest_of_file(file, bytes, largest_file))
-        return nullptr;
-    return with_end_byte(bytes);
-}
-
 std::unique_ptr<byte_stream> byte_stream::from_file(const std::string& path, bool* out_opened)
 {
-    std::vector<std::uint8_t> bytes;
-    if (!platform::read_whole_file(path, bytes, out_opened, largest_file))
+    auto out = std::make_unique<byte_stream>();
+    if (!platform::read_whole_file(path, out->bytes, out_opened, largest_file))
         return nullptr;
-    return with_end_byte(bytes);
+    out->bytes.push_back(end_byte);
+    return out;
 }
 
 // ---- decoding ----

@@ -71,58 +71,14 @@ bool list_directory(const std::string& path, std::vector<directory_item>& out_it
     return true;
 }
 
-bool read_rest_of_file(std::FILE* file, std::vector<std::uint8_t>& out_bytes, std::size_t largest)
+bool rest_of_file_size(std::FILE* file, std::uint64_t& out_rest)
 {
-    out_bytes.clear();
-    // The whole file in one allocation when its size is known; the reading below still decides.
     struct stat st;
     const long at = std::ftell(file);
-    if (at >= 0 && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= at)
-    {
-        const auto rest = static_cast<std::uint64_t>(st.st_size - at);
-        if (rest > largest)
-        {
-            errno = EFBIG;
-            return false;
-        }
-        out_bytes.reserve(static_cast<std::size_t>(rest) + 1);
-    }
-    std::uint8_t chunk[64 * 1024];
-    for (;;)
-    {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (got > largest - out_bytes.size())
-        {
-            // Grown since its size was asked, or of no known size (a pipe).
-            out_bytes.clear();
-            errno = EFBIG;
-            return false;
-        }
-        out_bytes.insert(out_bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk)
-            break;  // end of file or a read error
-    }
-    if (std::ferror(file) != 0)
+    if (at < 0 || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < at)
         return false;
-    out_bytes.reserve(out_bytes.size() + 1);
+    out_rest = static_cast<std::uint64_t>(st.st_size - at);
     return true;
-}
-
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out_bytes, bool* out_opened,
-                     std::size_t largest)
-{
-    out_bytes.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (out_opened != nullptr)
-        *out_opened = f != nullptr;
-    if (f == nullptr)
-        return false;
-    const bool read = read_rest_of_file(f, out_bytes, largest);
-    // Closing may set errno; the caller asks it why the read broke off.
-    const int error = errno;
-    std::fclose(f);
-    errno = error;
-    return read;
 }
 
 bool path_exists(const std::string& path)

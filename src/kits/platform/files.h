@@ -12,6 +12,7 @@
 //
 // Linux form: fopen/fread (sized by fstat), opendir/readdir (the kind from d_type, else lstat), stat,
 // chdir/getcwd and /proc/self/exe. Failures that callers report come with the system's reason in out_error.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -46,20 +47,74 @@ struct directory_item
 // listing above uses it.
 item_kind kind_from_dirent(unsigned char d_type, const std::string& entry_path);
 
+// How many bytes are left from an opened file's position to its end, when the file is a regular one
+// whose size can be asked; false for a pipe or a file of no known size.
+[[nodiscard]] bool rest_of_file_size(std::FILE* file, std::uint64_t& out_rest);
+
 // The rest of an opened binary file, from its position to its end, in out_bytes (what it held is
 // replaced), with room reserved for one byte more so that a caller can end it with a byte of its
 // own without moving it. False when the read breaks off (an I/O error, or a directory opened as a
 // file): bytes cut short would pass for a shorter file, and a copy written from them would lose the
 // rest. Also false, with errno EFBIG, when the rest holds more than `largest` bytes; a file whose
-// size says so is refused before any of it is read.
-[[nodiscard]] bool read_rest_of_file(std::FILE* file, std::vector<std::uint8_t>& out_bytes,
-                                     std::size_t largest = SIZE_MAX);
+// size says so is refused before any of it is read. `Bytes` is a contiguous byte container with
+// clear, reserve, size, end and insert(end, first, last), such as std::vector<std::uint8_t>, so that
+// each reader gets its bytes in its own container without a copy.
+template <typename Bytes>
+[[nodiscard]] bool read_rest_of_file(std::FILE* file, Bytes& out_bytes, std::size_t largest = SIZE_MAX)
+{
+    out_bytes.clear();
+    // The whole file in one allocation when its size is known; the reading below still decides.
+    std::uint64_t rest = 0;
+    if (rest_of_file_size(file, rest))
+    {
+        if (rest > largest)
+        {
+            errno = EFBIG;
+            return false;
+        }
+        out_bytes.reserve(static_cast<std::size_t>(rest) + 1);
+    }
+    std::uint8_t chunk[64 * 1024];
+    for (;;)
+    {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        if (got > largest - out_bytes.size())
+        {
+            // Grown since its size was asked, or of no known size (a pipe).
+            out_bytes.clear();
+            errno = EFBIG;
+            return false;
+        }
+        out_bytes.insert(out_bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk)
+            break;  // end of file or a read error
+    }
+    if (std::ferror(file) != 0)
+        return false;
+    out_bytes.reserve(out_bytes.size() + 1);
+    return true;
+}
 
 // The whole file at `path` (taken as it stands), read as read_rest_of_file does; the one way the
 // editor reads a file whole. False when the file cannot be opened or the read breaks off:
 // `out_opened`, when given, tells the two apart, and errno holds the cause.
-[[nodiscard]] bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out_bytes,
-                                   bool* out_opened = nullptr, std::size_t largest = SIZE_MAX);
+template <typename Bytes>
+[[nodiscard]] bool read_whole_file(const std::string& path, Bytes& out_bytes, bool* out_opened = nullptr,
+                                   std::size_t largest = SIZE_MAX)
+{
+    out_bytes.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (out_opened != nullptr)
+        *out_opened = f != nullptr;
+    if (f == nullptr)
+        return false;
+    const bool read = read_rest_of_file(f, out_bytes, largest);
+    // Closing may set errno; the caller asks it why the read broke off.
+    const int error = errno;
+    std::fclose(f);
+    errno = error;
+    return read;
+}
 
 // Whether anything exists at `path` (links followed).
 bool path_exists(const std::string& path);
