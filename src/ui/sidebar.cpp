@@ -175,19 +175,22 @@ selection_kind sidebar::selection() const
     return selected()->instance == nullptr ? selection_kind::level_geometry : selection_kind::instance;
 }
 
+value_context sidebar::values() const
+{
+    return {owner->display_types, *owner};
+}
+
 void sidebar::draw_local_variables()
 {
     actor_instance* instance = selection() == selection_kind::instance ? selected()->instance : nullptr;
-    draw_variable_section({owner->display_types, *owner}, local_section, selection(),
-                          instance ? instance->local_variables() : nullptr,
+    draw_variable_section(values(), local_section, selection(), instance ? instance->local_variables() : nullptr,
                           instance ? instance->local_variables() : nullptr, instance ? instance->name : "");
 }
 
 void sidebar::draw_global_variables()
 {
     actor_instance* instance = selection() == selection_kind::instance ? selected()->instance : nullptr;
-    draw_variable_section({owner->display_types, *owner}, global_section, selection(),
-                          instance ? instance->global_variables() : nullptr,
+    draw_variable_section(values(), global_section, selection(), instance ? instance->global_variables() : nullptr,
                           instance ? instance->local_variables() : nullptr, instance ? instance->name : "");
 }
 
@@ -214,8 +217,7 @@ void sidebar::draw_actor_data()
         return;
     }
     block* root = definition->root.get();
-    draw_block_tree({owner->display_types, *owner}, root,
-                    owner_name + "_" + (root == nullptr ? std::string() : root->name), owner_name);
+    draw_block_tree(values(), root, owner_name + "_" + (root == nullptr ? std::string() : root->name), owner_name);
 }
 
 void sidebar::draw_options()

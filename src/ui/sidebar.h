@@ -38,6 +38,8 @@ public:
 private:
     void request_layout();
     selection_kind selection() const;
+    // What the value editors of the variable sections and the block tree reach: the application.
+    value_context values() const;
     void draw_instance_fields();
     void draw_local_variables();
     void draw_global_variables();
