@@ -47,7 +47,7 @@ inline double load_floor_seconds(const std::filesystem::path& game_dir, const le
                                  scene_context& context)
 {
     std::set<const ::mesh*> distinct;
-    for (const render_actor* actor : open_level.actors)
+    for (const render_actor* actor : open_level.get_actors())
     {
         if (actor->mesh != nullptr)
             distinct.insert(actor->mesh);

@@ -4,6 +4,13 @@
 #include "gamedata/backup.h"
 #include "kits/debug_draw/debug_draw.h"
 #include "render/camera.h"
+#include "render/framebuffer.h"
+#include "render/shader.h"
+#include "render/texture.h"
+#include "scene/level.h"
+#include "scene/texture_cache.h"
+#include "core/catalogue.h"
+#include "app/window.h"
 #include "gamedata/game_path.h"
 #include "kits/platform/files.h"
 
@@ -90,18 +97,13 @@ application::application(int argc, char** argv, const std::string& executable)
     log_message("Working Directory: %s\n", read_back.c_str());
 
     // The aspect is the integer quotient of the requested size, as a float.
-    camera = new ::camera(90.0f, static_cast<float>(config.res_x / config.res_y), 1.0f, 1000.0f);
+    camera = std::make_unique<::camera>(90.0f, static_cast<float>(config.res_x / config.res_y), 1.0f, 1000.0f);
     scene.selected_ids = &selected_ids;
     scene.gizmo_operation = &gizmo_operation;
-    scene.camera = camera;
+    scene.camera = camera.get();
 }
 
-application::~application()
-{
-    // The camera is plain memory, unlike the GL objects that shutdown() releases.
-    delete camera;
-    camera = nullptr;
-}
+application::~application() = default;
 
 bool application::load_config()
 {

@@ -6,10 +6,10 @@
 // (before the window exists, while the working directory is the program's directory) and written by
 // write_config_files at shutdown (when the working directory is already the game data directory, so
 // the files are addressed through args[0]).
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "app/import_placement.h"
 #include "core/background_tasks.h"
-#include "core/events.h"
+#include "events/events.h"
 #include "core/frame_pacing.h"
 #include "core/game_test_run.h"
 #include "scene/scene_context.h"
@@ -130,27 +130,32 @@ public:
     // one of the open level's.
     render_actor* selected_actor() const;
 
+    // What the application owns, in the order it is made; members go in reverse order of declaration.
+    // The GL objects need the window's context: shutdown() releases them, in that reverse order, before
+    // the window.
+    std::unique_ptr<zveditor::window> window;
+    std::unique_ptr<::camera> camera;                  // made by the constructor
+    std::unique_ptr<::catalogue> catalogue;            // its destructor waits for a task that still runs
+    std::unique_ptr<::shader> shader;
+    std::vector<std::unique_ptr<texture>> scene_attachments;  // the scene framebuffer's colour textures
+    std::unique_ptr<framebuffer> scene_framebuffer;    // draws into scene_attachments
+    std::unique_ptr<texture> default_texture;
+    std::unique_ptr<::texture_cache> texture_cache;    // image path to texture, via get_texture
+    std::unique_ptr<::level> level;                    // the open level; none when no level is open
+
     std::array<float, 2> mouse_pos{};                // in the level view's image, origin bottom-left; (0, 0) outside
     std::array<float, 2> view_size{};                // the level view's image, pixels
     bool mouse_in_view = false;
-    ::texture_cache* texture_cache = nullptr;        // owned; image path to texture, via get_texture
-    zveditor::window* window = nullptr;              // owned
-    ::catalogue* catalogue = nullptr;                // owned
     std::vector<std::string> args;                   // the command line; only element 0 is used
     configuration config;                            // config.json: data directories, window at start-up
     bool culling = true;
     actor_ids selected_ids;                          // the selection: set by "actor_selection", the level's
                                                      // additions and removals; none when a level comes or goes
-    ::camera* camera = nullptr;                      // owned; deleted by the destructor
     bool redraw = true;
     bool gizmo_busy = false;
     gizmo_op gizmo_operation = gizmo_op::translate;  // set through set_gizmo_operation
     std::vector<ui_panel*> panels;                   // registration order; not owned
     std::string pending_level;                       // opened at the start of the next frame
-    ::level* level = nullptr;                        // owned
-    ::shader* shader = nullptr;                      // owned
-    texture* default_texture = nullptr;              // owned; deleted at shutdown, with the context
-    framebuffer* scene_framebuffer = nullptr;        // owned, with its colour textures
     task_status cache_task;                          // the actor-cache build, as the frame last polled it
     task_status restore_task;                        // the restore of the backups, likewise
     display_type_maps display_types;                 // vars.json

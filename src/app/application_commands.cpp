@@ -13,7 +13,7 @@ render_actor* application::selected_actor() const
 {
     if (level == nullptr || selected_ids.index < 0 || static_cast<std::size_t>(selected_ids.index) >= level->actors.size())
         return nullptr;
-    return level->actors[static_cast<std::size_t>(selected_ids.index)];
+    return level->actors[static_cast<std::size_t>(selected_ids.index)].get();
 }
 
 render_actor* application::duplicate_selected()
@@ -28,13 +28,13 @@ render_actor* application::duplicate_selected()
     send_event(this, event_names::actor_added);  // the level appends the copy's render object
     if (level == nullptr || level->actors.size() != objects + 1)
         return nullptr;
-    render_actor* copy = level->actors.back();
+    render_actor* copy = level->actors.back().get();
 
     // Every panel follows the selection from the original to the copy.
-    actor_selection_event deselect(level, original, nullptr, original_ids.index, original_ids.sub1, original_ids.sub2,
+    actor_selection_event deselect(level.get(), original, nullptr, original_ids.index, original_ids.sub1, original_ids.sub2,
                                    true);
     on_event(deselect);
-    actor_selection_event select(level, copy, nullptr, copy->index, -1, -1, false);
+    actor_selection_event select(level.get(), copy, nullptr, copy->index, -1, -1, false);
     on_event(select);
     return copy;
 }

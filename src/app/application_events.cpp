@@ -11,7 +11,7 @@
 #include "render/camera.h"
 #include "scene/level.h"
 #include "scene/render_actor.h"
-#include "ui/ui_panel.h"
+#include "panel/ui_panel.h"
 
 #include <memory>
 
@@ -111,7 +111,7 @@ void application::on_event(event& e)
     }
     else if (name == event_names::update_actor_cache)
     {
-        if (!cache_task.running && !restore_task.running && start_actor_cache_update(catalogue, config.editor_data_path))
+        if (!cache_task.running && !restore_task.running && start_actor_cache_update(catalogue.get(), config.editor_data_path))
         {
             cache_task.running = true;
             cache_task.progress = 0.0f;
@@ -119,7 +119,7 @@ void application::on_event(event& e)
     }
     else if (name == event_names::restore_backups)
     {
-        if (!cache_task.running && !restore_task.running && start_restore_backups(catalogue))
+        if (!cache_task.running && !restore_task.running && start_restore_backups(catalogue.get()))
         {
             restore_task.running = true;
             restore_task.progress = 0.0f;
@@ -153,10 +153,10 @@ void application::on_event(event& e)
 
 void application::place_import()
 {
-    render_actor* placed = placement.place_import(level);
+    render_actor* placed = placement.place_import(level.get());
     if (placed == nullptr)
         return;
-    actor_selection_event selection(level, placed, nullptr, placed->index, -1, -1, false);
+    actor_selection_event selection(level.get(), placed, nullptr, placed->index, -1, -1, false);
     on_event(selection);
 }
 }  // namespace zveditor

@@ -18,7 +18,7 @@
 #include "scene/render_actor.h"
 #include "scene/scene_pass.h"
 #include "scene/texture_cache.h"
-#include "ui/ui_panel.h"
+#include "panel/ui_panel.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -97,36 +97,37 @@ bool application::init()
     if (!load_config())
         return false;
 
-    window = new zveditor::window(this, config.res_x, config.res_y);
+    window = std::make_unique<zveditor::window>(this, config.res_x, config.res_y);
     if (!window->is_open())
     {
-        delete window;
-        window = nullptr;
+        window.reset();
         return false;
     }
     glfwSetWindowPos(window->handle, config.pos_x, config.pos_y);
 
     // From here on the game data directory is the working directory.
-    catalogue = new ::catalogue(config.game_data_path);
+    catalogue = std::make_unique<::catalogue>(config.game_data_path);
 
-    shader = new ::shader(config.editor_data_path);
+    shader = std::make_unique<::shader>(config.editor_data_path);
     shader->bind_attribute("position", 0);
     shader->bind_attribute("normal", 1);
     shader->bind_attribute("texc", 2);
     if (!shader->load("shaders/simple.vsh", "shaders/simple.fsh"))
     {
-        delete shader;
-        shader = nullptr;
+        shader.reset();
         return false;
     }
 
     const std::array<float, 2> size = window->get_size(true);
-    scene_framebuffer = new framebuffer(static_cast<int>(size[0] * 0.75f), static_cast<int>(size[1] * 0.7f), true);
+    scene_framebuffer = std::make_unique<framebuffer>(static_cast<int>(size[0] * 0.75f), static_cast<int>(size[1] * 0.7f), true);
     for (int i = 0; i < scene_attachment_count; ++i)
-        scene_framebuffer->attachments.push_back(new texture(static_cast<int>(size[0]), static_cast<int>(size[1]),
-                                                             GL_RGB, GL_UNSIGNED_BYTE, true, nullptr));
+    {
+        scene_attachments.push_back(std::make_unique<texture>(static_cast<int>(size[0]), static_cast<int>(size[1]),
+                                                              GL_RGB, GL_UNSIGNED_BYTE, true, nullptr));
+        scene_framebuffer->attachments.push_back(scene_attachments.back().get());
+    }
 
-    default_texture = new texture(2, 2, GL_RGBA, GL_UNSIGNED_BYTE, true, default_texture_pixels);
+    default_texture = std::make_unique<texture>(2, 2, GL_RGBA, GL_UNSIGNED_BYTE, true, default_texture_pixels);
     default_texture->bind();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -135,10 +136,10 @@ bool application::init()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    texture_cache = new ::texture_cache();
-    scene.camera = camera;
-    scene.textures = texture_cache;
-    scene.default_texture = default_texture;
+    texture_cache = std::make_unique<::texture_cache>();
+    scene.camera = camera.get();
+    scene.textures = texture_cache.get();
+    scene.default_texture = default_texture.get();
     scene.definitions = &catalogue->definitions();
     return true;
 }
@@ -159,17 +160,13 @@ void application::load_level(const std::string& path)
 {
     if (level != nullptr)
     {
-        delete level;
-        level = nullptr;
+        level.reset();
         send_event(this, event_names::level_unloaded);
     }
 
-    level = new ::level(&scene);
+    level = std::make_unique<::level>(&scene);
     if (!level->load(path))
-    {
-        delete level;
-        level = nullptr;
-    }
+        level.reset();
     send_event(this, event_names::level_loaded);
     redraw = true;
 }
@@ -270,8 +267,7 @@ void application::frame()
             reload_path = level->definition->file_path;
         if (level != nullptr)
         {
-            delete level;
-            level = nullptr;
+            level.reset();
             send_event(this, event_names::level_unloaded);
         }
         catalogue->definitions().clear();
@@ -323,10 +319,10 @@ void application::frame()
 void application::scene_pass()
 {
     scene_pass_input input;
-    input.scene_framebuffer = scene_framebuffer;
-    input.shader = shader;
-    input.camera = camera;
-    input.level = level;
+    input.scene_framebuffer = scene_framebuffer.get();
+    input.shader = shader.get();
+    input.camera = camera.get();
+    input.level = level.get();
     input.culling = culling;
     input.import_preview = placement.preview().get();
     input.mouse_in_view = mouse_in_view;
@@ -343,40 +339,22 @@ void application::shutdown()
 
     // An import still held keeps its preview's GPU meshes, which go while the context exists.
     placement.end();
-    delete level;
-    level = nullptr;
-
-    delete shader;
-    shader = nullptr;
-    delete catalogue;  // waits for a task that still runs
-    catalogue = nullptr;
-    scene.definitions = nullptr;
-
-    if (scene_framebuffer != nullptr)
-    {
-        for (texture* attachment : scene_framebuffer->attachments)
-            delete attachment;
-        scene_framebuffer->attachments.clear();
-    }
-    delete scene_framebuffer;
-    scene_framebuffer = nullptr;
-
-    // The textures are GL objects too: they go while the context still exists.
-    if (texture_cache != nullptr)
-        texture_cache->clear();
-    delete texture_cache;
-    texture_cache = nullptr;
+    level.reset();
+    texture_cache.reset();
+    default_texture.reset();
+    scene_framebuffer.reset();
+    scene_attachments.clear();
+    shader.reset();
+    catalogue.reset();
     scene.textures = nullptr;
-    delete default_texture;
-    default_texture = nullptr;
     scene.default_texture = nullptr;
+    scene.definitions = nullptr;
 
     if (window != nullptr)
     {
         const std::array<float, 2> size = window->get_size(false);
         const std::array<float, 2> position = window->get_position();
-        delete window;
-        window = nullptr;
+        window.reset();
         write_config_files(size[0], size[1], position[0], position[1]);
     }
 }

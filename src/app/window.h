@@ -14,7 +14,7 @@
 //
 // Per frame: poll_events(), new_frame(), the panels, end_frame(); between frames, while nothing
 // moves, wait_events(). Main thread only.
-#include "core/events.h"
+#include "events/events.h"
 
 #include <array>
 #include <cstdint>

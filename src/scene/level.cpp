@@ -25,23 +25,11 @@ level::level(scene_context* owner_context) : owner(owner_context)
 {
 }
 
-level::~level()
-{
-    for (render_actor*& actor : actors)
-    {
-        delete actor;
-        actor = nullptr;
-    }
-    actors.clear();
-    gpu_meshes.clear();
-}
-
 render_actor* level::append(const std::shared_ptr<actor_definition>& actor, actor_instance* instance)
 {
-    auto* object = new render_actor(owner, mesh_of(actor), instance, actor, &gpu_meshes);
-    object->index = static_cast<std::int32_t>(actors.size());
-    actors.push_back(object);
-    return object;
+    actors.push_back(std::make_unique<render_actor>(owner, mesh_of(actor), instance, actor, &gpu_meshes));
+    actors.back()->index = static_cast<std::int32_t>(actors.size() - 1);
+    return actors.back().get();
 }
 
 bool level::load(const std::string& path)
@@ -89,6 +77,15 @@ render_actor* level::add_actor()
     return object;
 }
 
+std::vector<render_actor*> level::get_actors() const
+{
+    std::vector<render_actor*> list;
+    list.reserve(actors.size());
+    for (const std::unique_ptr<render_actor>& actor : actors)
+        list.push_back(actor.get());
+    return list;
+}
+
 std::unique_ptr<render_actor> level::remove_actor(render_actor* actor)
 {
     if (actor == nullptr || actor->instance == nullptr)
@@ -97,7 +94,7 @@ std::unique_ptr<render_actor> level::remove_actor(render_actor* actor)
     }
     std::size_t position = actors.size();
     const std::int32_t k = actor->index;
-    if (k > 0 && static_cast<std::size_t>(k) < actors.size() && actors[static_cast<std::size_t>(k)] == actor)
+    if (k > 0 && static_cast<std::size_t>(k) < actors.size() && actors[static_cast<std::size_t>(k)].get() == actor)
     {
         position = static_cast<std::size_t>(k);
     }
@@ -105,7 +102,7 @@ std::unique_ptr<render_actor> level::remove_actor(render_actor* actor)
     {
         for (std::size_t i = 1; i < actors.size(); ++i)
         {
-            if (actors[i] == actor)
+            if (actors[i].get() == actor)
             {
                 position = i;
                 break;
@@ -116,6 +113,7 @@ std::unique_ptr<render_actor> level::remove_actor(render_actor* actor)
     {
         return nullptr;
     }
+    std::unique_ptr<render_actor> removed = std::move(actors[position]);
     actors.erase(actors.begin() + static_cast<std::ptrdiff_t>(position));
     if (owner->selected_ids != nullptr)
     {
@@ -125,5 +123,5 @@ std::unique_ptr<render_actor> level::remove_actor(render_actor* actor)
     {
         actors[i]->index = static_cast<std::int32_t>(i);
     }
-    return std::unique_ptr<render_actor>(actor);
+    return removed;
 }

@@ -24,7 +24,6 @@ class level
 {
 public:
     explicit level(scene_context* owner);
-    ~level();
     level(const level&) = delete;
     level& operator=(const level&) = delete;
 
@@ -46,12 +45,17 @@ public:
     // never removed).
     std::unique_ptr<render_actor> remove_actor(render_actor* actor);
 
+    // The render objects in order, as a list of their own: one that stays whole while the level's
+    // list changes under a caller that walks it.
+    std::vector<render_actor*> get_actors() const;
+
     scene_context* owner = nullptr;          // not owned
     std::shared_ptr<actor_definition> definition;  // shared with the cache; null until load succeeds
-    std::vector<render_actor*> actors;       // owned; position k has index k
     // The GPU meshes of every mesh the render objects draw, one set per mesh, shared by all objects
     // of that mesh; kept for the level's life, so that an actor added later finds its set built.
+    // Declared before the objects that draw them, so it goes after them.
     gpu_mesh_cache gpu_meshes;
+    std::vector<std::unique_ptr<render_actor>> actors;  // position k has index k
 
 private:
     render_actor* append(const std::shared_ptr<actor_definition>& actor, actor_instance* instance);

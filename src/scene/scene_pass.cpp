@@ -46,7 +46,7 @@ scene_pass_stats run_scene_pass(const scene_pass_input& input, std::array<float,
     if (input.level != nullptr)
     {
         // A copy: a draw must not see the list change under it.
-        const std::vector<render_actor*> actors = input.level->actors;
+        const std::vector<render_actor*> actors = input.level->get_actors();
         for (std::size_t i = 0; i < actors.size(); ++i)
         {
             if (i > 0 && input.culling && !box_in_frustum(planes, actors[i]->world_box))

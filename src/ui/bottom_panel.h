@@ -16,8 +16,8 @@
 // (and with it the preview's definition) after the panel has dropped it, until the import ends.
 // Each preview shares its definition with the definition cache, so a cache that forgets its
 // definitions (a backup restore) frees none that a preview still shows. Main thread only.
-#include "ui/actor_browser.h"
-#include "ui/ui_panel.h"
+#include "actor_browser/actor_browser.h"
+#include "panel/ui_panel.h"
 
 #include <cstddef>
 #include <memory>

@@ -2,7 +2,7 @@
 // The framebuffer viewer "Framebuffers", a debugging aid: colour attachments 0 (the picture) and 1
 // (the actor IDs) of the scene framebuffer, one above the other, at 0.35 of its size. Opens on
 // "prompt_framebuffer_view".
-#include "ui/ui_panel.h"
+#include "panel/ui_panel.h"
 
 namespace zveditor
 {

@@ -140,7 +140,7 @@ bool level_view::key_down(int key) const
 
 ::level* level_view::level() const
 {
-    return owner != nullptr ? owner->level : nullptr;
+    return owner != nullptr ? owner->level.get() : nullptr;
 }
 
 void level_view::on_input(const input_event& input)

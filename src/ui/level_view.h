@@ -8,7 +8,7 @@
 // Coordinates: `mouse`, `content_min` and `content_max` are window pixels (origin top-left), as the
 // cursor events give them; the pixel under the mouse is a scene-framebuffer pixel (origin
 // bottom-left), scaled from the picture to the framebuffer's size.
-#include "ui/ui_panel.h"
+#include "panel/ui_panel.h"
 
 #include <array>
 #include <cstdint>

@@ -22,7 +22,7 @@ render_actor* actor_at(const ::level* shown, std::int32_t index)
 {
     if (shown == nullptr || index < 0 || static_cast<std::size_t>(index) >= shown->actors.size())
         return nullptr;
-    return shown->actors[static_cast<std::size_t>(index)];
+    return shown->actors[static_cast<std::size_t>(index)].get();
 }
 
 

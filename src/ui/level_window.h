@@ -3,7 +3,7 @@
 // asks the application to load it (at the start of the next frame) and closes the chooser. Opens on
 // "prompt_load_level"; tells the application "disable_input" while open and "enable_input" when
 // closed.
-#include "ui/ui_panel.h"
+#include "panel/ui_panel.h"
 
 namespace zveditor
 {

@@ -3,7 +3,7 @@
 // Actor Cache, Restore Backup Files, Exit), View > Debug > Framebuffer, Help (Delete system 32). Each
 // item only sends its command's plain event to the application. Right of the menus: the frame time
 // and, while a background task runs, its progress bar with the percentage and status.
-#include "ui/ui_panel.h"
+#include "panel/ui_panel.h"
 
 namespace zveditor
 {

@@ -10,8 +10,8 @@
 // another level) leaves it either the block's current bytes or, once the block is no longer found,
 // an empty range. Main thread only.
 #include "kits/memory_editor/hex_editor.h"
-#include "ui/level_bytes.h"
-#include "ui/ui_panel.h"
+#include "value_views/level_bytes.h"
+#include "panel/ui_panel.h"
 
 #include <cstddef>
 #include <cstdint>

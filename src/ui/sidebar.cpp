@@ -7,8 +7,8 @@
 #include "gamedata/game_path.h"
 #include "scene/level.h"
 #include "scene/render_actor.h"
-#include "ui/block_tree.h"
-#include "ui/variable_lists.h"
+#include "value_views/block_tree.h"
+#include "value_views/variable_lists.h"
 
 #include <imgui.h>
 
@@ -93,7 +93,7 @@ void sidebar::on_event(event& e)
 {
     if (owner == nullptr || (!m_level_shown && selected() == nullptr))
         return nullptr;
-    return owner->level;
+    return owner->level.get();
 }
 
 render_actor* sidebar::selected() const

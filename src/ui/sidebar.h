@@ -9,8 +9,8 @@
 // The sidebar keeps no pointer into the level: `level()` and `selected()` look the application's
 // open level and its one selection up whenever they are asked, so an object taken out of the level
 // or a level that went simply shows as nothing selected. Main thread only.
-#include "ui/ui_panel.h"
-#include "ui/variable_lists.h"
+#include "panel/ui_panel.h"
+#include "value_views/variable_lists.h"
 
 #include <string>
 

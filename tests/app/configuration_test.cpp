@@ -1,5 +1,5 @@
 // The configuration files' text, read and written without any file or application.
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 #include "support/log_capture.h"
 

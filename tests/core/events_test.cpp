@@ -1,4 +1,4 @@
-#include "core/events.h"
+#include "events/events.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -87,7 +87,7 @@ TEST_F(LevelTest, AddActorAfterADuplicateSelectsTheCopy)
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->instance, copy);
     EXPECT_EQ(added->index, static_cast<std::int32_t>(old_size));
-    EXPECT_EQ(m_level->actors.back(), added);
+    EXPECT_EQ(m_level->actors.back().get(), added);
     EXPECT_EQ(m_selected.index, added->index);
     EXPECT_EQ(m_selected.sub1, -1);
     EXPECT_EQ(m_selected.sub2, -1);
@@ -97,16 +97,16 @@ TEST_F(LevelTest, RemoveRenumbersClearsTheSelectionAndHandsTheObjectOver)
 {
     ASSERT_TRUE(m_level->load(support::valley_path));
     const std::size_t old_size = m_level->actors.size();
-    render_actor* doomed = m_level->actors[2];
-    render_actor* third = m_level->actors[3];
-    render_actor* last = m_level->actors.back();
+    render_actor* doomed = m_level->actors[2].get();
+    render_actor* third = m_level->actors[3].get();
+    render_actor* last = m_level->actors.back().get();
     m_selected = {5, -1, -1};  // another object than the removed one
 
     std::unique_ptr<render_actor> removed = m_level->remove_actor(doomed);
     ASSERT_EQ(removed.get(), doomed);
     EXPECT_EQ(m_level->actors.size(), old_size - 1);
     expect_indices_are_positions();
-    EXPECT_EQ(m_level->actors[2], third);
+    EXPECT_EQ(m_level->actors[2].get(), third);
     EXPECT_EQ(third->index, 2);
     EXPECT_EQ(last->index, static_cast<std::int32_t>(old_size - 2));
     EXPECT_EQ(m_selected.index, -1);
@@ -124,7 +124,7 @@ TEST_F(LevelTest, RemoveRenumbersClearsTheSelectionAndHandsTheObjectOver)
 
     // Neither the geometry nor an object of no level is ever taken out.
     render_actor stranger(&m_context, nullptr, m_level->actors[1]->instance, nullptr);
-    EXPECT_EQ(m_level->remove_actor(m_level->actors[0]), nullptr);
+    EXPECT_EQ(m_level->remove_actor(m_level->actors[0].get()), nullptr);
     EXPECT_EQ(m_level->remove_actor(&stranger), nullptr);
     EXPECT_EQ(m_level->actors.size(), old_size - 1);
 }

@@ -92,11 +92,10 @@ TEST_F(MeshSharingTest, SharedBuffersDrawThePictureAndIdsOfBuffersOfTheirOwn)
     // The same objects, each building its own GPU meshes.
     level own(&m_context);
     own.definition = shared.definition;
-    for (const render_actor* a : shared.actors)
+    for (const render_actor* a : shared.get_actors())
     {
-        auto* copy = new render_actor(&m_context, a->mesh, a->instance, a->definition);
-        copy->index = a->index;
-        own.actors.push_back(copy);
+        own.actors.push_back(std::make_unique<render_actor>(&m_context, a->mesh, a->instance, a->definition));
+        own.actors.back()->index = a->index;
     }
     EXPECT_TRUE(own.gpu_meshes.size() == 0u);
     EXPECT_NE(own.actors[1]->meshes[0].get(), own.actors[1 + repeated_actors]->meshes[0].get());

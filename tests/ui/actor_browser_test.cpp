@@ -2,14 +2,14 @@
 // build request for a missing or refused file, which actors are tried for a preview and which failed
 // to load (once per read of the file), and the category list the user picks from. The files are
 // written here byte by byte; previews are counted, not rendered. No window, no GL.
-#include "core/events.h"
+#include "events/events.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "support/game_data_fixture.h"
 #include "support/headless_gui.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "ui/actor_browser.h"
+#include "actor_browser/actor_browser.h"
 #include "writer/game_file_writer.h"
 
 #include <gtest/gtest.h>

@@ -109,7 +109,7 @@ TEST_F(EditorTest, LoadLevelThenAFrameGivesTheLevelsRenderObjects)
     for (std::size_t i = 0; i < app->level->actors.size(); ++i)
         EXPECT_EQ(app->level->actors[i]->index, static_cast<std::int32_t>(i));
     EXPECT_EQ(app->level->actors[0]->instance, nullptr);
-    EXPECT_EQ(zveditor::ui_panels().level_view->level(), app->level);
+    EXPECT_EQ(zveditor::ui_panels().level_view->level(), app->level.get());
     EXPECT_TRUE(recorder->saw("level_loaded"));
     EXPECT_FALSE(recorder->saw("level_unloaded"));
 
@@ -130,7 +130,7 @@ TEST_F(EditorTest, ActorIdsAtProjectedCentresOfInstancesEqualTheirIndices)
     ASSERT_NE(app->level, nullptr);
     frame();  // every object drawn once: world boxes include rotation and scale
 
-    const std::vector<render_actor*> actors = app->level->actors;
+    const std::vector<render_actor*> actors = app->level->get_actors();
     int checked = 0;
     for (std::size_t i = 1; i < actors.size() && checked < 6; i += 4)
     {
@@ -311,7 +311,7 @@ TEST_F(EditorTest, RestoreBackupsLeavesNoEditedDefinitionToBeSavedAgain)
 
     // A global variable of an actor the level places, edited in memory and saved.
     block* variable = nullptr;
-    for (render_actor* actor : app->level->actors)
+    for (render_actor* actor : app->level->get_actors())
         if (actor->instance != nullptr && actor->definition->global_variables != nullptr && variable == nullptr)
             for (const std::unique_ptr<block>& candidate : actor->definition->global_variables->variables)
                 if (candidate->payload != nullptr && candidate->payload->size() >= 4)
@@ -352,8 +352,8 @@ TEST_F(EditorTest, DeletedActorLeavesTheLevelAndIsFreedAfterEveryPanelSawIt)
     load(busiest_level().path);
     ASSERT_NE(app->level, nullptr);
     const std::size_t count = app->level->actors.size();
-    render_actor* doomed = app->level->actors[3];
-    render_actor* next = app->level->actors[4];
+    render_actor* doomed = app->level->actors[3].get();
+    render_actor* next = app->level->actors[4].get();
     app->selected_ids = {3, -1, -1};
 
     // A panel after the recorder reads the deleted object while the event reaches it.
@@ -377,7 +377,7 @@ TEST_F(EditorTest, DeletedActorLeavesTheLevelAndIsFreedAfterEveryPanelSawIt)
     EXPECT_EQ(reader.seen_index, 3);
     EXPECT_TRUE(recorder->saw("actor_deleted"));
     ASSERT_EQ(app->level->actors.size(), count - 1);
-    EXPECT_EQ(app->level->actors[3], next);
+    EXPECT_EQ(app->level->actors[3].get(), next);
     EXPECT_EQ(next->index, 3);
     EXPECT_EQ(app->selected_ids.index, -1);
     EXPECT_TRUE(app->redraw);

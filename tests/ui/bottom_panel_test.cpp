@@ -459,7 +459,7 @@ TEST_F(BottomPanelTest, ClickingATileAndReleasingOverTheViewPlacesTheActor)
     EXPECT_EQ(browser().dragged_actor, nullptr);
     ASSERT_EQ(placed_instances(), before + 1);
     ASSERT_EQ(app->level->actors.size(), objects + 1);
-    const render_actor* placed = app->level->actors.back();
+    const render_actor* placed = app->level->actors.back().get();
     EXPECT_EQ(app->selected_ids.index, placed->index);
     EXPECT_EQ(placed->definition->actor_code, preview->definition->actor_code);
     EXPECT_EQ(placed->mesh != nullptr, preview->mesh != nullptr);

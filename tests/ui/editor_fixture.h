@@ -7,10 +7,10 @@
 //
 //     TEST_F(EditorTest, Something) { load("data/levels/..."); frame(); ... }
 #include "app/application.h"
-#include "core/events.h"
+#include "events/events.h"
 #include "sample_data.h"
 #include "support/temp_dir.h"
-#include "ui/ui_panel.h"
+#include "panel/ui_panel.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "support/block_lookup.h"
 #include "support/game_data_fixture.h"
 #include "support/temp_dir.h"
-#include "ui/level_bytes.h"
+#include "value_views/level_bytes.h"
 #include "writer/game_file_writer.h"
 
 #include <gtest/gtest.h>

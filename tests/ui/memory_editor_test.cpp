@@ -83,8 +83,8 @@ protected:
     // Selects another actor the way a click in the level view does.
     void select_actor(std::int32_t index)
     {
-        render_actor* target = app->level->actors[static_cast<std::size_t>(index)];
-        zveditor::actor_selection_event selection(app->level, target, nullptr, index, -1, -1, false);
+        render_actor* target = app->level->actors[static_cast<std::size_t>(index)].get();
+        zveditor::actor_selection_event selection(app->level.get(), target, nullptr, index, -1, -1, false);
         app->on_event(selection);
     }
 

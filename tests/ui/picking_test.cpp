@@ -48,7 +48,7 @@ protected:
     void expect_selected(std::int32_t index)
     {
         EXPECT_EQ(app->selected_ids.index, index);
-        render_actor* expected = index < 0 ? nullptr : app->level->actors[static_cast<std::size_t>(index)];
+        render_actor* expected = index < 0 ? nullptr : app->level->actors[static_cast<std::size_t>(index)].get();
         EXPECT_EQ(side().selected(), expected);
     }
 
@@ -91,7 +91,7 @@ TEST_F(PickingTest, IndexPastTheListIsNoSelection)
 
     // The picture still holds that object's ID while the list ends before it.
     while (static_cast<std::int32_t>(app->level->actors.size()) > last)
-        ASSERT_TRUE(app->level->remove_actor(app->level->actors.back()));
+        ASSERT_TRUE(app->level->remove_actor(app->level->actors.back().get()));
     app->redraw = false;
     click(at[0], at[1]);
     EXPECT_EQ(view().hovered_actor, -1);
@@ -227,7 +227,7 @@ TEST_F(PickingTest, PanelsShowNothingSelectedOnceTheShownInstanceOrItsLevelIsGon
          [this](const std::array<float, 2>&) {
              // As the menu's sender does, for an actor that is not the selected one.
              const std::size_t other = app->selected_ids.index == 1 ? 2 : 1;
-             render_actor* doomed = app->level->actors[other];
+             render_actor* doomed = app->level->actors[other].get();
              const std::int32_t block_index = doomed->instance->block_index;
              zveditor::actor_deleted_event deleted(doomed);
              app->on_event(deleted);
@@ -256,8 +256,8 @@ TEST_F(PickingTest, PanelsShowNothingSelectedOnceTheShownInstanceOrItsLevelIsGon
         a.run(on_actor);
         frame(3);
         expect_selected(-1);
-        EXPECT_EQ(side().level(), a.level_shown ? app->level : nullptr);
-        EXPECT_EQ(view().level(), app->level);
+        EXPECT_EQ(side().level(), a.level_shown ? app->level.get() : nullptr);
+        EXPECT_EQ(view().level(), app->level.get());
         EXPECT_EQ(view().context_actor, -1);
         const std::string shown_text = text_drawn(sidebar);
         EXPECT_NE(shown_text.find("Noselection"), std::string::npos) << shown_text;
@@ -284,13 +284,13 @@ TEST_F(PickingTest, PanelsShowNothingSelectedOnceTheShownInstanceOrItsLevelIsGon
         {
             // Nothing of the new level in sight: selected the way a placed import is.
             next = app->level->actors.size() > 1 ? 1 : 0;
-            zveditor::actor_selection_event select(app->level, app->level->actors[static_cast<std::size_t>(next)],
+            zveditor::actor_selection_event select(app->level.get(), app->level->actors[static_cast<std::size_t>(next)].get(),
                                                    nullptr, next, -1, -1, false);
             app->on_event(select);
             frame();
         }
         expect_selected(next);
-        EXPECT_EQ(side().level(), app->level);
+        EXPECT_EQ(side().level(), app->level.get());
         actor_instance* instance = app->level->actors[static_cast<std::size_t>(next)]->instance;
         if (instance == nullptr)
         {

@@ -45,7 +45,7 @@ protected:
             if (instance != nullptr && wanted(*instance) && find_actor_on_screen(i, at))
             {
                 click(at[0], at[1]);
-                return side().selected() == app->level->actors[static_cast<std::size_t>(i)] ? i : -1;
+                return side().selected() == app->level->actors[static_cast<std::size_t>(i)].get() ? i : -1;
             }
         }
         return -1;
@@ -193,10 +193,10 @@ TEST_F(SidebarTest, DuplicateActorSelectsTheCopyEverywhere)
     ASSERT_TRUE(click_widget(panel, "Duplicate Actor", left_column));
     frame();
     ASSERT_EQ(app->level->actors.size(), objects + 1);
-    render_actor* copy = app->level->actors.back();
+    render_actor* copy = app->level->actors.back().get();
     EXPECT_EQ(app->selected_ids.index, static_cast<std::int32_t>(objects));
     EXPECT_EQ(side().selected(), copy) << "the sidebar shows the copy, as the application selects it";
-    EXPECT_EQ(side().level(), app->level);
+    EXPECT_EQ(side().level(), app->level.get());
     ASSERT_NE(copy->instance, nullptr);
     EXPECT_EQ(std::string(copy->instance->name), name);
     EXPECT_NE(copy->instance, app->level->actors[static_cast<std::size_t>(original)]->instance);

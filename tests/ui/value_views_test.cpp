@@ -2,7 +2,7 @@
 // tree's leaves) in a headless GUI context, over a small level written for each test and loaded the
 // way the editor loads it: clicks, drags and typing are fed through ImGui's IO, and the results are
 // checked in memory, in the events sent and in the saved files. No window, no GL.
-#include "core/events.h"
+#include "events/events.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"
@@ -13,9 +13,9 @@
 #include "support/headless_gui.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "ui/block_tree.h"
-#include "ui/value_editors.h"
-#include "ui/variable_lists.h"
+#include "value_views/block_tree.h"
+#include "value_views/value_editors.h"
+#include "value_views/variable_lists.h"
 #include "writer/game_file_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "ui/block_tree.h"
+#include "value_views/block_tree.h"
 
 #include "gamedata/block.h"
-#include "ui/value_editors.h"
+#include "value_views/value_editors.h"
 
 #include <imgui.h>
 

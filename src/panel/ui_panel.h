@@ -6,7 +6,7 @@
 //
 // Depends only on events and Dear ImGui, so the application can hold panels without knowing any.
 // Main thread only.
-#include "core/events.h"
+#include "events/events.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "ui/variable_lists.h"
+#include "value_views/variable_lists.h"
 
 #include "gamedata/actor_variables.h"
 #include "gamedata/display_type.h"
-#include "ui/value_editors.h"
+#include "value_views/value_editors.h"
 
 #include <imgui.h>
 

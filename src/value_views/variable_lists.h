@@ -4,7 +4,7 @@
 // without display type: raw view and type buttons) and "Known Types" (value editors). The global
 // section adds "Add" buttons that copy a variable into the instance's local list. One routine draws
 // both; the section's texts and label pieces come from its variable_section record.
-#include "ui/value_editors.h"
+#include "value_views/value_editors.h"
 
 #include <string>
 

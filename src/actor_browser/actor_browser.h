@@ -4,7 +4,7 @@
 // preview and which failed to load, and the category list the user picks from. The previews
 // themselves are render objects that the caller makes (through a factory), so this runs in a headless
 // GUI context over game data alone. Main thread only.
-#include "core/events.h"
+#include "events/events.h"
 
 #include <cstddef>
 #include <functional>

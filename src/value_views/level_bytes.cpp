@@ -1,4 +1,4 @@
-#include "ui/level_bytes.h"
+#include "value_views/level_bytes.h"
 
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_instances.h"

@@ -1,4 +1,4 @@
-#include "ui/ui_panel.h"
+#include "panel/ui_panel.h"
 
 #include <imgui.h>
 

@@ -1,6 +1,6 @@
-#include "ui/value_editors.h"
+#include "value_views/value_editors.h"
 
-#include "core/events.h"
+#include "events/events.h"
 #include "log/log.h"
 #include "gamedata/block.h"
 #include "gamedata/display_type.h"

@@ -3,7 +3,7 @@
 // nested collapsing headers labelled with the block names; leaves show their value (value_editors.h).
 // `id` is the block's path identity (owner + "_" + root name, then + "_" + child name per level),
 // which the leaf widgets' labels carry.
-#include "ui/value_editors.h"
+#include "value_views/value_editors.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 // The memory editor and the type choices are reached through events sent to the context's receiver
 // (value_context): in the editor the application, which acts on them and passes them to every panel.
 // Nothing here needs the application, a window or GL. Main thread only, inside an ImGui window.
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ui/actor_browser.h"
+#include "actor_browser/actor_browser.h"
 
 #include "core/actor_categories.h"
 #include "gamedata/actor_cache_file.h"
