@@ -193,7 +193,7 @@ actor_instance* actor_instances_file::add_instance(std::int32_t block_index)
     instance->atr_path = actor.post_header_string;
     instance->block_index = block_index;
     instance->owner = this;
-    instance->link = std::make_unique<actor_link>();
+    instance->link = std::make_shared<actor_link>();
     instance->link->instance = instance.get();
     instance->link->definition = std::move(definition);
 

@@ -50,7 +50,9 @@ class actor_instance
 {
 public:
     std::string atr_path;  // the ACTOR block's post-header string as stored
-    std::unique_ptr<actor_link> link;  // owned
+    // Owned by the instance alone; shared only so that whoever refers to the instance across frames
+    // can hold a weak_ptr, which expires with the instance.
+    std::shared_ptr<actor_link> link;
     std::int32_t block_index = 0;      // index of its ACTOR block in the owner's blocks
     actor_instances_file* owner = nullptr;  // not owned
     std::uint32_t id = no_id;

@@ -16,7 +16,6 @@ level_bytes_source level_bytes_source_of(const application& app)
     if (app.level == nullptr)
         return source;
     source.level = app.level->definition;
-    source.actor = app.selected_ids.index;
     const std::int32_t index = app.selected_ids.index;
     if (index >= 0 && static_cast<std::size_t>(index) < app.level->actors.size())
         source.instance = app.level->actors[static_cast<std::size_t>(index)]->instance;
@@ -25,7 +24,7 @@ level_bytes_source level_bytes_source_of(const application& app)
 
 memory_editor::memory_editor()
 {
-    title = "Memory Editor";
+    title = std::string("Memory Editor") + window_identity;
     open = false;
 }
 
@@ -38,7 +37,7 @@ byte_range memory_editor::range() const
 {
     if (!m_has_key || owner == nullptr)
         return {};
-    block* found = resolve_level_bytes(level_bytes_source_of(*owner), m_key);
+    block* found = resolve_level_bytes(owner->level != nullptr ? owner->level->definition : nullptr, m_key);
     if (found == nullptr || found->payload == nullptr || found->payload->bytes.empty())
         return {};
     return {found->payload->bytes.data(), found->payload->bytes.size()};
@@ -60,7 +59,9 @@ void memory_editor::on_event(event& e)
     {
         if (const auto* request = dynamic_cast<open_memory_editor_event*>(&e))
         {
-            title = request->title;
+            // The toolkit knows a window by its title; the part after "###" alone is its identity, so
+            // a new title keeps the window's place and size.
+            title = request->title + window_identity;
             m_key = level_bytes_key();
             m_has_key = owner != nullptr && find_level_bytes(level_bytes_source_of(*owner), request->data, request->size, m_key);
             hex_editor::stop_editing(editor);

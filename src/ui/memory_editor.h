@@ -1,14 +1,15 @@
 #pragma once
 // The floating panel "Memory Editor": a hex view and editor (the hex_editor kit) over the payload of
-// one block of the selected actor's data (a block of its definition's tree, or one of its local or
-// global variables), opened by the sidebar's "Raw Data" buttons through "show_memory_editor". Edits
-// go straight into the bytes.
+// one block of an actor's data (a block of its definition's tree, or one of its local or global
+// variables), opened by the sidebar's "Raw Data" buttons through "show_memory_editor" on the
+// selected actor. Edits go straight into the bytes.
 //
-// The panel never keeps the bytes across frames. It keeps where they live (a level_bytes_key) and
-// looks the block up again through the application each time it draws, so whatever frees, moves or
-// replaces them meanwhile (an actor deleted, a save rebuilding payloads, a reload after a restore,
-// another level) leaves it either the block's current bytes or, once the block is no longer found,
-// an empty range. Main thread only.
+// The panel never keeps the bytes across frames. It keeps where they live (a level_bytes_key, which
+// holds the actor itself, not its place in the selection) and looks the block up again through the
+// application each time it draws, so it stays on that actor's block whatever is selected later, and
+// whatever frees, moves or replaces the bytes meanwhile (the actor deleted, a save rebuilding
+// payloads, a reload after a restore, another level) leaves it either the block's current bytes or,
+// once the block is no longer found, an empty range. Main thread only.
 #include "kits/memory_editor/hex_editor.h"
 #include "value_views/level_bytes.h"
 #include "panel/ui_panel.h"
@@ -23,7 +24,7 @@ namespace zveditor
 {
 class application;
 
-// What the lookup reads of the application's open level and selection at this moment.
+// Where the sidebar's "Raw Data" ranges come from at this moment: the open level and the selection.
 level_bytes_source level_bytes_source_of(const application& app);
 
 struct byte_range
@@ -47,6 +48,9 @@ public:
     byte_range range() const;
 
     hex_editor::state editor;
+
+    // The part of the window's title that the toolkit knows it by, whatever title "Raw Data" gives it.
+    static constexpr char window_identity[] = "###memory_editor";
 
 private:
     bool m_has_key = false;  // a "Raw Data" range is open; false after "closed" or for an empty one

@@ -11,17 +11,12 @@ namespace zveditor
 namespace
 {
 // The blocks the key's list starts from: the root alone for the tree, every variable for a list.
-std::vector<block*> list_of(const level_bytes_source& source, level_bytes_key::list in)
+// `definition` is the instance's, or the level's for its own data (then without an instance).
+std::vector<block*> list_of(const actor_definition* definition, actor_instance* instance, level_bytes_key::list in)
 {
-    actor_instance* instance = source.instance;
     std::vector<block*> blocks;
     if (in == level_bytes_key::list::actor_data)
     {
-        const actor_definition* definition = nullptr;
-        if (instance != nullptr && instance->link != nullptr)
-            definition = instance->link->definition.get();
-        else
-            definition = source.level.get();
         if (definition != nullptr && definition->root != nullptr)
             blocks.push_back(definition->root.get());
         return blocks;
@@ -63,10 +58,13 @@ bool find_level_bytes(const level_bytes_source& source, const std::uint8_t* data
 {
     if (data == nullptr || size == 0 || source.level == nullptr)
         return false;
+    actor_instance* instance = source.instance;
+    const bool of_instance = instance != nullptr && instance->link != nullptr;
+    const std::shared_ptr<actor_definition> definition = of_instance ? instance->link->definition : source.level;
     for (const level_bytes_key::list in : {level_bytes_key::list::local_variables,
                                            level_bytes_key::list::global_variables, level_bytes_key::list::actor_data})
     {
-        const std::vector<block*> blocks = list_of(source, in);
+        const std::vector<block*> blocks = list_of(definition.get(), instance, in);
         for (std::size_t i = 0; i < blocks.size(); ++i)
         {
             // The tree's root has no position of its own; a variable's is its place in the list.
@@ -76,7 +74,9 @@ bool find_level_bytes(const level_bytes_source& source, const std::uint8_t* data
             if (const block* found = find_below(*blocks[i], data, size, path))
             {
                 out_key.level = source.level;
-                out_key.actor = source.actor;
+                out_key.of_instance = of_instance;
+                out_key.instance = of_instance ? std::weak_ptr<actor_link>(instance->link) : std::weak_ptr<actor_link>();
+                out_key.definition = definition;
                 out_key.in = in;
                 out_key.path = std::move(path);
                 out_key.name = found->name;
@@ -87,12 +87,24 @@ bool find_level_bytes(const level_bytes_source& source, const std::uint8_t* data
     return false;
 }
 
-block* resolve_level_bytes(const level_bytes_source& source, const level_bytes_key& key)
+block* resolve_level_bytes(const std::shared_ptr<actor_definition>& open_level, const level_bytes_key& key)
 {
     // lock() gives null once that definition is gone, so a new level at the same address never matches.
-    if (source.level == nullptr || key.level.lock() != source.level || source.actor != key.actor)
+    if (open_level == nullptr || key.level.lock() != open_level)
         return nullptr;
-    const std::vector<block*> blocks = list_of(source, key.in);
+    actor_instance* instance = nullptr;
+    std::shared_ptr<actor_definition> definition = open_level;
+    if (key.of_instance)
+    {
+        // The link goes with its instance, so a deleted instance is never mistaken for a new one
+        // that happens to live at the same address.
+        const std::shared_ptr<actor_link> link = key.instance.lock();
+        if (link == nullptr || link->instance == nullptr || link->definition != key.definition.lock())
+            return nullptr;
+        instance = link->instance;
+        definition = link->definition;
+    }
+    const std::vector<block*> blocks = list_of(definition.get(), instance, key.in);
     std::size_t step = 0;
     block* current = nullptr;
     if (key.in == level_bytes_key::list::actor_data)

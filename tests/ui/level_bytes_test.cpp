@@ -1,12 +1,13 @@
 // The memory editor's lookup of the bytes it shows, on a small level written for each test and loaded
 // the way the editor loads it: which block of the selected actor's data a "Raw Data" range is, and
-// what that key names after the selection, the level or the block changes. No window, no GL.
+// what that key names after the selection, the level, the actor or the block changes. No window, no GL.
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/actor_variables.h"
 #include "gamedata/block.h"
 #include "gamedata/byte_stream.h"
+#include "gamedata/instance_editing.h"
 #include "support/block_lookup.h"
 #include "support/game_data_fixture.h"
 #include "support/temp_dir.h"
@@ -71,11 +72,8 @@ protected:
 
     actor_instance& instance(std::size_t i) const { return *level->nested_instances[0]->instances[i]; }
 
-    // The level with its instance i selected (render object i + 1; 0 is the level's own geometry).
-    zveditor::level_bytes_source selecting(std::size_t i) const
-    {
-        return {level, static_cast<std::int32_t>(i + 1), &instance(i)};
-    }
+    // The level with its instance i selected.
+    zveditor::level_bytes_source selecting(std::size_t i) const { return {level, &instance(i)}; }
 
     static block& named(const std::vector<std::unique_ptr<block>>& blocks, const std::string& name)
     {
@@ -107,7 +105,7 @@ TEST_F(LevelBytesTest, ARangeOfTheSelectedActorsDataIsFoundAndResolvesToItsBlock
     block& weight = named(first.link->definition->root->children, "WEIGHT");
     block& level_code = named(level->root->children, "ACTOR_CODE");
     const zveditor::level_bytes_source on_instance = selecting(0);
-    const zveditor::level_bytes_source on_level{level, 0, nullptr};  // the level's own geometry selected
+    const zveditor::level_bytes_source on_level{level, nullptr};  // the level's own geometry selected
     const struct
     {
         const char* what;
@@ -129,12 +127,12 @@ TEST_F(LevelBytesTest, ARangeOfTheSelectedActorsDataIsFoundAndResolvesToItsBlock
         EXPECT_EQ(key.in, c.in);
         EXPECT_EQ(key.path, c.path);
         EXPECT_EQ(key.name, c.target->name);
-        EXPECT_EQ(key.actor, c.source.actor);
-        EXPECT_EQ(zveditor::resolve_level_bytes(c.source, key), c.target);
+        EXPECT_EQ(key.of_instance, c.source.instance != nullptr);
+        EXPECT_EQ(zveditor::resolve_level_bytes(level, key), c.target);
 
         // The payload replaced by a longer one: the key still names the block, now with its new bytes.
         c.target->payload->bytes.assign(64, 0x5A);
-        block* now = zveditor::resolve_level_bytes(c.source, key);
+        block* now = zveditor::resolve_level_bytes(level, key);
         ASSERT_EQ(now, c.target);
         EXPECT_EQ(now->payload->bytes.size(), 64u);
     }
@@ -153,30 +151,51 @@ TEST_F(LevelBytesTest, BytesOutsideTheSelectedActorAreNotFound)
     EXPECT_FALSE(zveditor::find_level_bytes(selecting(0), speed.payload->bytes.data(), 0, key));
     EXPECT_FALSE(zveditor::find_level_bytes(selecting(0), nullptr, 4, key));
     // Without an open level there is nothing to find.
-    EXPECT_FALSE(find({nullptr, 1, &instance(0)}, speed, key));
+    EXPECT_FALSE(find({nullptr, &instance(0)}, speed, key));
 }
 
-TEST_F(LevelBytesTest, AKeyNamesNothingOnceTheLevelTheSelectionOrTheBlockHasChanged)
+TEST_F(LevelBytesTest, AKeyNamesItsActorsBlockWhateverIsSelectedAndNothingOnceItIsGone)
 {
     block& speed = *instance(0).local_variables()->variables.front();
-    level_bytes_key key;
-    ASSERT_TRUE(find(selecting(0), speed, key));
+    block& weight = named(instance(0).link->definition->root->children, "WEIGHT");
+    block& level_code = named(level->root->children, "ACTOR_CODE");
+    level_bytes_key on_speed;
+    level_bytes_key on_weight;
+    level_bytes_key on_level;
+    ASSERT_TRUE(find(selecting(0), speed, on_speed));
+    ASSERT_TRUE(find(selecting(0), weight, on_weight));
+    ASSERT_TRUE(find({level, nullptr}, level_code, on_level));
 
-    // Another actor selected, none selected, another level open (a copy of the same file), no level.
-    EXPECT_EQ(zveditor::resolve_level_bytes(selecting(1), key), nullptr);
-    EXPECT_EQ(zveditor::resolve_level_bytes({level, -1, nullptr}, key), nullptr);
+    // Another level open (a copy of the same file), or none.
     actor_definition_cache other;
     const std::shared_ptr<actor_definition> reloaded = other.get(level_path, true);
     ASSERT_NE(reloaded, nullptr);
-    EXPECT_EQ(zveditor::resolve_level_bytes({reloaded, 1, &instance(0)}, key), nullptr);
-    EXPECT_EQ(zveditor::resolve_level_bytes({nullptr, 1, &instance(0)}, key), nullptr);
-    EXPECT_EQ(zveditor::resolve_level_bytes(selecting(0), key), &speed);
+    for (const level_bytes_key* key : {&on_speed, &on_weight, &on_level})
+    {
+        EXPECT_EQ(zveditor::resolve_level_bytes(reloaded, *key), nullptr);
+        EXPECT_EQ(zveditor::resolve_level_bytes(nullptr, *key), nullptr);
+    }
 
     // The variable renamed, or gone from the list.
     speed.name = "SLOWNESS";
-    EXPECT_EQ(zveditor::resolve_level_bytes(selecting(0), key), nullptr);
+    EXPECT_EQ(zveditor::resolve_level_bytes(level, on_speed), nullptr);
     speed.name = "SPEED";
+    EXPECT_EQ(zveditor::resolve_level_bytes(level, on_speed), &speed);
+
+    // The actor deleted: the other crate, of the same definition, moves into its place in the list,
+    // and a copy of that one may be made where the deleted instance lived. Neither is the deleted
+    // actor, though the definition's WEIGHT block is still there; the level's own data stays.
+    actor_instances_file& file = *level->nested_instances[0];
+    delete_actor_instance(&file, instance(0).block_index);
+    ASSERT_NE(duplicate_actor_instance(&file, &instance(0)), nullptr);
+    ASSERT_EQ(file.instances.size(), 2u);
+    EXPECT_EQ(zveditor::resolve_level_bytes(level, on_speed), nullptr);
+    EXPECT_EQ(zveditor::resolve_level_bytes(level, on_weight), nullptr);
+    EXPECT_EQ(zveditor::resolve_level_bytes(level, on_level), &level_code);
+
+    level_bytes_key moved;
+    ASSERT_TRUE(find(selecting(0), *instance(0).local_variables()->variables.front(), moved));
     std::vector<std::unique_ptr<block>>& list = instance(0).local_variables()->variables;
     list.erase(list.begin(), list.end());
-    EXPECT_EQ(zveditor::resolve_level_bytes(selecting(0), key), nullptr);
+    EXPECT_EQ(zveditor::resolve_level_bytes(level, moved), nullptr);
 }

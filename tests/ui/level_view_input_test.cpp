@@ -318,7 +318,7 @@ TEST_F(LevelViewInputTest, ClickOnTheMemoryEditorIsNotTheViews)
     memory().request_position(editor_x, 120.0f);
     memory().request_size(360.0f, 360.0f);
     frame(2);
-    ImGuiWindow* editor = ImGui::FindWindowByName("Bytes under test");
+    ImGuiWindow* editor = ImGui::FindWindowByName(memory().title.c_str());
     ASSERT_NE(editor, nullptr);
     // An empty spot of the editor's window, over the picture.
     const float x = editor->Pos.x + editor->Size.x * 0.5f;
@@ -372,7 +372,7 @@ TEST_F(LevelViewInputTest, WheelOverTheMemoryEditorLeavesTheCameraAlone)
     memory().request_position(80.0f, 120.0f);
     memory().request_size(360.0f, 360.0f);
     frame(2);
-    ImGuiWindow* editor = ImGui::FindWindowByName("Bytes under test");
+    ImGuiWindow* editor = ImGui::FindWindowByName(memory().title.c_str());
     ASSERT_NE(editor, nullptr);
     const float x = editor->Pos.x + editor->Size.x * 0.5f;
     const float y = editor->Pos.y + editor->Size.y * 0.7f;

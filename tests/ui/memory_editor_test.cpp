@@ -1,5 +1,6 @@
-// The memory editor in the running editor: typing over a byte of an actor variable, and what it shows
-// after everything that frees, moves or replaces the open level's bytes. Under the sanitizer build a
+// The memory editor in the running editor: typing over a byte of an actor variable, what it shows
+// after everything that frees, moves or replaces the open level's bytes or changes the selection, and
+// its one window whatever block it is opened on. Under the sanitizer build a
 // range kept past such a change shows as a use after free when the panel draws again. The lookup of
 // the bytes on its own is tried headless in level_bytes_test.cpp.
 #include "ui/panel_fixture.h"
@@ -8,11 +9,13 @@
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
 #include "gamedata/byte_stream.h"
+#include "gamedata/game_path.h"
 #include "gamedata/instance_editing.h"
 #include "scene/level.h"
 #include "scene/render_actor.h"
 #include "ui/level_view.h"
 #include "ui/memory_editor.h"
+#include "ui/sidebar.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -22,6 +25,10 @@
 
 namespace
 {
+constexpr const char* sidebar_panel = "Tools View";
+constexpr float left_column = 30.0f;
+constexpr float tree_column = 60.0f;  // inside a leaf of the block tree's root
+
 class MemoryEditorTest : public support::panel_test
 {
 protected:
@@ -88,6 +95,101 @@ protected:
         app->on_event(selection);
     }
 
+    // Two instances next to each other in the level's list, both on screen: deleting the first moves
+    // the second into its index. Few actors are in sight of the first camera, so the second may take
+    // the place of another visible actor (their positions swapped). The first's index, or -1.
+    std::int32_t neighbours_on_screen(std::array<float, 2>& at_first, std::array<float, 2>& at_next)
+    {
+        const std::int32_t count = static_cast<std::int32_t>(app->level->actors.size());
+        std::vector<std::int32_t> visible;
+        std::array<float, 2> at{};
+        for (std::int32_t i = 1; i < count; ++i)
+            if (app->level->actors[static_cast<std::size_t>(i)]->instance != nullptr && find_actor_on_screen(i, at))
+                visible.push_back(i);
+        for (const std::int32_t first : visible)
+        {
+            if (first + 1 >= count || instance_at_or_null(first + 1) == nullptr)
+                continue;
+            for (const std::int32_t other : visible)
+            {
+                if (other == first || other == first + 1)
+                    continue;
+                std::swap(instance_at(first + 1).position, instance_at(other).position);
+                // A pass without culling brings every world box up to date with its instance.
+                const bool culling = app->culling;
+                app->culling = false;
+                app->redraw = true;
+                frame();
+                app->culling = culling;
+                if (find_actor_on_screen(first, at_first) && find_actor_on_screen(first + 1, at_next))
+                    return first;
+                std::swap(instance_at(first + 1).position, instance_at(other).position);
+            }
+        }
+        return -1;
+    }
+
+    actor_instance* instance_at_or_null(std::int32_t index) const
+    {
+        return app->level->actors[static_cast<std::size_t>(index)]->instance;
+    }
+
+    // The leaf `name` of the root of the instance's definition.
+    static block& root_leaf(actor_instance& instance, const std::string& name)
+    {
+        for (const auto& child : instance.link->definition->root->children)
+            if (child->name == name)
+                return *child;
+        ADD_FAILURE() << name << " is missing";
+        return *instance.link->definition->root;
+    }
+
+    // Clicks the sidebar's "Raw Data" button of the selected actor's leaf `name` under its root,
+    // opening the headers on the way.
+    void raw_data_of(const std::string& name)
+    {
+        const std::string owner = side().selected()->instance->name;
+        open_header(sidebar_panel, "Actor Data", left_column);
+        open_header(sidebar_panel, "ACTOR", left_column);
+        open_header(sidebar_panel, name, tree_column);
+        ASSERT_TRUE(click_widget(sidebar_panel, "Raw Data##" + owner + "_ACTOR_" + name + "_unk_ab_" + name, tree_column));
+        frame();
+        ASSERT_TRUE(memory().open);
+    }
+
+    // Puts the editor's window, as a user would drag it, over the picture but clear of the points.
+    void move_editor_clear_of(const std::vector<std::array<float, 2>>& points)
+    {
+        constexpr float width = 520.0f;
+        constexpr float height = 260.0f;
+        for (const float y : {40.0f, 330.0f, 560.0f})
+            for (const float x : {10.0f, 430.0f})
+            {
+                bool clear = true;
+                for (const auto& p : points)
+                    clear = clear && !(p[0] > x - 10.0f && p[0] < x + width + 10.0f && p[1] > y - 10.0f &&
+                                       p[1] < y + height + 10.0f);
+                if (!clear)
+                    continue;
+                memory().request_position(x, y);
+                memory().request_size(width, height);
+                frame(2);
+                return;
+            }
+        FAIL() << "no place for the editor clear of the actors";
+    }
+
+    // Clicks the first byte of the editor's hex column and types there.
+    void type_at_first_byte(const std::string& digits)
+    {
+        const hex_editor::layout& l = memory().editor.last_layout;
+        click(l.origin_x + l.glyph_width, l.origin_y + l.line_height * 0.5f);
+        type(digits);
+    }
+
+    // What the editor's window drew last frame: its footer says "Range: empty" without bytes.
+    std::string editor_text() const { return text_drawn(memory().title); }
+
     void restore_and_reload()
     {
         zveditor::send_event(app, "restore_backups");
@@ -150,13 +252,14 @@ TEST_F(MemoryEditorTest, ShowsTheBlocksCurrentBytesOrNothingOnceItIsGone)
         const char* what;
         std::function<void(std::int32_t)> run;
         bool block_stays;  // the same block is still there: its current bytes are shown
+        bool rewrites = true;  // the payload is written again, from the text edit in progress
     };
     const action actions[] = {
         {"another level is loaded", [this](std::int32_t) { load_level("data/levels/Sample_Empty/EmptyRoom.Atr"); },
          false},
         {"backups are restored and the level reloaded", [this](std::int32_t) { restore_and_reload(); }, false},
         {"the actor is deleted", [this](std::int32_t index) { delete_actor(index); }, false},
-        {"another actor is selected", [this](std::int32_t) { select_actor(0); }, false},
+        {"another actor is selected", [this](std::int32_t) { select_actor(0); }, true, false},
         {"the level is saved", [this](std::int32_t) { save_level(); }, true},
         {"the level is test-run", [this](std::int32_t) {
              zveditor::send_event(app, "test_level");
@@ -193,7 +296,7 @@ TEST_F(MemoryEditorTest, ShowsTheBlocksCurrentBytesOrNothingOnceItIsGone)
                 EXPECT_EQ(now->name, name);
                 EXPECT_EQ(shown.data, now->payload->bytes.data());
                 EXPECT_EQ(shown.size, now->payload->bytes.size());
-                if (!on_block)
+                if (!on_block && a.rewrites)
                 {
                     EXPECT_EQ(shown.data[0], 'x');  // the text edit reached the variable's payload
                 }
@@ -239,7 +342,7 @@ TEST_F(MemoryEditorTest, ClosingForgetsAndReopeningAsksForItsSizeAgain)
     ASSERT_NO_FATAL_FAILURE(select(index, at));
     block& variable = *instance_at(index).local_variables()->variables.front();
     open_on(variable, "Data of A variable: X");
-    ImGuiWindow* w = ImGui::FindWindowByName("Data of A variable: X");
+    ImGuiWindow* w = ImGui::FindWindowByName(memory().title.c_str());
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Size.x, 800.0f);
     EXPECT_EQ(w->Size.y, 600.0f);
@@ -249,4 +352,98 @@ TEST_F(MemoryEditorTest, ClosingForgetsAndReopeningAsksForItsSizeAgain)
     EXPECT_EQ(memory().range().data, nullptr);
     open_on(variable, "Data of A variable: X");
     EXPECT_EQ(w->Size.x, 800.0f);
+}
+
+TEST_F(MemoryEditorTest, ADeletedActorsBlockShowsNothingWhenAnotherActorTakesItsPlace)
+{
+    load_level(valley);
+    std::array<float, 2> on_first{};
+    std::array<float, 2> on_next{};
+    const std::int32_t first = neighbours_on_screen(on_first, on_next);
+    ASSERT_GT(first, 0);
+    actor_instance& next = instance_at(first + 1);
+    const byte_buffer& next_bytes = root_leaf(next, "VERSION").payload->bytes;
+    const std::vector<std::uint8_t> next_version(next_bytes.begin(), next_bytes.end());
+    const std::string next_file = find_game_file(next.link->definition->file_path);
+    const std::vector<std::uint8_t> next_file_bytes = file_bytes(next_file);
+    ASSERT_FALSE(next_file_bytes.empty()) << next_file;
+
+    click(on_first[0], on_first[1]);
+    ASSERT_EQ(app->selected_ids.index, first);
+    ASSERT_NO_FATAL_FAILURE(raw_data_of("VERSION"));
+    EXPECT_EQ(memory().range().data, root_leaf(instance_at(first), "VERSION").payload->bytes.data());
+    ASSERT_NO_FATAL_FAILURE(move_editor_clear_of({on_first, on_next}));
+    const std::string title = memory().title;
+
+    // Delete from the level view's context menu, then select the actor that moved into the index.
+    click(on_first[0], on_first[1], 1);
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_FALSE(g.OpenPopupStack.empty()) << "the context menu opens on the right click";
+    ASSERT_TRUE(click_widget(g.OpenPopupStack.back().Window->Name, "Delete", 20.0f));
+    frame();
+    ASSERT_EQ(app->level->actors[static_cast<std::size_t>(first)]->instance, &next);
+    click(on_next[0], on_next[1]);
+    ASSERT_EQ(app->selected_ids.index, first);
+    frame(2);
+
+    EXPECT_EQ(memory().range().data, nullptr);
+    EXPECT_EQ(memory().title, title);
+    EXPECT_NE(editor_text().find("Range:empty"), std::string::npos) << editor_text();
+
+    // Digits typed where the first byte stood reach no other actor, in memory or in its file.
+    type_at_first_byte("5a");
+    const byte_buffer& now = root_leaf(next, "VERSION").payload->bytes;
+    EXPECT_EQ(std::vector<std::uint8_t>(now.begin(), now.end()), next_version);
+    save_level();
+    EXPECT_EQ(file_bytes(next_file), next_file_bytes);
+}
+
+TEST_F(MemoryEditorTest, TheBlockStaysShownAndEditableWhenAnotherActorIsSelected)
+{
+    load_level(valley);
+    std::array<float, 2> on_first{};
+    std::array<float, 2> on_next{};
+    const std::int32_t first = neighbours_on_screen(on_first, on_next);
+    ASSERT_GT(first, 0);
+    block& version = root_leaf(instance_at(first), "VERSION");
+    click(on_first[0], on_first[1]);
+    ASSERT_NO_FATAL_FAILURE(raw_data_of("VERSION"));
+    ASSERT_NO_FATAL_FAILURE(move_editor_clear_of({on_first, on_next}));
+
+    click(on_next[0], on_next[1]);
+    ASSERT_EQ(app->selected_ids.index, first + 1);
+    frame(2);
+    EXPECT_EQ(memory().range().data, version.payload->bytes.data());
+    EXPECT_EQ(editor_text().find("Range:empty"), std::string::npos) << editor_text();
+
+    type_at_first_byte("5a");
+    EXPECT_EQ(version.payload->bytes[0], 0x5A);
+}
+
+TEST_F(MemoryEditorTest, ASecondRawDataReusesTheWindowWithItsPlaceAndSize)
+{
+    load_level(valley);
+    std::array<float, 2> on_actor{};
+    const std::int32_t index = instance_with_locals(on_actor);
+    ASSERT_GT(index, 0);
+    click(on_actor[0], on_actor[1]);
+    ASSERT_NO_FATAL_FAILURE(raw_data_of("VERSION"));
+    ASSERT_NO_FATAL_FAILURE(move_editor_clear_of({on_actor}));
+    ImGuiWindow* w = ImGui::FindWindowByName(memory().title.c_str());
+    ASSERT_NE(w, nullptr);
+    const ImVec2 pos = w->Pos;
+    const ImVec2 size = w->Size;
+
+    ASSERT_NO_FATAL_FAILURE(raw_data_of("ACTOR_CODE"));
+    frame();
+    EXPECT_EQ(ImGui::FindWindowByName(memory().title.c_str()), w);
+    EXPECT_EQ(w->Pos.x, pos.x);
+    EXPECT_EQ(w->Pos.y, pos.y);
+    EXPECT_EQ(w->Size.x, size.x);
+    EXPECT_EQ(w->Size.y, size.y);
+    const std::string drawn = editor_text();
+    EXPECT_NE(drawn.find("block:ACTOR_CODE"), std::string::npos) << drawn;  // the new title
+    EXPECT_EQ(memory().range().data, root_leaf(instance_at(index), "ACTOR_CODE").payload->bytes.data());
+    EXPECT_GT(memory().editor.last_layout.line_height, 0.0f) << "hex rows are laid out";
+    EXPECT_GT(w->ContentRegionRect.GetHeight(), memory().editor.last_layout.line_height * 2.0f);
 }
