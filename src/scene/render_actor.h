@@ -82,10 +82,18 @@ public:
     render_actor& operator=(const render_actor&) = delete;
 
     // Draws with the shader in use into the bound framebuffer. `model_override` (may be null)
-    // replaces the model matrix and suppresses the gizmo; `preview` leaves "actor_id" unset.
-    // The selected instance gets the gizmo; only a drag of it changes the instance.
+    // replaces the model matrix; `preview` leaves "actor_id" unset.
     void draw(shader& program, const matrix4& view, const matrix4& view_projection, bool preview,
               const matrix4* model_override);
+    // The gizmo's step, in every GUI frame whether or not the scene is drawn in it: brings the model
+    // in step with the instance and, when this object is the selected instance, lays the gizmo's
+    // handles out over it (the GUI draws them) and writes a drag back into the instance. Only a drag
+    // changes the instance. True when the model changed, by the drag or by a transform written
+    // since the model was last computed: the scene shows something new.
+    bool step_gizmo(const matrix4& view);
+    // Recomputes `model` and `world_box` when the instance's transform differs from
+    // `cached_transform`; true when it did.
+    bool follow_instance();
 
     gpu_mesh_list meshes;  // shared with the other objects of the same mesh, sub-mesh order
     std::int32_t index = no_render_index;

@@ -495,7 +495,7 @@ TEST_F(EditorTest, AnIdleEditorMayWaitAndInputOrWorkUnderWayKeepsItDrawing)
     ASSERT_TRUE(settles());
     frame();
     EXPECT_TRUE(app->may_wait());
-    // A selected instance redraws the scene in every frame, the same picture each time.
+    // A selected instance that nothing moves: the gizmo steps in every frame, drawing the same.
     app->selected_ids.index = 1;
     ASSERT_NE(app->level->actors[1]->instance, nullptr);
     EXPECT_TRUE(settles());
