@@ -151,10 +151,12 @@ bool write_gizmo_result(const matrix4& before, const matrix4& after, gizmo::oper
         {
             instance.scale[axis] = decomposed.scale[axis];
         }
-    }
-    if (op == gizmo::operation::rotate)
-    {
-        instance.rotation = decomposed.rotation;
+        // A turn about one axis gives the other two back as they were, up to the sign of a zero:
+        // an angle equal to the stored one (as a float, so -0 == +0) keeps its stored bytes.
+        if (op == gizmo::operation::rotate && decomposed.rotation[axis] != instance.rotation[axis])
+        {
+            instance.rotation[axis] = decomposed.rotation[axis];
+        }
     }
     return true;
 }

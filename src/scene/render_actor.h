@@ -64,8 +64,9 @@ void transform_aabb(box6& out_box, const matrix4& matrix, const std::array<float
 // Writes back what a gizmo drag changed from `before` to `after`, and only that: translate writes
 // the position, rotate the rotation, scale the scale, each as write_transform_from_matrix gives it;
 // the other two keep their stored values. Within the channel, position components and scale axes
-// whose part of the matrix the drag left as it was keep theirs too. False, leaving the instance
-// alone, when `after` does not decompose.
+// whose part of the matrix the drag left as it was keep theirs too, and so do angles that come back
+// equal (as floats) to the stored ones. False, leaving the instance alone, when `after` does not
+// decompose.
 [[nodiscard]] bool write_gizmo_result(const matrix4& before, const matrix4& after, gizmo::operation op,
                                       actor_instance& instance);
 
