@@ -217,7 +217,10 @@ void application::wait_while_idle()
     {
         const double left = m_wait_limit - (glfwGetTime() - start);
         if (left <= 0.0)
+        {
+            m_idle.after_blink();
             break;
+        }
         if (window->wait_events(std::min(idle_wait_seconds, left)))
         {
             m_idle.after_wait(true);

@@ -24,7 +24,11 @@ double cursor_blink_wait(double blink_clock)
 
 bool idle_gate::after_frame(const frame_activity& activity)
 {
-    if (!nothing_changes(activity))
+    frame_activity changes = activity;
+    if (m_blinked)
+        changes.picture_changed = false;  // the cursor's own change
+    m_blinked = false;
+    if (!nothing_changes(changes))
     {
         m_quiet_frames = 0;
         return false;
@@ -38,6 +42,11 @@ void idle_gate::after_wait(bool woken)
 {
     if (woken)
         m_quiet_frames = 0;
+}
+
+void idle_gate::after_blink()
+{
+    m_blinked = true;
 }
 
 void frame_clock::frame_started(double now)

@@ -49,9 +49,13 @@ public:
     // After a wait: `woken` says that input (or another event) ended it before its timeout; the
     // frames after it settle again before the next wait.
     void after_wait(bool woken);
+    // After a wait that ended for a text cursor's blink: the frame after it differs from the one
+    // before only by the cursor, and the frame after that would draw the same again.
+    void after_blink();
 
 private:
     std::size_t m_quiet_frames = 0;  // frames in a row in which nothing changed
+    bool m_blinked = false;          // the last wait ended for a text cursor's blink
 };
 
 // The time of the frames the loop draws, without the waits between them: what the editor shows as

@@ -86,6 +86,30 @@ TEST(FramePacing, AWaitEndedByEventsSettlesAgainAndATimeoutDoesNot)
     EXPECT_TRUE(timed_out.after_frame(frame_activity())) << "nothing arrived: wait again at once";
 }
 
+TEST(FramePacing, TheFrameAfterACursorBlinkNeedsNoSettling)
+{
+    // The cursor's own change of the picture: wait again at once.
+    idle_gate blinked = settled_gate();
+    blinked.after_blink();
+    frame_activity cursor_turned;
+    cursor_turned.picture_changed = true;
+    EXPECT_TRUE(blinked.after_frame(cursor_turned));
+    // Only the frame right after the blink: a later change settles as any other.
+    EXPECT_FALSE(blinked.after_frame(cursor_turned));
+
+    // Anything else in that frame still keeps the frames going.
+    for (const source& s : sources)
+    {
+        if (s.flag == &frame_activity::picture_changed)
+            continue;
+        idle_gate gate = settled_gate();
+        gate.after_blink();
+        frame_activity activity;
+        activity.*s.flag = true;
+        EXPECT_FALSE(gate.after_frame(activity)) << s.name;
+    }
+}
+
 TEST(FramePacing, ATextCursorEndsTheWaitJustAfterItTurnsOnOrOff)
 {
     // The cursor shows while its clock is at most 0 and within the first 0.8 s of every 1.2 s.
