@@ -5,8 +5,9 @@
 // redraws the scene, and one whose camera turns a little first, as a drag in the level view does;
 // the level load up to its first drawn frame beside its floor (the level's files read once and the
 // GPU buffers of its distinct meshes built once); and the resident memory with the level open beside
-// the editor's own before any level was opened and the level's file bytes; and the CPU time of ten
-// idle seconds (see below).
+// the editor's own before any level was opened and the level's file bytes; the frame of a key typed
+// into the sidebar's name field while an actor is selected, beside the idle frame; and the CPU time
+// of ten idle seconds, also with an actor selected and with a text field focused (see below).
 // The editor logs to the console; keep it out of the figures:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" frame_bench --benchmark_out=/dev/stderr
 //       --benchmark_out_format=console > /dev/null        (one line)
@@ -19,11 +20,14 @@
 #include "render/camera.h"
 #include "sample_data.h"
 #include "scene/level.h"
+#include "scene/render_actor.h"
 #include "ui/panels.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,6 +81,73 @@ editor& running_editor()
     return e;
 }
 
+// Selects the level's first actor instance as a click in the level view does, so the sidebar
+// shows it.
+void select_first_instance(zveditor::application& app)
+{
+    for (std::size_t i = 1; i < app.level->actors.size(); ++i)
+        if (app.level->actors[i]->instance != nullptr)
+        {
+            zveditor::actor_selection_event selection(app.level, app.level->actors[i], nullptr,
+                                                      static_cast<std::int32_t>(i), -1, -1, false);
+            app.on_event(selection);
+            break;
+        }
+    for (int i = 0; i < 5; ++i)
+        app.frame();
+    if (app.selected_actor() == nullptr)
+        fail("no actor instance to select");
+}
+
+void deselect(zveditor::application& app)
+{
+    zveditor::actor_selection_event none(app.level, nullptr, nullptr, -1, -1, -1, true);
+    app.on_event(none);
+    app.frame();
+}
+
+// Moves the pointer down the sidebar (through the window's callbacks, as a user's) until the GUI
+// shows the text cursor over a field, and clicks there: the first text field, the selected actor's
+// name.
+void focus_first_text_field(zveditor::application& app)
+{
+    GLFWwindow* handle = app.window->handle;
+    const ImGuiWindow* sidebar = ImGui::FindWindowByName("Tools View");
+    if (sidebar == nullptr)
+        fail("no sidebar");
+    const float x = sidebar->Pos.x + 30.0f;
+    for (float y = sidebar->Pos.y + 3.0f; y < sidebar->Pos.y + sidebar->Size.y; y += 4.0f)
+    {
+        glfwSetCursorPos(handle, static_cast<double>(x), static_cast<double>(y));
+        zveditor::window::on_cursor_pos(handle, static_cast<double>(x), static_cast<double>(y));
+        app.frame();
+        app.frame();
+        if (ImGui::GetMouseCursor() != ImGuiMouseCursor_TextInput)
+            continue;
+        zveditor::window::on_mouse_button(handle, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+        app.frame();
+        zveditor::window::on_mouse_button(handle, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+        app.frame();
+        // Off the sidebar, over the level view's picture, where the cursor rests.
+        glfwSetCursorPos(handle, 300.0, 300.0);
+        zveditor::window::on_cursor_pos(handle, 300.0, 300.0);
+        app.frame();
+        if (ImGui::GetIO().WantTextInput)
+            return;
+        break;
+    }
+    fail("no text field found in the sidebar");
+}
+
+// Leaves the focused field, as Escape does.
+void leave_text_field(zveditor::application& app)
+{
+    zveditor::window::on_key(app.window->handle, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+    app.frame();
+    zveditor::window::on_key(app.window->handle, GLFW_KEY_ESCAPE, 0, GLFW_RELEASE, 0);
+    app.frame();
+}
+
 void BM_IdleFrame(benchmark::State& state)
 {
     zveditor::application& app = *running_editor().app;
@@ -89,6 +160,33 @@ void BM_IdleFrame(benchmark::State& state)
     glFinish();
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+// A key typed into the selected actor's name field, then its frame: a character and a backspace in
+// turn, each with its key's press and release, as a user types. Beside the idle frame above.
+void BM_KeyTypedIntoFieldFrame(benchmark::State& state)
+{
+    zveditor::application& app = *running_editor().app;
+    select_first_instance(app);
+    focus_first_text_field(app);
+    GLFWwindow* handle = app.window->handle;
+    const GLFWcharfun typed = glfwSetCharCallback(handle, nullptr);
+    glfwSetCharCallback(handle, typed);
+    bool character = true;
+    for (auto _ : state)
+    {
+        const int key = character ? GLFW_KEY_Q : GLFW_KEY_BACKSPACE;
+        zveditor::window::on_key(handle, key, 0, GLFW_PRESS, 0);
+        if (character)
+            typed(handle, 'q');
+        zveditor::window::on_key(handle, key, 0, GLFW_RELEASE, 0);
+        character = !character;
+        app.frame();
+    }
+    glFinish();
+    leave_text_field(app);
+    deselect(app);
+}
+BENCHMARK(BM_KeyTypedIntoFieldFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BareGuiFrame(benchmark::State& state)
 {
@@ -199,7 +297,6 @@ void measure_idle(benchmark::State& state, Step step)
 {
     editor& e = running_editor();
     e.app->catalogue->wait_for_task();  // the actor-cache build asked for at start-up
-    e.app->selected_ids.index = -1;
     for (int i = 0; i < 10; ++i)
         e.app->frame();
     for (auto _ : state)
@@ -216,6 +313,25 @@ void measure_idle(benchmark::State& state, Step step)
     }
 }
 
+// The main loop as run() drives it, with `prepare` done first and undone by `finish` afterwards.
+template <typename Prepare, typename Finish>
+void measure_waiting(benchmark::State& state, Prepare prepare, Finish finish)
+{
+    zveditor::application& app = *running_editor().app;
+    prepare(app);
+    std::thread alarm([] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds + 0.5));
+        glfwPostEmptyEvent();
+    });
+    measure_idle(state, [](zveditor::application& a, double) {
+        a.frame();
+        a.wait_while_idle();
+        return std::size_t{1};
+    });
+    alarm.join();
+    finish(app);
+}
+
 // The main loop as it ran before it learnt to wait: a frame after the other.
 void BM_IdleEditorPolling10s(benchmark::State& state)
 {
@@ -230,19 +346,32 @@ BENCHMARK(BM_IdleEditorPolling10s)->Iterations(1)->Unit(benchmark::kSecond);
 // the span lets it return.
 void BM_IdleEditorWaiting10s(benchmark::State& state)
 {
-    running_editor();  // started before the alarm is set
-    std::thread alarm([] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds + 0.5));
-        glfwPostEmptyEvent();
-    });
-    measure_idle(state, [](zveditor::application& app, double) {
-        app.frame();
-        app.wait_while_idle();
-        return std::size_t{1};
-    });
-    alarm.join();
+    measure_waiting(state, [](zveditor::application&) {}, [](zveditor::application&) {});
 }
 BENCHMARK(BM_IdleEditorWaiting10s)->Iterations(1)->Unit(benchmark::kSecond);
+
+// An actor selected, nothing moving: the gizmo steps in every frame, the scene is not drawn again.
+void BM_SelectedActorWaiting10s(benchmark::State& state)
+{
+    measure_waiting(state, select_first_instance, deselect);
+}
+BENCHMARK(BM_SelectedActorWaiting10s)->Iterations(1)->Unit(benchmark::kSecond);
+
+// An actor selected and its name field focused: the loop wakes for the cursor's blinks only.
+void BM_SelectedActorTextFieldWaiting10s(benchmark::State& state)
+{
+    measure_waiting(
+        state,
+        [](zveditor::application& app) {
+            select_first_instance(app);
+            focus_first_text_field(app);
+        },
+        [](zveditor::application& app) {
+            leave_text_field(app);
+            deselect(app);
+        });
+}
+BENCHMARK(BM_SelectedActorTextFieldWaiting10s)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The floor: the same window and GUI, an empty frame drawn only after events.
 void BM_BareWindowWaiting10s(benchmark::State& state)

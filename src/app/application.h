@@ -72,16 +72,19 @@ public:
     // between these two.
     void begin_frames();
     void end_frames();
-    // One frame: pending level, task polling, input, GUI frame, scene pass when wanted, panels,
-    // buffer swap.
+    // One frame: pending level, task polling, input, GUI frame, the gizmo's step on the selected
+    // instance, the scene pass when something it draws changed, panels, buffer swap.
     void frame();
     // Between frames: when nothing can change the picture (may_wait), waits for input instead of
     // drawing the same picture again; every idle_wait_seconds it looks whether the log has changed.
+    // While a text field has the keyboard the wait ends when its cursor is due to blink.
     void wait_while_idle();
     // Takes note of the frame just finished; true when the loop may wait for input before the next
     // one. Never blocks: tests that drive frames one at a time ask it without waiting.
     bool may_wait();
     static constexpr double idle_wait_seconds = 0.1;
+    // The mean time of the frames drawn lately, without the waits between them (seconds).
+    double frame_seconds() const { return m_frame_clock.frame_seconds(); }
 
     // Replaces the open level by the level file at `path` (relative to the game data directory).
     // Sends "level_unloaded" (when one was open) and "level_loaded" (always); a level that fails to
@@ -151,7 +154,8 @@ public:
     bool culling = true;
     actor_ids selected_ids;                          // the selection: set by "actor_selection", the level's
                                                      // additions and removals; none when a level comes or goes
-    bool redraw = true;
+    bool redraw = true;                              // the next frame draws the scene anew: set by
+                                                     // whatever changes what the scene shows
     bool gizmo_busy = false;
     gizmo_op gizmo_operation = gizmo_op::translate;  // set through set_gizmo_operation
     std::vector<ui_panel*> panels;                   // registration order; not owned
@@ -173,8 +177,8 @@ public:
     std::array<float, 4> view_rect{};
 
 private:
-    // The scene pass of the frame: the open level into the scene framebuffer, the gizmo, import
-    // placement; clears `redraw`.
+    // The scene pass of the frame: the open level into the scene framebuffer and import placement;
+    // clears `redraw`.
     void scene_pass();
     // Places the import at its pick point and selects the new render object.
     void place_import();
@@ -184,6 +188,10 @@ private:
     std::size_t m_picture = 0;
     std::uint64_t m_inputs_seen = 0;
     std::size_t m_log_seen = 0;  // the log's kept_total at the last look
+    std::int32_t m_drawn_selection = -1;  // the selection index the last scene pass drew with
+    // The longest wait may_wait allows (seconds): unbounded, or until a text cursor blinks.
+    double m_wait_limit = 0.0;
+    frame_clock m_frame_clock;
 
     std::unique_ptr<DDRenderInterfaceNull> m_debug_draw;  // owned; between begin_frames and end_frames
     // Test runs of the game (game_test_run_level.cpp): at most one under way; shutdown lets it restore first.

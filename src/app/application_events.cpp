@@ -49,13 +49,17 @@ void application::on_event(event& e)
         const auto* input = dynamic_cast<input_event*>(&e);
         if (input != nullptr && input->kind == input_kind::left_release)
         {
+            // The preview leaves the picture; a placed actor comes with its selection's redraw.
+            if (placement.preview() != nullptr)
+                redraw = true;
             if (placement.preview() != nullptr && mouse_in_view)
                 place_import();
             placement.end();
-            redraw = true;
         }
         else if (input != nullptr && input->kind == input_kind::right_press)
         {
+            if (placement.preview() != nullptr)
+                redraw = true;
             placement.end();  // a placement in progress is cancelled
         }
         else if (input != nullptr && input->kind == input_kind::key_release)
@@ -69,6 +73,7 @@ void application::on_event(event& e)
             {
                 culling = !culling;
                 log_message("Toggling culling usage: %s", true_false(culling));
+                redraw = true;  // what the culling lets through has changed
             }
         }
     }
@@ -86,6 +91,7 @@ void application::on_event(event& e)
     {
         if (level != nullptr)
             level->add_actor();
+        redraw = true;
     }
     else if (name == event_names::actor_deleted)
     {

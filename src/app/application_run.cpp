@@ -23,9 +23,11 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 namespace zveditor
@@ -205,17 +207,26 @@ void application::wait_while_idle()
     // While the main thread waits here nothing of the editor's own can change; events (input, a
     // close request, an exposed window) end the wait. What else could change the picture is the log,
     // which any thread may write to: it is looked at whenever the wait times out, and the frame is
-    // drawn again only when it changed.
+    // drawn again only when it changed. A text field's blinking cursor ends the wait when it is due
+    // to turn on or off.
+    const double start = glfwGetTime();
     while (window->is_open())
     {
-        if (window->wait_events(idle_wait_seconds))
+        const double left = m_wait_limit - (glfwGetTime() - start);
+        if (left <= 0.0)
+        {
+            m_idle.after_blink();
+            break;
+        }
+        if (window->wait_events(std::min(idle_wait_seconds, left)))
         {
             m_idle.after_wait(true);
-            return;
+            break;
         }
         if (get_logger()->kept_total() != m_log_seen)
-            return;
+            break;
     }
+    m_frame_clock.waited(glfwGetTime() - start);
 }
 
 bool application::may_wait()
@@ -229,7 +240,10 @@ bool application::may_wait()
     activity.picture_changed = picture != m_picture;
     m_picture = picture;
     activity.animating = animating;
-    activity.text_input = ImGui::GetIO().WantTextInput;
+    m_wait_limit = std::numeric_limits<double>::infinity();
+    const ImGuiContext* gui = ImGui::GetCurrentContext();
+    if (ImGui::GetIO().WantTextInput && ImGui::GetIO().ConfigInputTextCursorBlink && gui != nullptr)
+        m_wait_limit = cursor_blink_wait(static_cast<double>(gui->InputTextState.CursorAnim));
     activity.redraw_requested = redraw;
     activity.level_pending = !pending_level.empty();
     activity.task_running = cache_task.running || restore_task.running;
@@ -245,6 +259,7 @@ bool application::may_wait()
 
 void application::frame()
 {
+    m_frame_clock.frame_started(glfwGetTime());
     animating = false;
     if (!pending_level.empty())
     {
@@ -287,18 +302,15 @@ void application::frame()
         gizmo::set_rect(0.0f, 0.0f, static_cast<float>(scene_framebuffer->width),
                         static_cast<float>(scene_framebuffer->height));
 
-    const bool instance_selected = level != nullptr && selected_ids.index >= 0 &&
-                                   static_cast<std::size_t>(selected_ids.index) < level->actors.size() &&
-                                   level->actors[static_cast<std::size_t>(selected_ids.index)]->instance != nullptr;
-    if (instance_selected)
-    {
+    const render_actor* selected = selected_actor();
+    gizmo_busy = selected != nullptr && selected->instance != nullptr && (gizmo::is_over() || gizmo::is_using());
+    // The gizmo steps in every frame (its handles are the GUI's to draw); the scene is drawn again
+    // only when the step moved the instance, or when the selection, and with it the tinted object,
+    // is not the one the last pass drew.
+    if (run_gizmo_step(level, selected_ids, *camera))
         redraw = true;
-        gizmo_busy = gizmo::is_over() || gizmo::is_using();
-    }
-    else
-    {
-        gizmo_busy = false;
-    }
+    if (selected_ids.index != m_drawn_selection)
+        redraw = true;
     if (placement.preview() != nullptr)
         redraw = true;
 
@@ -329,6 +341,7 @@ void application::scene_pass()
     input.mouse_pos = mouse_pos;
     input.view_size = view_size;
     run_scene_pass(input, placement.pick_point(), redraw);
+    m_drawn_selection = selected_ids.index;
     dd::flush(0, dd::flags::all_but_depth);
 }
 

@@ -151,10 +151,12 @@ bool write_gizmo_result(const matrix4& before, const matrix4& after, gizmo::oper
         {
             instance.scale[axis] = decomposed.scale[axis];
         }
-    }
-    if (op == gizmo::operation::rotate)
-    {
-        instance.rotation = decomposed.rotation;
+        // A turn about one axis gives the other two back as they were, up to the sign of a zero:
+        // an angle equal to the stored one (as a float, so -0 == +0) keeps its stored bytes.
+        if (op == gizmo::operation::rotate && decomposed.rotation[axis] != instance.rotation[axis])
+        {
+            instance.rotation[axis] = decomposed.rotation[axis];
+        }
     }
     return true;
 }
@@ -247,8 +249,7 @@ render_actor::render_actor(scene_context* owner_context, ::mesh* actor_mesh, act
 
 render_actor::~render_actor() = default;
 
-void render_actor::draw(shader& program, const matrix4& view, const matrix4& view_projection, bool preview,
-                        const matrix4* model_override)
+bool render_actor::follow_instance()
 {
     std::array<float, 9> transform = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
     if (instance != nullptr)
@@ -267,36 +268,50 @@ void render_actor::draw(shader& program, const matrix4& view, const matrix4& vie
     {
         changed = changed || transform[i] != cached_transform[i];
     }
-    if (changed)
+    if (!changed)
     {
-        const matrix4 rotation = euler_angle_xyz(transform[6] * degrees_to_radians, transform[7] * degrees_to_radians,
-                                                 transform[8] * degrees_to_radians);
-        model = matrix_multiply(matrix_multiply(translation_matrix({transform[0], transform[1], transform[2]}), rotation),
-                                scale_matrix({transform[3], transform[4], transform[5]}));
-        transform_aabb(world_box, model, {local_box[0], local_box[1], local_box[2]},
-                       {local_box[3], local_box[4], local_box[5]});
-        cached_transform = transform;
+        return false;
     }
+    const matrix4 rotation = euler_angle_xyz(transform[6] * degrees_to_radians, transform[7] * degrees_to_radians,
+                                             transform[8] * degrees_to_radians);
+    model = matrix_multiply(matrix_multiply(translation_matrix({transform[0], transform[1], transform[2]}), rotation),
+                            scale_matrix({transform[3], transform[4], transform[5]}));
+    transform_aabb(world_box, model, {local_box[0], local_box[1], local_box[2]},
+                   {local_box[3], local_box[4], local_box[5]});
+    cached_transform = transform;
+    return true;
+}
 
+bool render_actor::step_gizmo(const matrix4& view)
+{
+    // A transform written elsewhere (the sidebar's fields) moves the handles too, and is news for
+    // the picture as much as a drag is.
+    bool changed = follow_instance();
+    if (instance == nullptr || !is_selected(owner, index) || owner->camera == nullptr)
+    {
+        return changed;
+    }
+    // Only a drag changes the instance: decomposing an untouched matrix would rewrite the angles
+    // into another range and move values by a float step, so a merely selected actor would save
+    // with changed bytes.
+    matrix4 m = model;
+    const matrix4 projection = owner->camera->get_projection();
+    const gizmo::operation op = gizmo_operation_of(owner);
+    const gizmo::mode mode = op == gizmo::operation::scale ? gizmo::mode::local : gizmo::mode::world;
+    // A matrix that does not decompose leaves the instance as it was.
+    if (gizmo::manipulate(view.data(), projection.data(), op, mode, m.data()) && write_gizmo_result(model, m, op, *instance))
+    {
+        changed = follow_instance() || changed;
+    }
+    return changed;
+}
+
+void render_actor::draw(shader& program, const matrix4& view, const matrix4& view_projection, bool preview,
+                        const matrix4* model_override)
+{
+    follow_instance();
     const matrix4& drawing_model = model_override != nullptr ? *model_override : model;
     const bool selected = is_selected(owner, index);
-
-    if (model_override == nullptr && selected && instance != nullptr && owner->camera != nullptr)
-    {
-        // The gizmo runs on every draw of the selected instance so that it is drawn and its hover
-        // state stays current, but only a drag changes the instance: decomposing an untouched
-        // matrix would rewrite the angles into another range and move values by a float step, so
-        // a merely selected actor would save with changed bytes.
-        matrix4 m = drawing_model;
-        const matrix4 projection = owner->camera->get_projection();
-        const gizmo::operation op = gizmo_operation_of(owner);
-        const gizmo::mode mode = op == gizmo::operation::scale ? gizmo::mode::local : gizmo::mode::world;
-        if (gizmo::manipulate(view.data(), projection.data(), op, mode, m.data()))
-        {
-            // A matrix that does not decompose leaves the instance as it was.
-            (void)write_gizmo_result(drawing_model, m, op, *instance);
-        }
-    }
 
     // Through slots: a value the program already holds (the view of the whole pass, sub-mesh 0) is
     // not sent again.

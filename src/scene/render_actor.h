@@ -64,8 +64,9 @@ void transform_aabb(box6& out_box, const matrix4& matrix, const std::array<float
 // Writes back what a gizmo drag changed from `before` to `after`, and only that: translate writes
 // the position, rotate the rotation, scale the scale, each as write_transform_from_matrix gives it;
 // the other two keep their stored values. Within the channel, position components and scale axes
-// whose part of the matrix the drag left as it was keep theirs too. False, leaving the instance
-// alone, when `after` does not decompose.
+// whose part of the matrix the drag left as it was keep theirs too, and so do angles that come back
+// equal (as floats) to the stored ones. False, leaving the instance alone, when `after` does not
+// decompose.
 [[nodiscard]] bool write_gizmo_result(const matrix4& before, const matrix4& after, gizmo::operation op,
                                       actor_instance& instance);
 
@@ -82,10 +83,18 @@ public:
     render_actor& operator=(const render_actor&) = delete;
 
     // Draws with the shader in use into the bound framebuffer. `model_override` (may be null)
-    // replaces the model matrix and suppresses the gizmo; `preview` leaves "actor_id" unset.
-    // The selected instance gets the gizmo; only a drag of it changes the instance.
+    // replaces the model matrix; `preview` leaves "actor_id" unset.
     void draw(shader& program, const matrix4& view, const matrix4& view_projection, bool preview,
               const matrix4* model_override);
+    // The gizmo's step, in every GUI frame whether or not the scene is drawn in it: brings the model
+    // in step with the instance and, when this object is the selected instance, lays the gizmo's
+    // handles out over it (the GUI draws them) and writes a drag back into the instance. Only a drag
+    // changes the instance. True when the model changed, by the drag or by a transform written
+    // since the model was last computed: the scene shows something new.
+    bool step_gizmo(const matrix4& view);
+    // Recomputes `model` and `world_box` when the instance's transform differs from
+    // `cached_transform`; true when it did.
+    bool follow_instance();
 
     gpu_mesh_list meshes;  // shared with the other objects of the same mesh, sub-mesh order
     std::int32_t index = no_render_index;

@@ -26,6 +26,16 @@ bool box_in_frustum(const std::array<std::array<float, 4>, 6>& planes, const std
     return true;
 }
 
+bool run_gizmo_step(::level* level, const actor_ids& selection, camera& view_camera)
+{
+    if (level == nullptr || selection.index < 0 || static_cast<std::size_t>(selection.index) >= level->actors.size())
+    {
+        return false;
+    }
+    render_actor& selected = *level->actors[static_cast<std::size_t>(selection.index)];
+    return selected.instance != nullptr && selected.step_gizmo(view_camera.get_view());
+}
+
 scene_pass_stats run_scene_pass(const scene_pass_input& input, std::array<float, 3>& pick_point, bool& redraw)
 {
     scene_pass_stats stats;

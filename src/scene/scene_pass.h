@@ -1,19 +1,21 @@
 #pragma once
 // The scene pass: renders the open level into the scene framebuffer from the camera, culls actor
 // instances by their world boxes against the camera's frustum planes, writes every drawn object's
-// index into the actor-ID attachment for picking, lets the selected instance follow the gizmo and,
-// while an import is dragged over the level view, finds the world point under the mouse and draws
-// the dragged preview there.
+// index into the actor-ID attachment for picking and, while an import is dragged over the level
+// view, finds the world point under the mouse and draws the dragged preview there.
 //
-// The application's frame calls it in every frame that wants a redraw, inside a GUI frame (the
-// gizmo draws into it) and after the gizmo's frame has begun with the level view picture's screen
-// rectangle. It keeps nothing between frames. Main thread only, with the GL context current. The
-// scene framebuffer stays bound afterwards; the frame binds the default framebuffer itself.
+// The application's frame calls it only in frames that want a redraw: something it draws changed.
+// The gizmo on the selected instance is not part of it: its step (run_gizmo_step) runs in every GUI
+// frame, after the gizmo's frame has begun with the level view picture's screen rectangle, and its
+// handles are drawn by the GUI, so a selected actor that nothing moves costs no pass. The pass
+// keeps nothing between frames. Main thread only, with the GL context current. The scene
+// framebuffer stays bound afterwards; the frame binds the default framebuffer itself.
 #include <array>
 #include <cstddef>
 
 class camera;
 class framebuffer;
+struct actor_ids;
 class level;
 class render_actor;
 class shader;
@@ -50,3 +52,9 @@ scene_pass_stats run_scene_pass(const scene_pass_input& input, std::array<float,
 // The culling test: false when the box (min x, y, z, max x, y, z) lies wholly outside one of the
 // six planes (a, b, c, d), normals pointing inwards. A box touching a plane counts as inside.
 bool box_in_frustum(const std::array<std::array<float, 4>, 6>& planes, const std::array<float, 6>& box);
+
+// The gizmo's step on the render object of `level` that `selection` names, when it has an actor
+// instance (render_actor::step_gizmo, with the camera's view); nothing otherwise (no level, no or
+// another kind of selection). True when the instance's model changed, by a drag or since it was
+// last drawn: the scene must be drawn again.
+bool run_gizmo_step(::level* level, const actor_ids& selection, camera& view_camera);

@@ -47,6 +47,8 @@ void level_view::fit_to_window()
     owner->scene_framebuffer->resize(static_cast<int>(width), static_cast<int>(height), true);
     owner->view_size = {width, height};
     owner->camera->set_aspect(width / height);
+    // A resized framebuffer holds nothing of the level until the scene is drawn into it again.
+    owner->redraw = true;
 }
 
 void level_view::on_attach()

@@ -93,8 +93,9 @@ void main_window::draw()
         ImGui::EndMenu();
     }
 
-    const float frame_rate = ImGui::GetIO().Framerate;
-    ImGui::Text("%.3f ms/frame (%.1f FPS)", 1000.0 / static_cast<double>(frame_rate), static_cast<double>(frame_rate));
+    // The drawn frames' time: the waits of an editor at rest are not frames.
+    const double seconds = owner->frame_seconds();
+    ImGui::Text("%.3f ms/frame (%.1f FPS)", 1000.0 * seconds, seconds > 0.0 ? 1.0 / seconds : 0.0);
 
     if (owner->cache_task.running)
         draw_progress(owner->cache_task.progress, owner->cache_task.status);

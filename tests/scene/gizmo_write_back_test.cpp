@@ -211,6 +211,15 @@ TEST_F(GizmoWriteBackTest, DragWritesOnlyTheChannelOfItsOperation)
         EXPECT_EQ(position_kept, c.op != gizmo::operation::translate);
         EXPECT_EQ(rotation_kept, c.op != gizmo::operation::rotate);
         EXPECT_EQ(scale_kept, c.op != gizmo::operation::scale);
+        for (std::size_t axis = 0; axis < 3; ++axis)
+        {
+            // An angle the drag gave back as it was keeps its bytes (+0 does not turn into -0).
+            if (instance.rotation[axis] == before.rotation[axis])
+            {
+                EXPECT_EQ(std::memcmp(&instance.rotation[axis], &before.rotation[axis], sizeof(float)), 0)
+                    << "rotation axis " << axis;
+            }
+        }
         if (c.op == gizmo::operation::scale)
         {
             // One handle: one axis of the scale, the other two keep their bits.
@@ -241,6 +250,43 @@ TEST(GizmoWriteBackUnitTest, AMatrixThatDoesNotDecomposeLeavesTheInstance)
         EXPECT_EQ(placed.position, (vector3{1.0f, 2.0f, 3.0f}));
         EXPECT_EQ(placed.rotation, (vector3{0.0f, -45.0f, 0.0f}));
         EXPECT_EQ(placed.scale, (vector3{0.5f, 0.5f, 0.5f}));
+    }
+}
+
+TEST(GizmoWriteBackUnitTest, ATurnAboutOneAxisKeepsTheStoredBytesOfTheOthers)
+{
+    // Stored angles, and the orientation after a turn about one axis; the other two angles come
+    // back equal as floats, which is no reason to rewrite their bytes (a stored +0 stays +0, a
+    // stored -0 stays -0).
+    struct case_row
+    {
+        vector3 stored;
+        vector3 turned;
+        std::size_t axis;
+    };
+    const case_row cases[] = {
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 30.0f, 0.0f}, 1},   {{0.0f, 0.0f, 0.0f}, {0.0f, -30.0f, 0.0f}, 1},
+        {{0.0f, 0.0f, 0.0f}, {25.0f, 0.0f, 0.0f}, 0},   {{0.0f, 0.0f, 0.0f}, {-25.0f, 0.0f, 0.0f}, 0},
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 40.0f}, 2},   {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -40.0f}, 2},
+        {{-0.0f, 10.0f, -0.0f}, {-0.0f, 35.0f, -0.0f}, 1}, {{-0.0f, -0.0f, 5.0f}, {-0.0f, -0.0f, -60.0f}, 2},
+    };
+    constexpr float to_radians = 0.017453292f;
+    for (const case_row& c : cases)
+    {
+        SCOPED_TRACE("turned to " + std::to_string(c.turned[0]) + " " + std::to_string(c.turned[1]) + " " +
+                     std::to_string(c.turned[2]));
+        actor_instance placed;
+        placed.rotation = c.stored;
+        placed.scale = {1.0f, 1.0f, 1.0f};
+        const matrix4 before = euler_angle_xyz(c.stored[0] * to_radians, c.stored[1] * to_radians, c.stored[2] * to_radians);
+        const matrix4 after = euler_angle_xyz(c.turned[0] * to_radians, c.turned[1] * to_radians, c.turned[2] * to_radians);
+        ASSERT_TRUE(write_gizmo_result(before, after, gizmo::operation::rotate, placed));
+        EXPECT_NEAR(placed.rotation[c.axis], c.turned[c.axis], 1e-3f);
+        for (std::size_t axis = 0; axis < 3; ++axis)
+            if (axis != c.axis)
+            {
+                EXPECT_EQ(std::memcmp(&placed.rotation[axis], &c.stored[axis], sizeof(float)), 0) << "axis " << axis;
+            }
     }
 }
 

@@ -119,6 +119,8 @@ scene_pass_stats scene_test::pass(::level* level_to_draw)
     gizmo::begin_frame();
     gizmo::enable(true);
     gizmo::set_rect(0.0f, 0.0f, static_cast<float>(scene_width), static_cast<float>(scene_height));
+    // The gizmo steps before the pass, as in the editor's frame.
+    (void)run_gizmo_step(level_to_draw, m_selected, *m_camera);
     m_input.level = level_to_draw;
     m_redraw = true;
     const scene_pass_stats stats = run_scene_pass(m_input, m_pick_point, m_redraw);

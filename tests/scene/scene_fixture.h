@@ -39,7 +39,8 @@ protected:
     // Points the camera from `eye` at `target` (never straight up or down).
     void look_from(const vector3& eye, const vector3& target);
 
-    // One GUI frame holding one scene pass of `level_to_draw` with the fixture's settings.
+    // One GUI frame holding the gizmo's step and one scene pass of `level_to_draw` with the
+    // fixture's settings.
     scene_pass_stats pass(::level* level_to_draw);
     // Clears the scene framebuffer and draws one object into it as the pass draws level objects.
     void draw_alone(render_actor& actor);

@@ -38,6 +38,7 @@ namespace fs = std::filesystem;
 namespace
 {
 using EditorTest = support::editor_test;
+using support::non_grey_pixels;
 
 constexpr std::int32_t background_id = 8421504;
 
@@ -53,14 +54,6 @@ std::set<std::int32_t> ids_in(const std::vector<std::uint8_t>& pixels)
     for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
         ids.insert(pixels[i] + 256 * pixels[i + 1] + 65536 * pixels[i + 2]);
     return ids;
-}
-
-std::size_t non_grey_pixels(const std::vector<std::uint8_t>& pixels)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
-        count += pixels[i] != 128 || pixels[i + 1] != 128 || pixels[i + 2] != 128;
-    return count;
 }
 
 std::array<float, 3> box_centre(const render_actor& actor)
@@ -502,7 +495,7 @@ TEST_F(EditorTest, AnIdleEditorMayWaitAndInputOrWorkUnderWayKeepsItDrawing)
     ASSERT_TRUE(settles());
     frame();
     EXPECT_TRUE(app->may_wait());
-    // A selected instance redraws the scene in every frame, the same picture each time.
+    // A selected instance that nothing moves: the gizmo steps in every frame, drawing the same.
     app->selected_ids.index = 1;
     ASSERT_NE(app->level->actors[1]->instance, nullptr);
     EXPECT_TRUE(settles());

@@ -42,6 +42,14 @@ std::size_t recording_panel::count_input(zveditor::input_kind kind) const
         std::count_if(events.begin(), events.end(), [&](const record& r) { return r.kind == static_cast<std::int32_t>(kind); }));
 }
 
+std::size_t non_grey_pixels(const std::vector<std::uint8_t>& pixels)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+        count += pixels[i] != 128 || pixels[i + 1] != 128 || pixels[i + 2] != 128;
+    return count;
+}
+
 void editor_test::SetUp()
 {
     // Each test ends GLFW, which unloads the GL driver; whatever the driver still held from its

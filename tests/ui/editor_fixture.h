@@ -43,6 +43,9 @@ public:
     std::size_t count_input(zveditor::input_kind kind) const;
 };
 
+// Pixels of RGB bytes that are not the grey the scene is cleared to.
+std::size_t non_grey_pixels(const std::vector<std::uint8_t>& pixels);
+
 class editor_test : public testing::Test
 {
 protected:

@@ -42,20 +42,6 @@ protected:
         return -1;
     }
 
-    // The left button held down or let go on the display itself: the GUI reads a held button from
-    // the window system, which input passed straight to the callbacks does not reach.
-    void hold_left(bool down)
-    {
-        ASSERT_EQ(std::system(down ? "xdotool mousedown 1" : "xdotool mouseup 1"), 0);
-        for (int i = 0; i < 200 && (glfwGetMouseButton(handle(), GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS) != down; ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            frame();
-        }
-        ASSERT_EQ(glfwGetMouseButton(handle(), GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS, down);
-        frame();
-    }
-
     render_actor& actor(std::int32_t index) const { return *app->level->actors[static_cast<std::size_t>(index)]; }
 
     std::size_t selection_events() const

@@ -17,8 +17,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace support
 {
@@ -64,6 +67,18 @@ void panel_test::click(float x, float y, int button)
 void panel_test::hold_key(int glfw_key, bool down)
 {
     editor_test::key(glfw_key, down ? GLFW_PRESS : GLFW_RELEASE);
+    frame();
+}
+
+void panel_test::hold_left(bool down)
+{
+    ASSERT_EQ(std::system(down ? "xdotool mousedown 1" : "xdotool mouseup 1"), 0);
+    for (int i = 0; i < 200 && (glfwGetMouseButton(handle(), GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS) != down; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frame();
+    }
+    ASSERT_EQ(glfwGetMouseButton(handle(), GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS, down);
     frame();
 }
 

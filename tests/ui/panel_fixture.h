@@ -41,6 +41,9 @@ protected:
     void release(int button);
     void key(int glfw_key) { tap_key(glfw_key); }
     void hold_key(int glfw_key, bool down);
+    // The left button held down or let go on the display itself: the GUI reads a held button from
+    // the window system, which input passed straight to the callbacks does not reach.
+    void hold_left(bool down);
     void type(const std::string& text);
 
     // A window pixel over render object `index` as the actor-ID attachment shows it, well inside it;
