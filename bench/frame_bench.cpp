@@ -88,7 +88,7 @@ void select_first_instance(zveditor::application& app)
     for (std::size_t i = 1; i < app.level->actors.size(); ++i)
         if (app.level->actors[i]->instance != nullptr)
         {
-            zveditor::actor_selection_event selection(app.level, app.level->actors[i], nullptr,
+            zveditor::actor_selection_event selection(app.level.get(), app.level->actors[i].get(), nullptr,
                                                       static_cast<std::int32_t>(i), -1, -1, false);
             app.on_event(selection);
             break;
@@ -101,7 +101,7 @@ void select_first_instance(zveditor::application& app)
 
 void deselect(zveditor::application& app)
 {
-    zveditor::actor_selection_event none(app.level, nullptr, nullptr, -1, -1, -1, true);
+    zveditor::actor_selection_event none(app.level.get(), nullptr, nullptr, -1, -1, -1, true);
     app.on_event(none);
     app.frame();
 }

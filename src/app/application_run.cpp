@@ -307,7 +307,7 @@ void application::frame()
     // The gizmo steps in every frame (its handles are the GUI's to draw); the scene is drawn again
     // only when the step moved the instance, or when the selection, and with it the tinted object,
     // is not the one the last pass drew.
-    if (run_gizmo_step(level, selected_ids, *camera))
+    if (run_gizmo_step(level.get(), selected_ids, *camera))
         redraw = true;
     if (selected_ids.index != m_drawn_selection)
         redraw = true;
