@@ -62,8 +62,9 @@ void application::on_event(event& e)
                 redraw = true;
             placement.end();  // a placement in progress is cancelled
         }
-        else if (input != nullptr && input->kind == input_kind::key_release)
+        else if (input != nullptr && input->kind == input_kind::key_release && !text_field_has_keyboard())
         {
+            // Typed into a text field, P and O are letters of it.
             if (input->key == key_p)
             {
                 camera->frustum_updating = !camera->frustum_updating;

@@ -322,6 +322,11 @@ void window::on_key(GLFWwindow* glfw_window, int key, int scancode, int action, 
     io.KeySuper = new_super;
 }
 
+bool text_field_has_keyboard()
+{
+    return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
+}
+
 bool init_imgui(GLFWwindow* glfw_window, bool install_callbacks, const std::string& editor_data_path)
 {
     IMGUI_CHECKVERSION();

@@ -78,6 +78,11 @@ private:
     std::uint64_t m_inputs = 0;
 };
 
+// Whether a text field of the GUI (a text input, the memory editor's hex field) has the keyboard, as
+// the GUI found at its last frame: keys typed there are the field's, not the level view's flight or
+// culling keys. False before the GUI exists.
+bool text_field_has_keyboard();
+
 // The GUI set-up: backends (without their callbacks), the window's callbacks when
 // `install_callbacks`, style, software cursor and the font "<editor data>/fonts/Ruda-Bold.ttf" at
 // 16 pixels when that file exists (the built-in font otherwise). Always true.

@@ -151,16 +151,19 @@ void level_view::on_input(const input_event& input)
     switch (input.kind)
     {
     case input_kind::left_press:
-        left_press_time = static_cast<float>(now);
+        left_press_time = now;
         if (!is_picture_uncovered())
             press_outside = true;
         break;
     case input_kind::left_release:
     {
-        const double held = now - static_cast<double>(left_press_time);
-        left_press_time = 0.0f;
+        // A press and its release that arrived between two frames are handled in one poll, a moment
+        // apart: still a click.
+        const bool pressed = left_press_time > 0.0;
+        const double held = now - left_press_time;
+        left_press_time = 0.0;
         if (level() != nullptr && is_picture_uncovered() && !press_outside && !owner->gizmo_busy && !owner->placement.active() &&
-            held > 0.0 && held < click_time)
+            pressed && held >= 0.0 && held < click_time)
             commit_selection();
         press_outside = false;
         break;
@@ -169,10 +172,11 @@ void level_view::on_input(const input_event& input)
         context_pick();
         break;
     case input_kind::key_press:
-        if (input.key >= 0 && input.key < key_slots)
+        if (input.key >= 0 && input.key < key_slots && !text_field_has_keyboard())
             key_time[static_cast<std::size_t>(input.key)] = static_cast<float>(now);
         break;
     case input_kind::key_release:
+        // Always: a key held when a field took the keyboard is up again once let go.
         if (input.key >= 0 && input.key < key_slots)
             key_time[static_cast<std::size_t>(input.key)] = 0.0f;
         break;
@@ -192,7 +196,7 @@ void level_view::orbit_and_track(float x, float y)
     if (!press_outside && !owner->gizmo_busy)
     {
         const double now = glfwGetTime();
-        if (left_press_time != 0.0f && now - static_cast<double>(left_press_time) > drag_delay && is_mouse_inside())
+        if (left_press_time != 0.0 && now - left_press_time > drag_delay && is_mouse_inside())
         {
             // Slower at narrow fields of view, so a drag turns the picture by about as much.
             const float speed = std::max(0.03f, (fov - 10.0f) / 160.0f);
@@ -236,6 +240,9 @@ void level_view::zoom(double dy)
 
 void level_view::fly()
 {
+    // Letters typed into a field are not flight, nor are keys held down when the field took them.
+    if (text_field_has_keyboard())
+        return;
     // S wins over W and D over A.
     const float forward = key_down(key_s) ? -1.0f : key_down(key_w) ? 1.0f : 0.0f;
     const float strafe = key_down(key_d) ? -1.0f : key_down(key_a) ? 1.0f : 0.0f;

@@ -60,8 +60,12 @@ public:
     float pitch = 0.0f;                // radians
     std::array<float, 3> position{};   // the camera's: the negated eye point
     float fov = 65.0f;                 // degrees
-    float left_press_time = 0.0f;      // glfwGetTime of the left press; 0 while the button is up
-    std::array<float, key_slots> key_time{};  // last press or repeat; 0 while up
+    // glfwGetTime of the left press; 0 while the button is up. A double, as the release's time is:
+    // a press and its release handled in one poll are microseconds apart, far below a float's step
+    // once the editor has run a while.
+    double left_press_time = 0.0;
+    // Last press or repeat that reached the view (none while a text field has the keyboard); 0 while up.
+    std::array<float, key_slots> key_time{};
     bool press_outside = false;  // the left press in progress did not land on the uncovered picture
 
 private:

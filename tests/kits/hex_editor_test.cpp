@@ -137,6 +137,24 @@ TEST_F(HexEditorTest, CursorKeysMoveWithinTheRange)
     EXPECT_EQ(m_editor.editing_address, hex_editor::none);
 }
 
+TEST_F(HexEditorTest, AnEditedByteHoldsTheKeyboardAsATextFieldDoes)
+{
+    // The application keeps letters typed into a text field from its own shortcuts (the view's a
+    // and d fly the camera); the GUI's text-input flag is how it knows.
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+    click(hex_cell(4));
+    EXPECT_TRUE(ImGui::GetIO().WantTextInput);
+    type("a");
+    EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "between the two digits of a byte";
+    press(key_escape);
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+
+    m_editor.read_only = true;  // a byte only marked takes no typing
+    click(hex_cell(4));
+    frame();
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+}
+
 TEST_F(HexEditorTest, RowsStandInGroupsOfEightWithAGap)
 {
     const hex_editor::layout& l = m_editor.last_layout;

@@ -23,9 +23,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace
@@ -445,4 +448,118 @@ TEST_F(LevelViewInputTest, ContextMenuStandsAboveTheGizmo)
     }
     ASSERT_GT(covered, 10u) << "the menu lies over part of the gizmo";
     EXPECT_EQ(gizmo_over_menu, 0u) << "the menu's pixels show where it covers the gizmo";
+}
+
+TEST_F(LevelViewInputTest, KeysTypedIntoAFieldLeaveTheCameraAndCullingAlone)
+{
+    load_level(valley);
+    std::array<float, 2> on_actor{};
+    const std::int32_t index = visible_instance(on_actor);
+    ASSERT_GT(index, 0);
+    click(on_actor[0], on_actor[1]);
+    expect_selected(index);
+    actor_instance& instance = *actor(index).instance;
+    block* data = nullptr;
+    for (const auto& child : instance.link->definition->root->children)
+        if (child->payload != nullptr && child->payload->bytes.size() >= 2)
+        {
+            data = child.get();
+            break;
+        }
+    ASSERT_NE(data, nullptr);
+    // A spot of the picture clear of the sidebar, the memory editor and the gizmo.
+    const std::array<float, 2> over_picture = {view().content_min[0] + 20.0f, view().content_max[1] - 20.0f};
+
+    // Each key is held for two frames, as a user's is, so that the view's flight would see it.
+    auto type_keys = [&](const std::string& text) {
+        for (const char c : text)
+        {
+            const int glfw_key = std::toupper(static_cast<unsigned char>(c));
+            hold_key(glfw_key, true);
+            type(std::string(1, c));
+            hold_key(glfw_key, false);
+        }
+    };
+
+    const struct
+    {
+        const char* field;
+        std::function<void()> focus;
+        std::string text;
+        std::function<bool()> took_the_text;
+        int leave_key;
+    } cases[] = {
+        {"the sidebar's name field",
+         [&] {
+             ASSERT_TRUE(click_widget("Tools View", "##name", 30.0f));
+             key(GLFW_KEY_END);
+             move(over_picture[0], over_picture[1]);  // typing on while the mouse rests on the picture
+         },
+         "Pod", [&, old_name = std::string(instance.name)] { return std::string(instance.name) == old_name + "Pod"; },
+         GLFW_KEY_ENTER},
+        {"the memory editor's hex field",
+         [&] {
+             zveditor::open_memory_editor_event open("Bytes under test", data->payload->bytes.data(),
+                                                     data->payload->bytes.size());
+             app->on_event(open);
+             frame(2);
+             memory().request_position(80.0f, 120.0f);
+             memory().request_size(360.0f, 360.0f);
+             frame(2);
+             const hex_editor::layout& l = memory().editor.last_layout;
+             click(l.origin_x + l.glyph_width, l.origin_y + l.line_height * 0.5f);
+             ASSERT_EQ(memory().editor.editing_address, 0u);
+             ASSERT_TRUE(view().is_mouse_inside()) << "the editor floats over the picture";
+         },
+         // More a than d, so that a strafe one way is not undone by one back.
+         "adaa", [&] { return data->payload->bytes[0] == 0xAD && data->payload->bytes[1] == 0xAA; },
+         GLFW_KEY_ESCAPE},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        ASSERT_NO_FATAL_FAILURE(c.focus());
+        frame(2);
+        ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+        const std::array<float, 3> position = view().position;
+        const matrix4 camera_view = app->camera->get_view();
+        const bool culling = app->culling;
+        const bool frustum_updating = app->camera->frustum_updating;
+        const std::vector<std::uint8_t> picture = read_attachment(0);
+
+        type_keys(c.text);
+        EXPECT_TRUE(c.took_the_text()) << "the field has what was typed";
+        frame(2);
+        EXPECT_TRUE(same_bits(view().position, position)) << "the camera did not fly";
+        EXPECT_EQ(app->camera->get_view(), camera_view);
+        EXPECT_EQ(app->culling, culling);
+        EXPECT_EQ(app->camera->frustum_updating, frustum_updating);
+        EXPECT_TRUE(read_attachment(0) == picture) << "the picture did not move";
+        key(c.leave_key);
+    }
+
+    // A key held while a field takes the keyboard and let go there does not fly on afterwards.
+    memory().open = false;
+    move(over_picture[0], over_picture[1]);
+    ASSERT_FALSE(ImGui::GetIO().WantTextInput);
+    const std::array<float, 3> before_hold = view().position;
+    hold_key(GLFW_KEY_D, true);
+    ASSERT_FALSE(same_bits(view().position, before_hold)) << "D held over the picture strafes";
+    ASSERT_TRUE(click_widget("Tools View", "##name", 30.0f));
+    move(over_picture[0], over_picture[1]);
+    hold_key(GLFW_KEY_D, false);
+    key(GLFW_KEY_ENTER);
+    frame(2);
+    ASSERT_FALSE(ImGui::GetIO().WantTextInput);
+    const std::array<float, 3> after_release = view().position;
+    frame(3);
+    EXPECT_TRUE(same_bits(view().position, after_release));
+
+    // With no field holding the keyboard the keys are the view's again.
+    const bool frustum_updating = app->camera->frustum_updating;
+    key(GLFW_KEY_P);
+    EXPECT_NE(app->camera->frustum_updating, frustum_updating);
+    hold_key(GLFW_KEY_W, true);
+    hold_key(GLFW_KEY_W, false);
+    EXPECT_FALSE(same_bits(view().position, after_release)) << "W flies";
 }

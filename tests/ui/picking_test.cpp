@@ -2,6 +2,7 @@
 // clicks through the window's callbacks, the picture read back from the actor-ID attachment.
 #include "ui/panel_fixture.h"
 
+#include "app/window.h"
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
 #include "gamedata/instance_editing.h"
@@ -78,6 +79,45 @@ TEST_F(PickingTest, ClickSelectsAndBackgroundDeselects)
     click(on_background[0], on_background[1]);
     expect_selected(-1);
     EXPECT_EQ(view().hovered_actor, -1);
+}
+
+TEST_F(PickingTest, PressAndReleaseBetweenTwoFramesAreAClick)
+{
+    load_level(valley);
+    std::array<float, 2> on_actor{};
+    const std::int32_t actor = visible_instance(on_actor);
+    ASSERT_GT(actor, 0);
+    move(on_actor[0], on_actor[1]);
+    ASSERT_EQ(view().hovered_actor, actor);
+
+    // When a frame takes long, a quick click's press and release wait together for the next poll
+    // and are handled a moment apart. The clock is set to a time just past a float's step, as after
+    // the editor has been open a while, where a press time kept as a float would lie after its
+    // release; each case sets it later than the one before, as the clock only runs forward.
+    const struct
+    {
+        const char* what;
+        double press_clock;
+        double release_clock;  // 0: in the same poll as the press
+        std::int32_t selected;
+    } cases[] = {
+        {"a press held past 0.4 s", 1048576.1, 1048576.6, -1},
+        {"a press and its release in one poll", 2097152.2, 0.0, actor},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        glfwSetTime(c.press_clock);
+        zveditor::window::on_mouse_button(handle(), GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+        if (c.release_clock != 0.0)
+        {
+            frame();
+            glfwSetTime(c.release_clock);
+        }
+        zveditor::window::on_mouse_button(handle(), GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+        frame();
+        expect_selected(c.selected);
+    }
 }
 
 TEST_F(PickingTest, IndexPastTheListIsNoSelection)

@@ -1,6 +1,7 @@
 #include "kits/memory_editor/hex_editor.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -274,6 +275,9 @@ void draw_contents(state& editor, std::uint8_t* data, std::size_t size, std::siz
         {
             apply_typing(editor, data, size);
             ImGui::CaptureKeyboardFromApp(true);
+            // The digits typed here are text, as a text field's are: the GUI tells the application
+            // so (io.WantTextInput), which then keeps letters such as a and d for the field.
+            ImGui::GetCurrentContext()->WantTextInputNextFrame = 1;
         }
     }
 

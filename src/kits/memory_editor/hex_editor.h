@@ -7,8 +7,9 @@
 // Zero bytes are drawn greyed, rows stand in groups of 8 with a gap between groups, the ASCII column
 // shows '.' for bytes outside 32..126. A click on a byte (hex or ASCII cell) makes it the edited byte;
 // typing two hex digits replaces it and moves on to the next byte; the cursor keys move the edited
-// byte, Page Up/Down move it by a screen, Escape ends the edit. With `read_only` set a click only marks
-// the byte. Edits are written straight into the range, one byte at a time, never outside it.
+// byte, Page Up/Down move it by a screen, Escape ends the edit; while a byte is edited the GUI reports
+// text input (io.WantTextInput), as for a text field. With `read_only` set a click only marks the
+// byte. Edits are written straight into the range, one byte at a time, never outside it.
 //
 // Usage, once per GUI frame inside ImGui::Begin/End:
 //
