@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "gamedata/actor_definition.h"
+#include "gamedata/actor_instances.h"
 #include "gamedata/backup.h"
 #include "kits/platform/files.h"
 #include "gamedata/game_path.h"
@@ -133,7 +134,13 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
             copies.push_back(std::move(copy));
     }
 
-    const bool saved = level->save(boot_up, true);
+    // The game reads the level from the boot-up level and the level's instance files: those must be
+    // written. A file further down the chain that was not saved (the save names it) stays on disk as
+    // it was, and the game reads it as it always has.
+    std::vector<std::string> not_saved;
+    bool saved = level->save(boot_up, true, &not_saved);
+    for (const std::unique_ptr<actor_instances_file>& nested : level->nested_instances)
+        saved = saved && std::find(not_saved.begin(), not_saved.end(), nested->path) == not_saved.end();
     std::vector<std::uint8_t> written;
     for (saved_copy& copy : copies)
     {

@@ -67,8 +67,10 @@ public:
 
     // Main thread, for "test_level". Without a level nothing happens. While a test run is under way
     // one line is logged and nothing else happens. Otherwise saves `level` over the boot-up level,
-    // starts the game and the watcher. A failed save is logged, whatever it had already replaced is
-    // put back, and nothing starts.
+    // starts the game and the watcher. When the boot-up level or one of the level's instance files
+    // was not written, that is logged, whatever the save had already replaced is put back, and
+    // nothing starts; other files of the chain that were not saved keep what they held, and the
+    // game starts all the same.
     void start(actor_definition* level, const std::string& game_data_path);
 
     // Main thread: true from a successful start until the restore has finished.

@@ -142,13 +142,15 @@ bool actor_definition::store_globals()
     return true;
 }
 
-bool actor_definition::save(const std::string& path, bool save_nested)
+bool actor_definition::save(const std::string& path, bool save_nested, std::vector<std::string>* out_not_saved)
 {
+    if (out_not_saved != nullptr)
+        out_not_saved->clear();
     save_session session;
     if (!session.first_reach(path))
         return true;  // already saved in this chain
     if (!back_up_once(path, session.target(path)))
-        return session.finish(false, path);
+        return session.finish(false, path, out_not_saved);
     log_message("Saving %s\n", path.c_str());
     // A variable that cannot be written fails the tree's write below as well, which then fails the save.
     (void)store_globals();
@@ -157,17 +159,17 @@ bool actor_definition::save(const std::string& path, bool save_nested)
     out.put_bytes(4, header.data());
     root->payload->pos = 0;
     if (!root->write(&out) || !write_saved_file(path, session.target(path), out))
-        return session.finish(false, path);
+        return session.finish(false, path, out_not_saved);
 
     if (save_nested)
     {
-        // Each nested save logs its own failure and counts its files in the session; the result
-        // below sums them up, and the definition itself is saved either way.
+        // Each nested save logs its own failure and notes its files in the session, which names
+        // them once the chain is done; the definition itself is saved either way.
         for (std::unique_ptr<actor_instances_file>& nested : nested_instances)
             (void)nested->save(nested->path);
     }
     log_message("Successfully saved %s!\n", path.c_str());
-    return session.finish(true, path);
+    return session.finish(true, path, out_not_saved);
 }
 
 namespace

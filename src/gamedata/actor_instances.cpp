@@ -373,8 +373,8 @@ bool actor_instances_file::save(const std::string& save_path)
     if (!write_saved_file(save_path, session.target(save_path), out))
         return session.finish(false, save_path);
 
-    // Each actor's save logs its own failure and counts its files in the session; the result below
-    // sums them up, and the instance file itself is saved either way.
+    // Each actor's save logs its own failure and notes its files in the session, which names them
+    // once the chain is done; the instance file itself is saved either way.
     for (std::size_t i = 0; i < used_definitions.size(); ++i)
         (void)used_definitions[i]->save(used_paths[i], true);
     log_message("Successfully saved %s\n", save_path.c_str());

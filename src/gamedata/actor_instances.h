@@ -90,7 +90,8 @@ public:
     actor_instance* add_instance(std::int32_t block_index);
     // Writes the instance paired with block i into the block's children; true when there is none.
     [[nodiscard]] bool write_instance(std::int32_t block_index);
-    // Writes the file after its backup step, then saves every actor definition it uses.
+    // Writes the file after its backup step, then saves every actor definition it uses. True when
+    // the file itself was written, whatever became of the definitions.
     [[nodiscard]] bool save(const std::string& path);
     // One more than the highest ID stored in the ACTOR blocks, in 16 bits.
     std::uint16_t next_actor_id() const;

@@ -4,6 +4,7 @@
 #include "log/log.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -86,7 +87,7 @@ const std::string& save_session::target(const std::string& path)
     return m_target;
 }
 
-bool save_session::finish(bool own_file_saved, const std::string& path)
+bool save_session::finish(bool own_file_saved, const std::string& path, std::vector<std::string>* out_not_saved)
 {
     ++current.files;
     if (!own_file_saved)
@@ -117,5 +118,9 @@ bool save_session::finish(bool own_file_saved, const std::string& path)
                 log_message("Not saved: %s\n", failed.c_str());
         }
     }
-    return current.failed.size() == m_failed_before;
+    if (out_not_saved != nullptr)
+        out_not_saved->assign(current.failed.begin() + static_cast<std::ptrdiff_t>(m_failed_before), current.failed.end());
+    // The chain's paths are distinct (first_reach), so this save's path names only its own file.
+    return std::find(current.failed.begin() + static_cast<std::ptrdiff_t>(m_failed_before), current.failed.end(),
+                     path) == current.failed.end();
 }

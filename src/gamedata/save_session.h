@@ -1,9 +1,10 @@
 #pragma once
 // One save of a chain of files: a level's ATR file, its instance file, the actors that one places,
 // their own instance files, and so on down. The outermost save on a thread opens the session; the
-// saves nested in it join it. The session counts the files that were not saved, so that every file
-// that can be saved still is while the outermost result says that the chain is incomplete, with one
-// summary line followed by the name of each file that was not saved. While it lasts, the file lookup
+// saves nested in it join it. A file that cannot be saved stops nothing but what lies under it, and
+// each save's result is its own file's; the session keeps the names of the files that were not
+// saved, and the outermost save reports an incomplete chain with one summary line followed by the
+// name of each of them, and hands the names to a caller that asks. While it lasts, the file lookup
 // reads a directory again for a missing name at most once (a first save asks for one backup name
 // that does not exist yet per file).
 //
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 class save_session
 {
@@ -35,11 +37,14 @@ public:
     // worked out once per save: the backup step and the write both go to it. Empty when refused.
     [[nodiscard]] const std::string& target(const std::string& path);
 
-    // Records the outcome of this save's own file and gives this save's result: true only when its
-    // file and every file saved under it since the session was joined were saved. The outermost save
-    // puts the chain's files in place, then logs how many files of the chain were not saved, when
-    // any were, and names each of them. Call it once, last.
-    [[nodiscard]] bool finish(bool own_file_saved, const std::string& path);
+    // Records the outcome of this save's own file and gives this save's result: whether its own file
+    // was saved (for the outermost save, also put in place); the files under it do not change it.
+    // The outermost save puts the chain's files in place, then logs how many files of the chain were
+    // not saved, when any were, and names each of them. `out_not_saved`, when given, receives the
+    // names of the files not saved since this save joined the session, its own among them, as the
+    // saves were given them. Call it once, last.
+    [[nodiscard]] bool finish(bool own_file_saved, const std::string& path,
+                              std::vector<std::string>* out_not_saved = nullptr);
 
 private:
     game_file_lookup_scope m_lookup;

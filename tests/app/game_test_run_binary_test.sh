@@ -2,9 +2,11 @@
 # The real editor under the X server of the test run: open a level, choose File > Test Level with a
 # stand-in game in the game data directory, check that the editor keeps drawing while the game runs,
 # let the game end and check that every file is back; then the same once more, closing the editor
-# (File > Exit) while the game runs. Input goes through xdotool; a screenshot is read for what is drawn.
+# (File > Exit) while the game runs. Last, a level whose chain holds a file the editor cannot save:
+# the game is played all the same, unless the file is the level's own instance file. Input goes
+# through xdotool; a screenshot is read for what is drawn.
 #
-#   game_test_run_binary_test.sh ZVEDITOR ZV_MAKE_SAMPLE_DATA EDITOR_DATA_DIR
+#   game_test_run_binary_test.sh ZVEDITOR ZV_MAKE_SAMPLE_DATA EDITOR_DATA_DIR ZV_WRITE_UNSAVEABLE_CHAIN
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d)"
@@ -37,6 +39,16 @@ view_colour() {
         sed -n 's/^0,0: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
 }
 
+# File > Exit, and the editor's own exit status.
+exit_editor() {
+    file_menu 97
+    wait_for '! kill -0 "$editor_pid" 2>/dev/null'
+    status=0
+    wait "$editor_pid" || status=$?
+    editor_pid=""
+    [ "$status" -eq 0 ] || fail "the editor ended with status $status"
+}
+
 # ---- a test run that ends by itself ----
 start_editor
 placeholder="$(view_colour)"
@@ -64,12 +76,42 @@ wait_for '[ "$(snapshot)" = "$before" ]'
 rm -f "$game/stop_game" "$game/seen_by_game"
 file_menu 55                   # Test Level
 wait_for '[ -f "$game/seen_by_game" ]'
-file_menu 97                   # Exit
-wait_for '! kill -0 "$editor_pid" 2>/dev/null'
-status=0
-wait "$editor_pid" || status=$?
-editor_pid=""
-[ "$status" -eq 0 ] || fail "the editor ended with status $status"
+exit_editor
 grep -q "^The editor is closing during a test run" "$work/prog/log.txt" || fail "no line about the closing"
 [ "$(snapshot)" = "$before" ] || fail "files differ after closing during the test run"
+
+# ---- the empty room places a sign whose file cannot be saved ----
+room_ati="data/levels/Sample_Empty/EmptyRoom.ati"
+sign="data/actors/Signs/Sign.atr"
+rm -f "$game/stop_game" "$game/seen_by_game"
+"$4" "$game" "$room_ati"
+start_editor
+load_level
+before="$(snapshot)"
+sign_before="$(sha1sum < "$game/$sign")"
+file_menu 55                   # Test Level
+wait_for '[ -f "$game/seen_by_game" ]'
+grep -qi "^Not saved: .*/data/actors/signs/sign.atr$" "$work/prog/log.txt" || fail "the save did not name the sign"
+! grep -q "^Failed to save current level for testing" "$work/prog/log.txt" || fail "the save counted as failed"
+cmp -s "$game/seen_by_game" "$game/$boot" || fail "the game did not see the room as the boot-up level"
+[ "$(sha1sum < "$game/$sign")" = "$sign_before" ] || fail "the sign's file changed"
+wait_for 'grep -q "^Test run: Zelvane.exe is running" "$work/prog/log.txt"'
+touch "$game/stop_game"
+wait_for '[ "$(snapshot)" = "$before" ]'
+wait_for 'grep -q "^Restoring previous bootupsequence.atr" "$work/prog/log.txt"'
+exit_editor
+
+# ---- the room's own instance file cannot be saved: no game ----
+rm -f "$game/stop_game" "$game/seen_by_game"
+"$4" "$game" "$room_ati" own
+start_editor
+load_level
+before="$(snapshot)"
+file_menu 55                   # Test Level
+wait_for 'grep -q "^Failed to save current level for testing" "$work/prog/log.txt"'
+grep -qi "^Not saved: .*/emptyroom.ati$" "$work/prog/log.txt" || fail "the save did not name the room's instance file"
+[ ! -f "$game/seen_by_game" ] || fail "the game was started"
+# What the save had replaced is put back at once.
+wait_for '[ "$(snapshot)" = "$before" ]'
+exit_editor
 echo "PASS"

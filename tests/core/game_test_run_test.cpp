@@ -539,3 +539,72 @@ TEST_F(TestRunTest, ASaveThatFailsPartWayPutsBackWhatItReplaced)
     EXPECT_TRUE(log.contains("Restoring previous bootupsequence.atr\n"));
     EXPECT_EQ(game_files(), before);
 }
+
+TEST_F(TestRunTest, AFileThatCannotBeSavedStopsTheRunOnlyWhenItIsTheLevelsOwn)
+{
+    // The level places a sign beside its crates; the sign's file cannot be saved. In the second case
+    // the level's instance file cannot be saved either.
+    constexpr const char* sign_file = "Data/Actors/Sign.atr";
+    put(sign_file, support::unsaveable_sign("Y:\\Data\\Actors\\Sign.atr"));
+    const struct
+    {
+        const char* what;
+        bool level_file_unsaveable;
+    } cases[] = {{"an actor the level places", false}, {"the level's instance file", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<bytes> blocks = {support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "Crate01", 1, 2, 3),
+                                     support::placement("Y:\\Data\\Actors\\Sign.atr", 2, "Sign01")};
+        if (c.level_file_unsaveable)
+            blocks.push_back(support::unwritable_leaf("TYPE"));
+        put(level_ati, support::ati_file(blocks));
+        m_level = m_cache.get(level_file, true);
+        ASSERT_NE(m_level, nullptr);
+        ASSERT_EQ(m_level->nested_instances.size(), 1u);
+        const actor_instances_file& ati = *m_level->nested_instances[0];
+        ASSERT_EQ(ati.instances.size(), 2u);
+        const auto sign = std::find(ati.used_definitions.begin(), ati.used_definitions.end(),
+                                    ati.instances[1]->link->definition);
+        ASSERT_NE(sign, ati.used_definitions.end());
+        const std::string not_saved =
+            c.level_file_unsaveable ? ati.path : ati.used_paths[static_cast<std::size_t>(sign - ati.used_definitions.begin())];
+        edit(5, 50);
+        std::map<std::string, bytes> before = game_files();
+        before[sign_file] = get(sign_file);
+        const auto files_now = [&] {
+            std::map<std::string, bytes> now = game_files();
+            now[sign_file] = get(sign_file);
+            return now;
+        };
+
+        stand_in_processes processes;
+        processes.set_running({"Zelvane.exe"});
+        support::log_capture log;
+        test_run run(processes);
+        run.start(m_level.get(), game_data_path());
+        // The save names the file it could not save, either way.
+        EXPECT_TRUE(log.contains("Not saved: " + not_saved + "\n"));
+        if (c.level_file_unsaveable)
+        {
+            EXPECT_FALSE(run.under_way());
+            EXPECT_TRUE(processes.started.empty());
+            EXPECT_TRUE(log.contains("Failed to save current level for testing\n"));
+        }
+        else
+        {
+            ASSERT_TRUE(run.under_way());
+            EXPECT_EQ(processes.started.size(), 1u);
+            EXPECT_FALSE(log.contains("Failed to save current level for testing\n"));
+            // The game reads the level with its edits, and the sign's file as it always was.
+            const std::map<std::string, bytes> during = files_now();
+            EXPECT_NE(during.at(boot_up), before.at(boot_up));
+            EXPECT_NE(during.at(level_ati), before.at(level_ati));
+            EXPECT_NE(during.at(crate_file), before.at(crate_file));
+            EXPECT_EQ(during.at(sign_file), before.at(sign_file));
+            ASSERT_TRUE(game_ends(processes, run));
+            EXPECT_FALSE(log.contains("Restoring previous " + real(sign_file) + "\n"));
+        }
+        EXPECT_EQ(files_now(), before);
+    }
+}

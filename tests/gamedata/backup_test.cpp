@@ -319,7 +319,7 @@ TEST_F(BackupTest, SavingThroughALinkReplacesTheFileItLeadsTo)
     EXPECT_FALSE(has("Data/Missing.bin"));
 }
 
-TEST_F(BackupTest, LevelSaveFailsWhenAnyFileOfTheChainIsNotSaved)
+TEST_F(BackupTest, AFileOfTheChainThatIsNotSavedIsNamedAndLeavesTheOthersResults)
 {
     const auto actor = [](const std::string& game_path, std::uint32_t version) {
         return support::atr_file(support::named_container("ACTOR", game_path, {leaf("VERSION", u32le(version))}));
@@ -345,7 +345,11 @@ TEST_F(BackupTest, LevelSaveFailsWhenAnyFileOfTheChainIsNotSaved)
     const bytes level_before = get("Data/Levels/L.ATR");
 
     support::log_capture log;
-    EXPECT_FALSE(level->save(level->file_path, true));
+    // The level's own file was written: the crate's failure is the crate's alone, and is handed to
+    // the caller that asks for the files not saved.
+    std::vector<std::string> not_saved = {"stale"};
+    EXPECT_TRUE(level->save(level->file_path, true, &not_saved));
+    EXPECT_EQ(not_saved, std::vector<std::string>{ati.used_paths[0]});
     EXPECT_TRUE(log.contains("WARNING: 1 of 4 files were not saved with " + level->file_path + "\n"));
     EXPECT_EQ(lines_starting(log.messages(), "WARNING: 1 of 4 files"), 1u);
     // The summary names each file that was not saved, one line each, right after it.
@@ -363,13 +367,16 @@ TEST_F(BackupTest, LevelSaveFailsWhenAnyFileOfTheChainIsNotSaved)
     EXPECT_EQ(get("Data/Levels/L.ATR"), level_before);
     EXPECT_TRUE(has("Data/Levels/L.ATR.editorbak"));
     EXPECT_NE(get("Data/Levels/L.ATI"), get("Data/Levels/L.ATI.editorbak"));
-    // The nested saves report the part of the chain below them.
-    EXPECT_FALSE(ati.save(ati.path));
+    // Saved on its own, each file gives its own result; the crate's is the one that fails.
+    EXPECT_TRUE(ati.save(ati.path));
     EXPECT_TRUE(ati.used_definitions[1]->save(ati.used_paths[1], true));
+    EXPECT_FALSE(ati.used_definitions[0]->save(ati.used_paths[0], true, &not_saved));
+    EXPECT_EQ(not_saved, std::vector<std::string>{ati.used_paths[0]});
 
     fs::remove(root() / "Data" / "Actors" / "Crate.Atr.editorbak");
     log.clear();
-    EXPECT_TRUE(level->save(level->file_path, true));
+    EXPECT_TRUE(level->save(level->file_path, true, &not_saved));
+    EXPECT_TRUE(not_saved.empty());
     EXPECT_EQ(lines_starting(log.messages(), "WARNING: "), 0u);
     EXPECT_EQ(get("Data/Actors/Crate.Atr"), actor("Y:\\Data\\Actors\\Crate.atr", 2));
 }

@@ -7,6 +7,7 @@
 #include "gamedata/actor_instances.h"
 #include "scene/level.h"
 #include "support/log_capture.h"
+#include "writer/game_file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,14 @@ void install_game(const std::string& game_dir)
                         << "while [ ! -e stop_game ] && [ -e Zelvane.exe ]; do sleep 0.02; done\n"
                         << "exit 0\n";
     fs::permissions(game, fs::perms::owner_all);
+}
+
+void put(const std::string& game_dir, const std::string& relative, const support::bytes& content)
+{
+    const fs::path path = fs::path(game_dir) / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
+                                                static_cast<std::streamsize>(content.size()));
 }
 
 std::size_t count(const std::vector<std::string>& lines, const std::string& line)
@@ -139,4 +148,76 @@ TEST_F(TestLevelTest, WithoutALevelNothingHappens)
     EXPECT_FALSE(fs::exists(game_dir + "/seen_by_game"));
     EXPECT_EQ(game_files(game_dir), before);
     EXPECT_FALSE(fs::exists(game_dir + "/" + boot_up + ".editorbak"));
+}
+
+TEST_F(TestLevelTest, ALevelWithAnActorThatCannotBeSavedIsPlayedButNotOneWhoseOwnFileCannotBe)
+{
+    // The empty room places a sign whose file cannot be saved; in the first case the room's own
+    // instance file cannot be saved either, so no game starts.
+    install_game(game_dir);
+    const std::string room = "data/levels/Sample_Empty/EmptyRoom.Atr";
+    const std::string room_ati = "data/levels/Sample_Empty/EmptyRoom.ati";
+    const std::string sign_file = game_dir + "/data/actors/Signs/Sign.atr";
+    put(game_dir, "data/actors/Signs/Sign.atr", support::unsaveable_sign("Y:\\Data\\Actors\\Signs\\Sign.atr"));
+    const std::string sign_bytes = file_text(sign_file);
+    const struct
+    {
+        const char* what;
+        bool own_file_unsaveable;
+    } cases[] = {{"the level's instance file", true}, {"an actor the level places", false}};
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<support::bytes> blocks = {support::placement("Y:\\Data\\Actors\\Signs\\Sign.atr", 1, "Sign01")};
+        if (c.own_file_unsaveable)
+            blocks.push_back(support::unwritable_leaf("TYPE"));
+        put(game_dir, room_ati, support::ati_file(blocks));
+        load(room);
+        ASSERT_NE(app->level, nullptr);
+        ASSERT_EQ(app->level->definition->nested_instances.size(), 1u);
+        actor_instances_file& placed = *app->level->definition->nested_instances[0];
+        ASSERT_EQ(placed.instances.size(), 1u);
+        placed.instances[0]->position = {1.0f, 2.0f, 3.0f};  // an unsaved edit the test run plays
+        const std::string not_saved = c.own_file_unsaveable ? placed.path : placed.used_paths[0];
+        const std::map<std::string, std::string> before = game_files(game_dir);
+        support::log_capture log;
+
+        // File > Test Level.
+        click(20.0f, 8.0f);
+        click(40.0f, 55.0f);
+        const std::string failed_line = "Failed to save current level for testing\n";
+        if (c.own_file_unsaveable)
+        {
+            while (!log.contains(failed_line) && std::chrono::steady_clock::now() < give_up)
+                frame();
+            EXPECT_TRUE(log.contains(failed_line));
+            EXPECT_TRUE(log.contains("Not saved: " + not_saved + "\n"));
+            frame(3);
+            EXPECT_FALSE(fs::exists(game_dir + "/seen_by_game"));
+            EXPECT_FALSE(log.contains(running_line));
+            EXPECT_EQ(game_files(game_dir), before);
+            continue;
+        }
+        while (!fs::exists(game_dir + "/seen_by_game") && std::chrono::steady_clock::now() < give_up)
+            frame();
+        ASSERT_TRUE(fs::exists(game_dir + "/seen_by_game"));
+        EXPECT_FALSE(log.contains(failed_line));
+        EXPECT_TRUE(log.contains("Not saved: " + not_saved + "\n"));
+        // The game reads the room with its edit, and the sign's file as it always was.
+        EXPECT_EQ(file_text(game_dir + "/seen_by_game"), file_text(game_dir + "/" + boot_up));
+        EXPECT_NE(file_text(game_dir + "/" + room_ati), before.at(game_dir + "/" + room_ati));
+        EXPECT_EQ(file_text(sign_file), sign_bytes);
+
+        while (!log.contains(running_line) && std::chrono::steady_clock::now() < give_up)
+            frame();
+        ASSERT_TRUE(log.contains(running_line));
+        std::ofstream(game_dir + "/stop_game") << "";
+        while (game_files(game_dir) != before && std::chrono::steady_clock::now() < give_up)
+            frame();
+        EXPECT_EQ(game_files(game_dir), before);
+        while (!log.contains(restored_line) && std::chrono::steady_clock::now() < give_up)
+            frame();
+        ASSERT_TRUE(log.contains(restored_line));
+    }
 }

@@ -193,6 +193,16 @@ bytes placement(const std::string& atr_game_path, std::uint32_t id, const std::s
     children.insert(children.end(), more.begin(), more.end());
     return named_container("ACTOR", atr_game_path, children);
 }
+
+bytes unwritable_leaf(const std::string& name)
+{
+    return block(0x49, name, {});
+}
+
+bytes unsaveable_sign(const std::string& game_path)
+{
+    return atr_file(actor(game_path, {leaf("ACTOR_CODE", c_string("Sign")), unwritable_leaf("TYPE")}));
+}
 }  // namespace support
 
 namespace support

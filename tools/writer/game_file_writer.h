@@ -74,6 +74,11 @@ bytes name_child(const std::string& name);
 // `more` (ACTOR_VARIABLES, PATHID, anything else).
 bytes placement(const std::string& atr_game_path, std::uint32_t id, const std::string& name,
                 float x = 0, float y = 0, float z = 0, const std::vector<bytes>& more = {});
+// A leaf of header type 0x49, a type that is read but never written: a file holding one loads, and
+// the editor cannot save it.
+bytes unwritable_leaf(const std::string& name);
+// A sign actor (ACTOR_CODE "Sign") whose file holds such a leaf.
+bytes unsaveable_sign(const std::string& game_path);
 }  // namespace support
 
 // ---- the actor cache file ----
