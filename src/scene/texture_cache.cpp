@@ -330,7 +330,7 @@ namespace
 std::unique_ptr<texture> load_texture(const std::string& path)
 {
     std::vector<std::uint8_t> file;
-    // The decoder counts the bytes it is given in an int.
+    // No texture this editor makes comes near 2 GiB of file; a larger one is not read at all.
     if (!platform::read_whole_file(path, file, nullptr, INT_MAX))
         return nullptr;
     texture_claim claim;
