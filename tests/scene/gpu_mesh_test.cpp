@@ -5,6 +5,7 @@
 #include "gamedata/actor_instances.h"
 #include "gamedata/game_path.h"
 #include "gamedata/mesh.h"
+#include "image_files.h"
 #include "scene/gpu_mesh.h"
 #include "scene/render_actor.h"
 #include "support/log_capture.h"
@@ -20,6 +21,7 @@
 namespace
 {
 using support::bytes;
+using support::dds_file;
 
 template <std::size_t n>
 std::array<std::uint8_t, n> fixed(const bytes& b)
@@ -43,42 +45,6 @@ void write_file(const std::filesystem::path& path, const bytes& file)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                 static_cast<std::streamsize>(file.size()));
-}
-
-void put_u32(bytes& out, std::size_t at, std::uint32_t v)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// A DDS file: its 128-byte header claiming width x height, then `data_bytes` bytes of white. The
-// pixels are uncompressed 32-bit with alpha, or DXT1 blocks when `dxt1`.
-bytes dds_file(std::uint32_t width, std::uint32_t height, std::size_t data_bytes, bool dxt1 = false)
-{
-    bytes out(128 + data_bytes, 0xFF);
-    std::fill(out.begin(), out.begin() + 128, 0);
-    put_u32(out, 0, 0x20534444);                // "DDS "
-    put_u32(out, 4, 124);                       // header size
-    put_u32(out, 8, 0x1 | 0x2 | 0x4 | 0x1000);  // caps, height, width, pixel format
-    put_u32(out, 12, height);
-    put_u32(out, 16, width);
-    put_u32(out, 76, 32);  // pixel format size
-    if (dxt1)
-    {
-        put_u32(out, 80, 0x4);  // four-character code
-        put_u32(out, 84, 0x31545844);  // "DXT1"
-    }
-    else
-    {
-        put_u32(out, 80, 0x40 | 0x1);  // RGB with alpha
-        put_u32(out, 88, 32);
-        put_u32(out, 92, 0x00FF0000);
-        put_u32(out, 96, 0x0000FF00);
-        put_u32(out, 100, 0x000000FF);
-        put_u32(out, 104, 0xFF000000);
-    }
-    put_u32(out, 108, 0x1000);  // a texture
-    return out;
 }
 
 // Appends a quad facing +z as four vertices in triangle-strip order; returns its indices.
