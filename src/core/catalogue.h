@@ -110,7 +110,8 @@ public:
     // Loads every actor through the definition cache and writes the category list to `path`. Stops
     // between two actors, writing nothing, once the catalogue is being destroyed (one log line).
     void build_actor_cache(const std::string& path);
-    // Copies every "data/**/*.editorbak" over the file named by its path without that suffix.
+    // Copies every "data/**/*.editorbak" over the file named by its path without that suffix; one so
+    // named that is no regular file is named in the log, with what it is, and left alone.
     void restore_backups();
 
     // Held by a task for each update of progress, status and busy.
