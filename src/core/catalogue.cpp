@@ -104,7 +104,7 @@ catalogue::~catalogue()
     m_fs.reset();
 }
 
-void catalogue::walk(const std::string& dir, const char* extension, const entry_action& action)
+void catalogue::walk(const std::string& dir, const char* extension, const entry_action& action, bool every_kind)
 {
     const std::unique_ptr<directory> listing = m_fs->open_directory(dir);
     if (!listing)
@@ -120,18 +120,26 @@ void catalogue::walk(const std::string& dir, const char* extension, const entry_
         {
             if (lower_case(found.extension) == extension)
                 action(dir, found.name);
+            continue;
         }
-        else if (found.type == dir_entry_directory)
+        if (every_kind)
         {
-            walk(dir + "/" + found.name, extension, action);
+            // The listing gives an extension for regular files only.
+            const std::size_t dot = found.name.rfind('.');
+            if (dot != std::string::npos && lower_case(found.name.substr(dot + 1)) == extension)
+                action(dir, found.name);
         }
+        if (found.type == dir_entry_directory)
+            walk(dir + "/" + found.name, extension, action, every_kind);
     }
 }
 
 void catalogue::collect_backups(const std::string& dir, std::vector<std::string>& list)
 {
-    walk(dir, "editorbak",
-         [&list](const std::string& in_dir, const std::string& file_name) { list.push_back(in_dir + "/" + file_name); });
+    walk(
+        dir, "editorbak",
+        [&list](const std::string& in_dir, const std::string& file_name) { list.push_back(in_dir + "/" + file_name); },
+        true);
 }
 
 float catalogue::poll_progress(bool& done, std::string* status)

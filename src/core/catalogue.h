@@ -81,8 +81,9 @@ public:
     // Shared by the actor-cache task and the main thread; the cache locks itself.
     actor_definition_cache& definitions() { return *m_definitions; }
 
-    // Appends to `list` the path of every file under `dir` whose extension is "editorbak" in any
-    // letter case, depth first in listing order.
+    // Appends to `list` the path of every entry under `dir` whose extension is "editorbak" in any
+    // letter case, depth first in listing order: regular files, and also whatever else is so named
+    // (a link, a directory, a pipe), which the restore names as no backup rather than pass over.
     void collect_backups(const std::string& dir, std::vector<std::string>& list);
 
     // Main thread, once per frame for a running task. Returns the task's progress fraction and
@@ -109,7 +110,8 @@ public:
     // Loads every actor through the definition cache and writes the category list to `path`. Stops
     // between two actors, writing nothing, once the catalogue is being destroyed (one log line).
     void build_actor_cache(const std::string& path);
-    // Copies every "data/**/*.editorbak" over the file named by its path without that suffix.
+    // Copies every "data/**/*.editorbak" over the file named by its path without that suffix; one so
+    // named that is no regular file is named in the log, with what it is, and left alone.
     void restore_backups();
 
     // Held by a task for each update of progress, status and busy.
@@ -126,8 +128,9 @@ public:
 private:
     using entry_action = std::function<void(const std::string& dir, const std::string& file_name)>;
 
-    // Calls `action` for every regular file under `dir` whose lower-cased extension is `extension`.
-    void walk(const std::string& dir, const char* extension, const entry_action& action);
+    // Calls `action` for every regular file under `dir` whose lower-cased extension is `extension`;
+    // with `every_kind`, for every other entry so named as well (a directory before what it holds).
+    void walk(const std::string& dir, const char* extension, const entry_action& action, bool every_kind = false);
 
     // Under the task mutex: progress := fraction, status := text.
     void publish(float fraction, const std::string& text);

@@ -44,6 +44,14 @@ bool decode_actor_cache(const std::uint8_t* data, std::size_t size, const std::s
                         std::vector<actor_cache_category>& out)
 {
     out.clear();
+    // Every file the reader takes lists an actor. The writer leaves a file empty only when no actor
+    // loaded, and a build then costs little and may find what changed; an empty file from anything
+    // else would show no categories until the user asked for a build.
+    if (size == 0)
+    {
+        log_message("WARNING: Actor cache %s is empty\n", source.c_str());
+        return false;
+    }
     // Names seen so far: the writer writes each category once.
     std::unordered_set<std::string> names;
     std::size_t at = 0;

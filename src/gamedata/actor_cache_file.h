@@ -1,7 +1,8 @@
 #pragma once
 // actor_cache.bin, the importable actors by category: written by the actor-cache task, read by the
 // import browser. Category records up to the end of the file; no header, no signature, no count of
-// records, so an empty file holds no categories. Integers little-endian.
+// records. Integers little-endian. The writer writes an empty file when no actor loaded; the reader
+// takes an empty file for one to build again.
 //   category:  name bytes, 0x00 | item count: u32 | that many items
 //   item:      actor path bytes, 0x00 | renderable: 1 byte, written 1 (has a mesh) or 0; read non-zero
 // Names and paths are stored byte for byte and hold no 0x00. Categories come in no promised order
@@ -44,9 +45,9 @@ void encode_actor_cache(const std::vector<actor_cache_category>& categories, byt
 // Reads the category records from `size` bytes at `data` (for a stream filled from a file: its
 // file_size(), without the end byte), in file order. Never reads past the data and never makes an
 // item the data does not hold complete. Data that the writer cannot have produced is refused whole,
-// with one log line naming `source`, before it can cost memory out of proportion to its size: a
-// record cut short (a count larger than the rest of the file included), a category without items,
-// a category name that occurs again, an item with an empty path. The result is then false and `out`
+// with one log line naming `source`, before it can cost memory out of proportion to its size: an
+// empty file (no category at all), a record cut short (a count larger than the rest of the file
+// included), a category without items, a category name that occurs again, an item with an empty path. The result is then false and `out`
 // empty; callers build the file anew. `out` is replaced, not appended to.
 [[nodiscard]] bool decode_actor_cache(const std::uint8_t* data, std::size_t size, const std::string& source,
                                       std::vector<actor_cache_category>& out);

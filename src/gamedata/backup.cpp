@@ -17,18 +17,41 @@
 
 namespace
 {
+// A backup is a regular file standing at the backup name itself. Anything else there is no backup,
+// and none can be written there: a link (even to a regular file: the copy it leads to may be any
+// file, and a restore would find no backup of its own), a directory, a pipe, a device.
 enum class backup_state
 {
     missing,  // nothing at all at the name, not even a dangling link
-    file,     // a regular file, or a link that leads to one
-    other,    // a directory, a dangling link, a device...: no backup, and none can be written there
+    file,
+    other,
 };
 
-backup_state backup_state_of(const std::string& path)
+backup_state backup_state_of(const std::string& path, const char** out_what = nullptr)
 {
-    if (platform::is_regular_file(path))
-        return backup_state::file;
-    return platform::entry_exists(path) ? backup_state::other : backup_state::missing;
+    const char* what = nullptr;
+    backup_state state = backup_state::other;
+    switch (platform::kind_of_entry(path))
+    {
+    case platform::entry_kind::none:
+        state = backup_state::missing;
+        break;
+    case platform::entry_kind::regular_file:
+        state = backup_state::file;
+        break;
+    case platform::entry_kind::symbolic_link:
+        what = "a symbolic link";
+        break;
+    case platform::entry_kind::directory:
+        what = "a directory";
+        break;
+    case platform::entry_kind::other:
+        what = "a pipe, device or socket";
+        break;
+    }
+    if (out_what != nullptr)
+        *out_what = what;
+    return state;
 }
 }  // namespace
 
@@ -113,6 +136,7 @@ bool finish_replacement(const pending_replacement& r)
 struct replacement_batch::state
 {
     std::vector<pending_replacement> pending;
+    std::unordered_set<std::string> swept;  // directories cleared of stale temporary files
 };
 
 replacement_batch::replacement_batch() : m_state(std::make_unique<state>()), m_previous(current_batch)
@@ -235,6 +259,18 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
     if (!platform::resolve_link(link_or_path, path, &status))
         return replace_result::open_failed;  // a dangling link or a loop: nothing to write through
 
+    // A save's first file in a directory clears it of the temporary files that an editor ended in the
+    // middle of a save left there: only the editor's own, and only those whose writer is gone.
+    if (current_batch != nullptr)
+    {
+        const std::string dir = directory_of(path);
+        if (current_batch->m_state->swept.insert(dir).second)
+        {
+            for (const std::string& stale : platform::remove_stale_temporary_files(dir))
+                log_message("Removed %s, left behind by an editor that was ended during a save\n", stale.c_str());
+        }
+    }
+
     // Inside a batch the file is only written now; the batch syncs and renames it with the others.
     pending_replacement r;
     bool opened = false;
@@ -286,16 +322,17 @@ bool back_up_once(const std::string& path, const std::string& target)
     // is logged once.
     std::string backup = target.empty() ? path + backup_suffix : target + backup_suffix;
     backup_state state = backup_state::missing;
+    const char* what = nullptr;
     if (!target.empty())
     {
-        state = backup_state_of(backup);
+        state = backup_state_of(backup, &what);
         if (state == backup_state::missing)
         {
             const std::string found = find_game_file(path + backup_suffix);
             if (!found.empty())
             {
                 backup = found;
-                state = backup_state_of(backup);
+                state = backup_state_of(backup, &what);
             }
         }
     }
@@ -308,8 +345,8 @@ bool back_up_once(const std::string& path, const std::string& target)
         return true;
     case backup_state::other:
         // Counting it as a backup would let every save overwrite the file with no copy kept.
-        log_message("Failed to back up file %s! %s is not a regular file. Not saving changes to this file.\n",
-                    path.c_str(), backup.c_str());
+        log_message("Failed to back up file %s! %s is %s, not a regular file. Not saving changes to this file.\n",
+                    path.c_str(), backup.c_str(), what);
         return false;
     case backup_state::missing:
         break;
@@ -343,6 +380,14 @@ bool restore_backup_file(const std::string& backup_path)
     const std::size_t suffix_length = std::char_traits<char>::length(backup_suffix);
     const std::string target =
         backup_path.substr(0, backup_path.size() < suffix_length ? 0 : backup_path.size() - suffix_length);
+    // What the save would not take for a backup is not restored from either, and said so: a link's
+    // file, copied over the target, might be anything.
+    const char* what = nullptr;
+    if (backup_state_of(backup_path, &what) == backup_state::other)
+    {
+        log_message("WARNING: Not restoring %s: it is %s, not a backup file\n", backup_path.c_str(), what);
+        return false;
+    }
     std::vector<std::uint8_t> saved;
     if (!platform::read_whole_file(backup_path, saved) ||
         replace_file_contents(target, saved.data(), saved.size()) != replace_result::ok)

@@ -73,7 +73,9 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
 [[nodiscard]] bool write_saved_file(const std::string& path, const std::string& target, const byte_stream& out);
 
 // The backup step of every save: true when a backup exists afterwards (already there, or written
-// now). False means the caller must not write the file.
+// now). False means the caller must not write the file. Only a regular file at the backup name is a
+// backup; anything else there (a link, even to a regular file, a directory, a pipe) fails the step
+// with one line saying what stands there.
 [[nodiscard]] bool back_up_once(const std::string& path);
 // The same for a save that has already found the path's target (game_file_target of `path`, empty
 // when it was refused).
@@ -84,4 +86,7 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
 // (".editorbak" in whatever letter case). Only a complete read is copied, so a target is never cut
 // down to part of its backup. False, with "WARNING: Failed to restore backup file <backup_path>!",
 // when the backup cannot be read or the target cannot be replaced (the target is then as it was).
+// What stands at `backup_path` is a backup only as a regular file itself, as the backup step takes
+// it: a link (to whatever), a directory or a pipe is no backup and is not restored from; false, with
+// "WARNING: Not restoring <backup_path>: it is <what it is>, not a backup file".
 bool restore_backup_file(const std::string& backup_path);

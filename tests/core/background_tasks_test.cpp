@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -455,6 +456,41 @@ TEST_F(BackgroundTaskTest, TargetThatCannotBeWrittenIsWarnedAndTheNextFollows)
     EXPECT_EQ(log.messages(),
               std::vector<std::string>({"WARNING: Failed to restore backup file data/levels/d.atr.editorbak!\n"}));
     EXPECT_TRUE(fs::exists(data() / "levels" / "d.atr" / "inside"));
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back().progress, 1.0f);
+}
+
+// Whatever is named as a backup but is no regular file (the save takes none of them for a backup) is
+// named with what it is, one line each; its target stays as it is, and the backups around it, also
+// inside a directory so named, are restored.
+TEST_F(BackgroundTaskTest, EntriesNamedAsBackupsThatAreNoFilesAreNamedAndLeftAlone)
+{
+    const fs::path levels = data() / "levels";
+    for (const char* name : {"a.atr", "l.atr", "d.atr", "p.atr", "d.atr.editorbak/in.atr"})
+        write_bytes(levels / name, support::text("edited"));
+    write_bytes(levels / "a.atr.editorbak", support::text("original"));
+    write_bytes(levels / "d.atr.editorbak" / "in.atr.editorbak", support::text("original"));
+    write_bytes(levels / "other.bin", support::text("other"));
+    fs::create_symlink("other.bin", levels / "l.atr.editorbak");
+    ASSERT_EQ(mkfifo((levels / "p.atr.editorbak").c_str(), 0600), 0);
+    open_catalogue();
+
+    support::log_capture log;
+    cat->restore_backups();
+    std::vector<std::string> messages = log.messages();
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "WARNING: Not restoring data/levels/d.atr.editorbak: it is a directory, not a backup file\n",
+                            "WARNING: Not restoring data/levels/l.atr.editorbak: it is a symbolic link, not a backup "
+                            "file\n",
+                            "WARNING: Not restoring data/levels/p.atr.editorbak: it is a pipe, device or socket, not a "
+                            "backup file\n",
+                        }));
+    EXPECT_EQ(read_text(levels / "a.atr"), "original");
+    EXPECT_EQ(read_text(levels / "d.atr.editorbak" / "in.atr"), "original");
+    for (const char* name : {"l.atr", "d.atr", "p.atr"})
+        EXPECT_EQ(read_text(levels / name), "edited") << name;
+    EXPECT_EQ(read_text(levels / "other.bin"), "other");
     ASSERT_FALSE(updates.empty());
     EXPECT_EQ(updates.back().progress, 1.0f);
 }

@@ -87,7 +87,6 @@ TEST(ActorCacheFileTest, DecodesCompleteFiles)
         bytes file;
         std::vector<actor_cache_category> expected;
     } cases[] = {
-        {"empty file", {}, {}},
         {"one category", weapon_record, weapon},
         {"several", weapon_record + doors_record, {weapon[0], doors}},
         {"the empty name", z("") + u32(1) + z("p") + bytes{0x01}, {{"", {{"p", true}}}}},
@@ -157,6 +156,9 @@ TEST(ActorCacheFileTest, RefusesWhatTheWriterCannotHaveWritten)
         bytes file;
         std::string message;
     } cases[] = {
+        // It lists no actor: the writer leaves a file empty only when no actor loaded, and a build
+        // then finds what has changed since.
+        {"an empty file", {}, "WARNING: Actor cache cache is empty\n"},
         {"16 MB of zero bytes", bytes(16u << 20, 0x00),
          "WARNING: Actor cache cache: category \"\" at offset 0 lists no actors\n"},
         {"a category without actors after a whole one", weapon_record + z("Empty") + u32(0) + doors_record,

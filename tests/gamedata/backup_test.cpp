@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -127,20 +129,34 @@ TEST_F(BackupTest, BackupStepFailures)
 
 TEST_F(BackupTest, RestoreFailuresLeaveTheTargetAsItWas)
 {
+    const std::string failed = "!";
     struct
     {
         const char* what;
         const char* target;  // under the game data root
         void (*arrange)(const fs::path& target);
+        std::string message;  // after the backup's path
     } const cases[] = {
-        {"no backup", "Data/Keep.bin", [](const fs::path&) {}},
-        {"a backup that cannot be read",
-         "Data/Keep.bin", [](const fs::path& target) { fs::create_directory(target.string() + ".editorbak"); }},
+        {"no backup", "Data/Keep.bin", [](const fs::path&) {}, failed},
         {"a target that cannot be replaced", "Data/Dir.bin",
          [](const fs::path& target) {
              fs::create_directories(target);
              std::ofstream(target.string() + ".editorbak", std::ios::binary) << "x";
-         }},
+         },
+         failed},
+        // What the save does not take for a backup is named, with what it is, and not copied.
+        {"a directory at the backup name", "Data/Keep.bin",
+         [](const fs::path& target) { fs::create_directory(target.string() + ".editorbak"); },
+         ": it is a directory, not a backup file"},
+        {"a link to a regular file at the backup name", "Data/Keep.bin",
+         [](const fs::path& target) {
+             std::ofstream(target.string() + ".other", std::ios::binary) << "other";
+             fs::create_symlink(target.filename().string() + ".other", target.string() + ".editorbak");
+         },
+         ": it is a symbolic link, not a backup file"},
+        {"a pipe at the backup name", "Data/Keep.bin",
+         [](const fs::path& target) { mkfifo((target.string() + ".editorbak").c_str(), 0600); },
+         ": it is a pipe, device or socket, not a backup file"},
     };
     for (const auto& c : cases)
     {
@@ -154,7 +170,9 @@ TEST_F(BackupTest, RestoreFailuresLeaveTheTargetAsItWas)
 
         support::log_capture log;
         EXPECT_FALSE(restore_backup_file(backup));
-        EXPECT_EQ(log.messages(), std::vector<std::string>{"WARNING: Failed to restore backup file " + backup + "!\n"});
+        const std::string expected = c.message == failed ? "WARNING: Failed to restore backup file " + backup + "!\n"
+                                                         : "WARNING: Not restoring " + backup + c.message + "\n";
+        EXPECT_EQ(log.messages(), std::vector<std::string>{expected});
         EXPECT_EQ(get("Data/Keep.bin"), (bytes{1, 2, 3}));
         if (fs::is_directory(target))
         {
@@ -199,16 +217,23 @@ TEST_F(BackupTest, OnlyACompleteReadOfARegularFileMakesABackup)
          },
          ""},
         {"a directory at the backup name",
-         [](const std::string&, const std::string& bak) { fs::create_directory(bak); }, "is not a regular file. "},
+         [](const std::string&, const std::string& bak) { fs::create_directory(bak); },
+         "is a directory, not a regular file. "},
         {"a dangling link at the backup name",
          [](const std::string&, const std::string& bak) { fs::create_symlink("gone.bin", bak); },
-         "is not a regular file. "},
-        {"a link to a regular file counts as the backup",
+         "is a symbolic link, not a regular file. "},
+        // The file it leads to may be any file: taking it for the backup would overwrite the
+        // original with no copy of its own kept, and a restore would find none.
+        {"a link to a regular file at the backup name",
          [](const std::string& target, const std::string& bak) {
              std::ofstream(target + ".kept", std::ios::binary) << "kept";
              fs::create_symlink(fs::path(target).filename().string() + ".kept", bak);
          },
-         nullptr},
+         "is a symbolic link, not a regular file. "},
+        {"a pipe at the backup name", [](const std::string&, const std::string& bak) { mkfifo(bak.c_str(), 0600); },
+         "is a pipe, device or socket, not a regular file. "},
+        {"a regular file at the backup name is the backup",
+         [](const std::string&, const std::string& bak) { std::ofstream(bak, std::ios::binary) << "kept"; }, nullptr},
     };
     for (const auto& c : cases)
     {
@@ -227,20 +252,25 @@ TEST_F(BackupTest, OnlyACompleteReadOfARegularFileMakesABackup)
         {
             EXPECT_TRUE(saved);
             EXPECT_EQ(get("Data/Actors/Crate.Atr"), crate_file(2));
-            EXPECT_EQ(get("Data/Actors/Crate.Atr.kept"), (bytes{'k', 'e', 'p', 't'}));
-            EXPECT_TRUE(fs::is_symlink(backup));
+            EXPECT_EQ(get("Data/Actors/Crate.Atr.editorbak"), (bytes{'k', 'e', 'p', 't'}));
         }
         else
         {
             EXPECT_FALSE(saved);
             const std::string reason = *c.failure == '\0' ? std::string() : backup + " " + c.failure;
-            EXPECT_TRUE(log.contains("Failed to back up file " + crate_key() + "! " + reason +
-                                     "Not saving changes to this file.\n"));
+            const std::string failure =
+                "Failed to back up file " + crate_key() + "! " + reason + "Not saving changes to this file.\n";
+            EXPECT_TRUE(log.contains(failure));
+            EXPECT_EQ(lines_starting(log.messages(), "Failed to back up file "), 1u);
             EXPECT_FALSE(log.contains("Saving " + crate_key() + "\n"));
             if (fs::is_directory(crate))
                 EXPECT_FALSE(fs::exists(fs::symlink_status(backup)));  // nothing was written from the failed read
             else
                 EXPECT_EQ(get("Data/Actors/Crate.Atr"), crate_file(1));
+        }
+        if (fs::exists(crate + ".kept"))
+        {
+            EXPECT_EQ(get("Data/Actors/Crate.Atr.kept"), (bytes{'k', 'e', 'p', 't'}));
         }
         std::error_code ignored;
         fs::remove_all(crate, ignored);
@@ -317,6 +347,46 @@ TEST_F(BackupTest, SavingThroughALinkReplacesTheFileItLeadsTo)
     EXPECT_EQ(replace_file_contents(real("Data/Dangling.bin"), data, sizeof data), replace_result::open_failed);
     EXPECT_TRUE(fs::is_symlink(root() / "Data" / "Dangling.bin"));
     EXPECT_FALSE(has("Data/Missing.bin"));
+}
+
+// A save clears the directories it writes in of the temporary files that an editor ended in the
+// middle of a save left there, and of nothing else: not another running editor's, not a file of the
+// user's, not another directory's.
+TEST_F(BackupTest, ASaveRemovesTheTemporaryFilesOfAnEndedEditor)
+{
+    std::shared_ptr<actor_definition> d = load_crate(1);
+    ASSERT_NE(d, nullptr);
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const std::string ended = std::to_string(support::ended_process_id());
+    const std::string running = std::to_string(getppid());
+    const struct
+    {
+        std::string path;
+        bool removed;
+    } left[] = {
+        {"Data/Actors/Crate.Atr.zvtmp-" + ended + ".5f-Ab12Cd", true},
+        {"Data/Actors/Crate.Atr.editorbak.zvtmp-Xy34Zw", true},
+        {"Data/Actors/Crate.Atr.zvtmp-" + running + ".5f-Ab12Cd", false},
+        {"Data/Actors/Notes.zvtmp-kept", false},
+        {"Data/Other/Other.atr.zvtmp-Ab12Cd", false},
+    };
+    for (const auto& l : left)
+    {
+        put(l.path, {1});
+        fs::last_write_time(real(l.path), long_ago);
+    }
+
+    support::log_capture log;
+    ASSERT_TRUE(save_version(*d, 2));
+    for (const auto& l : left)
+    {
+        SCOPED_TRACE(l.path);
+        EXPECT_EQ(has(l.path), !l.removed);
+        EXPECT_EQ(log.contains("Removed " + real(l.path) + ", left behind by an editor that was ended during a save\n"),
+                  l.removed);
+    }
+    EXPECT_EQ(get("Data/Actors/Crate.Atr"), crate_file(2));
+    EXPECT_EQ(get("Data/Actors/Crate.Atr.editorbak"), crate_file(1));
 }
 
 TEST_F(BackupTest, AFileOfTheChainThatIsNotSavedIsNamedAndLeavesTheOthersResults)

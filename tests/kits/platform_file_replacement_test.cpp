@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -145,5 +148,114 @@ TEST(PlatformFileReplacementTest, LinksResolveToTheFileTheyLeadTo)
 
     EXPECT_TRUE(platform::entry_exists((dir.path() / "dangling").string()));
     EXPECT_FALSE(platform::entry_exists((dir.path() / "missing").string()));
+}
+
+TEST(PlatformFileReplacementTest, EntriesAreToldApartWithoutFollowingLinks)
+{
+    support::temp_dir dir;
+    write(dir.path() / "file", "x");
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink("file", dir.path() / "link");
+    fs::create_symlink("sub", dir.path() / "dir_link");
+    ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    using platform::entry_kind;
+    const struct
+    {
+        const char* name;
+        entry_kind expected;
+    } cases[] = {
+        {"file", entry_kind::regular_file}, {"sub", entry_kind::directory},   {"link", entry_kind::symbolic_link},
+        {"dir_link", entry_kind::symbolic_link}, {"pipe", entry_kind::other}, {"missing", entry_kind::none},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::kind_of_entry((dir.path() / c.name).string()), c.expected);
+    }
+}
+
+// Only the editor's own temporary files go, and only those no writer can still put in place: the
+// name is a target's followed by the suffix exactly, the file is a regular one, written before this
+// process started, and its writer is gone.
+TEST(PlatformFileReplacementTest, StaleTemporaryFilesOfEndedEditorsAreRemoved)
+{
+    support::temp_dir dir;
+    const std::string ended = std::to_string(support::ended_process_id());
+    const std::string running = std::to_string(getppid());
+    const std::string own = std::to_string(getpid());
+    const auto before_this_process = fs::file_time_type::clock::now() - std::chrono::hours(1);
+
+    // This process's own temporary file, as a save in progress has it.
+    std::string in_progress;
+    bool existed = false;
+    bool opened = false;
+    const std::uint8_t data[] = {1};
+    ASSERT_EQ(platform::write_temporary_file((dir.path() / "mine.atr").string(), data, 1, true, in_progress, existed,
+                                             opened),
+              0);
+
+    enum kind
+    {
+        file,
+        directory,
+        link,
+    };
+    const struct
+    {
+        std::string name;
+        kind what;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {"a.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", file, true, true},
+        {"a.atr.editorbak.zvtmp-" + ended + ".ff-xY09zZ", file, true, true},
+        {"b.atr.zvtmp-Ab12Cd", file, true, true},  // the form that names no writer
+        {"c.atr.zvtmp-" + own + ".1-Ab12Cd", file, true, true},  // an earlier process with this pid
+        {"d.atr.zvtmp-" + running + ".1a2b3c-Ab12Cd", file, true, false},
+        {fs::path(in_progress).filename().string(), file, true, false},
+        {"e.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", file, false, false},  // written since this process started
+        {"f.atr.zvtmp-Ab12Cd", file, false, false},
+        {"g.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", directory, true, false},
+        {"h.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", link, true, false},
+        {".zvtmp-Ab12Cd", file, true, false},  // no target's name
+        {"i.atr.zvtmp-Ab12C", file, true, false},
+        {"i.atr.zvtmp-Ab12Cd1", file, true, false},
+        {"i.atr.zvtmp-Ab1.Cd", file, true, false},
+        {"i.atr.zvtmp-" + ended + ".1a2b3c-Ab12C", file, true, false},
+        {"i.atr.zvtmp-" + ended + ".1A2B3C-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-" + ended + "-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-x" + ended + ".1a-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-" + ended + ".1a-Ab12Cd.bak", file, true, false},
+        {"i.atr.zvtmp-0.1a-Ab12Cd", file, true, false},
+        {"i.atr", file, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        const fs::path path = dir.path() / c.name;
+        if (c.what == directory)
+            fs::create_directory(path);
+        else if (c.what == link)
+            fs::create_symlink("mine.atr", path);
+        else if (!fs::exists(path))
+            write(path, "x");
+        if (c.old && c.what != link)
+            fs::last_write_time(path, before_this_process);
+    }
+    const std::vector<std::string> removed = platform::remove_stale_temporary_files(dir.str());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir.path() / c.name).string();
+        EXPECT_EQ(!fs::exists(fs::symlink_status(path)), c.removed);
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), path), c.removed ? 1 : 0);
+    }
+    EXPECT_EQ(content_of(in_progress), "\x01");
+
+    // Relative to the working directory, and a directory that cannot be listed.
+    const support::scoped_cwd inside(dir.path());
+    write(dir.path() / "j.zvtmp-Ab12Cd", "x");
+    fs::last_write_time(dir.path() / "j.zvtmp-Ab12Cd", before_this_process);
+    EXPECT_EQ(platform::remove_stale_temporary_files(""), std::vector<std::string>{"j.zvtmp-Ab12Cd"});
+    EXPECT_TRUE(platform::remove_stale_temporary_files("missing").empty());
 }
 }  // namespace

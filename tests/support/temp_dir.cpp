@@ -1,8 +1,10 @@
 #include "support/temp_dir.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace support
@@ -30,5 +32,18 @@ scoped_cwd::~scoped_cwd()
 {
     std::error_code ignored;
     std::filesystem::current_path(m_previous, ignored);
+}
+int ended_process_id()
+{
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return static_cast<int>(child);
 }
 }  // namespace support

@@ -33,4 +33,8 @@ public:
 private:
     std::filesystem::path m_previous;
 };
+
+// The id of a process that has ended: a child that exited and was waited for. No process has it
+// until the system hands out every other id once more.
+int ended_process_id();
 }  // namespace support

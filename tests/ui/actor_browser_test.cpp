@@ -177,17 +177,11 @@ TEST_F(ActorBrowserTest, ListsTheCategoriesInNaturalOrderWithTheirCountsAndAClic
     EXPECT_EQ(lists.category_names, std::vector<std::string>{"Weapon"});
     EXPECT_EQ(lists.categories.count("Doors"), 0u);
     EXPECT_EQ(current, "Doors");
-
-    // An empty file holds no categories and asks for nothing.
-    read_file({});
-    EXPECT_TRUE(lists.categories.empty());
-    EXPECT_TRUE(requests.names.empty());
-    frame();
-    EXPECT_NE(captured_text.find("Loading categories..."), std::string::npos);
 }
 
-// A missing file, or one the editor cannot have written, asks for one build; while that build's file
-// is still missing or refused, no further build is asked for, until a file has been read.
+// A missing file, an empty one, or one the editor cannot have written, asks for one build; while
+// that build's file is still missing or refused (a build that found no actor writes an empty one),
+// no further build is asked for, until a file has been read.
 TEST_F(ActorBrowserTest, AMissingOrRefusedFileAsksForOneBuild)
 {
     const bytes weapon = actor_cache_category("Weapon", 1, {{"data/actors/weapons/Sword.ATR", true}});
@@ -201,6 +195,7 @@ TEST_F(ActorBrowserTest, AMissingOrRefusedFileAsksForOneBuild)
         bytes file;
     } cases[] = {
         {"no file", true, {}},
+        {"an empty file", false, {}},
         {"16 MB of zero bytes", false, bytes(16u << 20, 0x00)},
         {"a count beyond the bytes, its last actor cut", false, cut},
         {"a category without actors", false, weapon + actor_cache_category("Empty", 0, {})},
@@ -228,6 +223,8 @@ TEST_F(ActorBrowserTest, AMissingOrRefusedFileAsksForOneBuild)
         }
         EXPECT_EQ(requests.names, std::vector<std::string>{"update_actor_cache"});
         EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: Actor cache "), c.missing ? 0u : 3u);
+        frame();
+        EXPECT_NE(captured_text.find("Loading categories..."), std::string::npos);
         // A file read makes the next missing one ask again.
         read_file(weapon);
         std::remove(cache_path().c_str());

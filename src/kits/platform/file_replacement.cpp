@@ -1,14 +1,20 @@
 #include "kits/platform/file_replacement.h"
 
+#include "kits/platform/files.h"
+
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace platform
@@ -22,6 +28,106 @@ const mode_t process_umask = [] {
     umask(mask);
     return mask;
 }();
+
+// When this process started, on the clock the file system stamps files with, so that a file written
+// by this process is never older than this. Read before main, as the umask.
+const timespec session_start = [] {
+    timespec now = {};
+    (void)clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}();
+
+// This process's session in the names of its temporary files: its start in nanoseconds, in hex.
+// A later process given the same pid has another, so its leftovers are told from this one's files.
+const std::string session_name = [] {
+    timespec now = {};
+    (void)clock_gettime(CLOCK_REALTIME, &now);
+    char text[24];
+    std::snprintf(text, sizeof text, "%" PRIx64,
+                  static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec));
+    return std::string(text);
+}();
+
+constexpr const char* temporary_mark = ".zvtmp-";
+constexpr std::size_t unique_length = 6;  // mkstemp's XXXXXX
+
+// The characters of the name's parts, in ASCII whatever the locale.
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool is_hex_digit(char c)
+{
+    return is_digit(c) || (c >= 'a' && c <= 'f');
+}
+bool is_letter_or_digit(char c)
+{
+    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether text[from, to) is not empty and holds only characters of the kind.
+bool all_of_span(const std::string& text, std::size_t from, std::size_t to, bool (*is_kind)(char))
+{
+    if (from >= to)
+        return false;
+    for (std::size_t i = from; i < to; ++i)
+    {
+        if (!is_kind(text[i]))
+            return false;
+    }
+    return true;
+}
+
+// Who wrote a temporary file, as its name tells.
+struct temporary_writer
+{
+    bool known = false;  // false: the earlier form, which names no writer
+    pid_t pid = 0;
+    std::string session;
+};
+
+// Whether `name` is a target's name followed by the temporary suffix exactly, in either form:
+// "<name>.zvtmp-<pid>.<session>-XXXXXX" or the earlier "<name>.zvtmp-XXXXXX".
+bool parse_temporary_name(const std::string& name, temporary_writer& out)
+{
+    const std::size_t mark = name.rfind(temporary_mark);
+    if (mark == std::string::npos || mark == 0)
+        return false;
+    const std::size_t from = mark + std::strlen(temporary_mark);
+    if (name.size() < from + unique_length || !all_of_span(name, name.size() - unique_length, name.size(), is_letter_or_digit))
+        return false;
+    if (name.size() == from + unique_length)
+    {
+        out = temporary_writer{};
+        return true;
+    }
+    const std::size_t dash = name.size() - unique_length - 1;
+    const std::size_t dot = name.find('.', from);
+    if (name[dash] != '-' || dot == std::string::npos || dot > dash || !all_of_span(name, from, dot, is_digit) ||
+        !all_of_span(name, dot + 1, dash, is_hex_digit) || dot - from > 9)
+        return false;
+    out.known = true;
+    out.pid = static_cast<pid_t>(std::strtol(name.c_str() + from, nullptr, 10));
+    out.session = name.substr(dot + 1, dash - dot - 1);
+    return out.pid > 0;
+}
+
+// Whether the writer named may still be at work on its file. kill with no signal only asks: EPERM
+// means the process exists under another user.
+bool writer_may_run(const temporary_writer& writer)
+{
+    if (!writer.known)
+        return false;
+    if (writer.pid == getpid())
+        return writer.session == session_name;
+    return kill(writer.pid, 0) == 0 || errno != ESRCH;
+}
+
+bool written_before_session(const struct stat& st)
+{
+    return st.st_mtim.tv_sec < session_start.tv_sec ||
+           (st.st_mtim.tv_sec == session_start.tv_sec && st.st_mtim.tv_nsec < session_start.tv_nsec);
+}
 
 int sync_descriptor(int fd)
 {
@@ -39,7 +145,7 @@ int write_temporary_file(const std::string& target, const std::uint8_t* data, st
                          std::string& out_temp, bool& out_target_existed, bool& out_opened,
                          const target_status* known)
 {
-    out_temp = target + ".zvtmp-XXXXXX";
+    out_temp = target + temporary_mark + std::to_string(getpid()) + "." + session_name + "-XXXXXX";
     out_target_existed = false;
     out_opened = false;
     const int fd = mkstemp(out_temp.data());
@@ -190,5 +296,41 @@ bool entry_exists(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+entry_kind kind_of_entry(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return entry_kind::none;
+    if (S_ISREG(st.st_mode))
+        return entry_kind::regular_file;
+    if (S_ISDIR(st.st_mode))
+        return entry_kind::directory;
+    if (S_ISLNK(st.st_mode))
+        return entry_kind::symbolic_link;
+    return entry_kind::other;
+}
+
+std::vector<std::string> remove_stale_temporary_files(const std::string& dir)
+{
+    std::vector<std::string> removed;
+    std::vector<directory_item> items;
+    if (!list_directory(dir.empty() ? "." : dir, items))
+        return removed;
+    const std::string prefix = dir.empty() ? std::string() : dir.back() == '/' ? dir : dir + "/";
+    for (const directory_item& item : items)
+    {
+        temporary_writer writer;
+        if (item.kind == item_kind::directory || !parse_temporary_name(item.name, writer))
+            continue;
+        const std::string path = prefix + item.name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !written_before_session(st) ||
+            writer_may_run(writer))
+            continue;
+        if (unlink(path.c_str()) == 0)
+            removed.push_back(path);
+    }
+    return removed;
 }
 }  // namespace platform

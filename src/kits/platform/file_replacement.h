@@ -11,7 +11,8 @@
 //       (void)platform::sync_directory("data");
 //
 // Linux form: mkstemp, fchmod, write, fdatasync (or sync_file_range to start the writeback early),
-// rename, and fsync of the directory.
+// rename, and fsync of the directory; lstat, kill(pid, 0) and unlink for the temporary files that an
+// editor ended in the middle of a save left behind.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,7 +30,7 @@ struct target_status
 };
 
 // Writes `size` bytes to a new, uniquely named file beside `target` (its name plus a temporary
-// suffix), named in out_temp, and closes it. The new file takes the target's permission bits when
+// suffix that names this process: ".zvtmp-<pid>.<session>-XXXXXX"), named in out_temp, and closes it. The new file takes the target's permission bits when
 // the target exists, else those a new file gets. With `sync_now` it is on the disk before this
 // returns; else its writeback is only started, and sync_file must wait for it before it is put in
 // place. out_target_existed tells whether anything stood at `target`; out_opened whether the
@@ -76,4 +77,26 @@ std::string real_path(const std::string& path);
 
 // Whether something stands at `path` when links are not followed: a dangling link counts.
 bool entry_exists(const std::string& path);
+
+// What stands at `path` itself, links not followed.
+enum class entry_kind
+{
+    none,
+    regular_file,
+    directory,
+    symbolic_link,  // whatever it leads to, or nothing
+    other,          // a pipe, a device or a socket
+};
+entry_kind kind_of_entry(const std::string& path);
+
+// Removes from the directory `dir` ("" is the working directory) the temporary files that
+// write_temporary_file left there in an editor that was ended before it could put them in place or
+// remove them, and nothing else; the paths removed, in listing order. A file goes only when all of
+// this holds: its name is a target's name followed by the temporary suffix exactly, it is a regular
+// file itself (not a link), it was last written before this process started, and the process that
+// wrote it is gone: no process has its pid, or the pid is this process's own and the name's session
+// is an earlier one (a process before this one had the pid). One whose writer may still run is left,
+// however old: a rename of it may still be coming. Names of the earlier form ".zvtmp-XXXXXX", which
+// tell no writer, go when last written before this process started.
+std::vector<std::string> remove_stale_temporary_files(const std::string& dir);
 }  // namespace platform
