@@ -87,9 +87,10 @@ bool finishes_unaided(const std::filesystem::path& path, const std::function<voi
     {
         // A reader held in open() counts as the pipe's reader, so a writer opens without waiting;
         // give the reader a moment to get there when it has not yet.
-        for (int attempt = 0; attempt < 200 && done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready;
-             ++attempt)
+        for (int attempt = 0; attempt < 200; ++attempt)
         {
+            if (done.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready)
+                break;
             const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0)
             {

@@ -37,7 +37,8 @@ const char* describe(special_file kind);
 
 // Puts `kind` at `path`, where nothing may exist yet. The sparse files begin with `head` (a header
 // that claims what follows) and are holes after it.
-void make_special_file(const std::filesystem::path& path, special_file kind, const std::vector<std::uint8_t>& head = {});
+void make_special_file(const std::filesystem::path& path, special_file kind,
+                       const std::vector<std::uint8_t>& head = {});
 
 // Runs `work` on a thread of its own and waits for it within a generous bound. Work still running
 // then is taken to be held in the open of the pipe at `path` (when one is there): the pipe is opened
