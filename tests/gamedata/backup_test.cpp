@@ -251,7 +251,7 @@ TEST_F(BackupTest, OnlyACompleteReadOfARegularFileMakesABackup)
 }
 
 // What stands in a loaded file's place when it is saved is copied only when it is a regular file
-// that a stream can hold: a pipe is not waited on, a device not read without end, and a file grown
+// that a stream can hold: a pipe is not waited on, and a file grown
 // past the limit is neither read whole nor written out densely. The save fails as for any file that
 // cannot be read, and leaves what stands there as it is.
 TEST_F(BackupTest, TheCopyReadsOnlyARegularFileWithinTheLimit)
@@ -261,7 +261,8 @@ TEST_F(BackupTest, TheCopyReadsOnlyARegularFileWithinTheLimit)
     const std::shared_ptr<actor_definition> d = load_crate(1);
     ASSERT_NE(d, nullptr);
     using support::special_file;
-    for (const special_file kind : {special_file::fifo, special_file::zero_device_link, special_file::sparse_3_gib})
+    // No link to a device here: a save that wrongly went ahead would replace the device itself.
+    for (const special_file kind : {special_file::fifo, special_file::sparse_3_gib})
     {
         SCOPED_TRACE(support::describe(kind));
         fs::remove(crate);
