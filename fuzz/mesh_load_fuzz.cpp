@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -17,16 +16,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
-        return 0;  // fmemopen needs a buffer; an empty file only fails the count read
-    std::vector<std::uint8_t> content(data, data + size);
-    std::FILE* file = fmemopen(content.data(), content.size(), "rb");
-    if (file == nullptr)
-        return 0;
     // Odd sizes also try the skinned layout by extension.
     mesh m;
-    const bool loaded = m.load_from_file(file, size % 2 ? "fuzz.atf" : "fuzz.msh");
-    std::fclose(file);
+    const bool loaded =
+        m.load_from_bytes(std::vector<std::uint8_t>(data, data + size), size % 2 ? "fuzz.atf" : "fuzz.msh");
     if (!loaded)
         return 0;
 

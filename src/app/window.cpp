@@ -11,6 +11,10 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace zveditor
 {
@@ -353,11 +357,20 @@ bool init_imgui(GLFWwindow* glfw_window, bool install_callbacks, const std::stri
 
     apply_editor_style();
 
-    // Handing a missing file to the font atlas ends in the toolkit's assertion; without the file the
-    // built-in font stays.
+    // The font is read as every other file is (the atlas's own reader would wait on a pipe and take
+    // any length); a missing or unreadable one ends in the toolkit's assertion when handed over, so
+    // without it the built-in font stays.
     const std::string font_path = editor_data_path + "/" + font_file;
-    if (platform::is_regular_file(font_path))
-        io.Fonts->AddFontFromFileTTF(font_path.c_str(), font_size);
+    std::vector<std::uint8_t> font;
+    if (platform::read_whole_file(font_path, font) && !font.empty())
+    {
+        // The atlas frees the data with its own allocator once it is done with it.
+        void* data = ImGui::MemAlloc(font.size());
+        std::memcpy(data, font.data(), font.size());
+        ImFontConfig config;
+        std::snprintf(config.Name, sizeof config.Name, "%s, %.0fpx", std::strrchr(font_file, '/') + 1, font_size);
+        io.Fonts->AddFontFromMemoryTTF(data, static_cast<int>(font.size()), font_size, &config);
+    }
     return true;
 }
 }  // namespace zveditor

@@ -10,8 +10,6 @@
 namespace
 {
 constexpr std::uint8_t end_byte = 0xFF;
-// The longest file a stream can hold with its end byte: the cursor is a signed 32-bit value.
-constexpr std::size_t largest_file = 0x7FFFFFFF - 1;
 }
 
 // ---- byte_buffer ----
@@ -289,7 +287,7 @@ std::uint32_t little_endian_at(const byte_buffer& bytes, std::size_t offset, std
 std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
 {
     auto out = std::make_unique<byte_stream>();
-    if (!platform::read_rest_of_file(file, out->bytes, largest_file))
+    if (!platform::read_rest_of_file(file, out->bytes))
         return nullptr;
     out->bytes.push_back(end_byte);
     return out;
@@ -298,7 +296,7 @@ std::unique_ptr<byte_stream> byte_stream::from_file(std::FILE* file)
 std::unique_ptr<byte_stream> byte_stream::from_file(const std::string& path, bool* out_opened)
 {
     auto out = std::make_unique<byte_stream>();
-    if (!platform::read_whole_file(path, out->bytes, out_opened, largest_file))
+    if (!platform::read_whole_file(path, out->bytes, out_opened))
         return nullptr;
     out->bytes.push_back(end_byte);
     return out;

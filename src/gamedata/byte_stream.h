@@ -147,12 +147,13 @@ public:
     // Reads an opened binary file from its position to its end and appends the end byte. Null when
     // the read breaks off (an I/O error, or a directory opened as a file): a stream cut short would
     // pass for a shorter file. Null as well, with errno EFBIG, for a file too long for a stream (its
-    // bytes and the end byte more than the cursor can count). The reading is the platform layer's
-    // read_rest_of_file.
+    // bytes and the end byte more than the cursor can count: the platform layer's largest_file_read).
+    // The reading is the platform layer's read_rest_of_file.
     static std::unique_ptr<byte_stream> from_file(std::FILE* file);
-    // The whole file at the on-disk `path` (taken as it stands) with the end byte, read by the
-    // platform layer's read_whole_file. Null when the file cannot be opened or the read breaks off:
-    // `out_opened`, when given, tells the two apart, and errno holds the cause.
+    // The whole file at the on-disk `path` (links followed) with the end byte, read by the platform
+    // layer's read_whole_file. Null when the file cannot be opened, is no regular file (a pipe, a
+    // device, a directory) or the read breaks off: `out_opened`, when given, tells a file that cannot
+    // be opened from the rest, and errno holds the cause.
     static std::unique_ptr<byte_stream> from_file(const std::string& path, bool* out_opened = nullptr);
 };
 

@@ -346,12 +346,14 @@ void note_game_file_created(const std::string& real_path)
     }
 }
 
-std::FILE* open_game_file(const std::string& resolved_path, const char* mode)
+bool read_game_file(const std::string& resolved_path, std::vector<std::uint8_t>& out_bytes, bool& out_found)
 {
+    out_bytes.clear();
     const std::string real = find_game_file(resolved_path);
+    out_found = false;
     if (real.empty())
-        return nullptr;
-    return std::fopen(real.c_str(), mode);
+        return false;
+    return platform::read_whole_file(real, out_bytes, &out_found);
 }
 
 bool game_path_climbs_out(const std::string& resolved_path)

@@ -9,10 +9,11 @@
 // The game expects its files on a file system that ignores letter case. find_game_file maps a
 // resolved path onto the entry that really exists on disk, ignoring ASCII case component by
 // component (the game data directory included), and refuses paths whose part below the game data
-// directory climbs out of it: stored paths come from files we did not write. Every reader opens game
-// files through open_game_file so that all of them find and refuse files the same way.
-#include <cstdio>
+// directory climbs out of it: stored paths come from files we did not write. Every reader finds game
+// files through find_game_file (or read_game_file) so that all of them find and refuse files the same way.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The game data directory as the configuration names it, without trailing '/'; "" until set.
 const std::string& game_data_root();
@@ -71,8 +72,12 @@ public:
 // cached listing of its directory, so that later lookups find it without reading the directory.
 void note_game_file_created(const std::string& real_path);
 
-// fopen of find_game_file's result; null when the file is missing or refused. The caller closes it.
-std::FILE* open_game_file(const std::string& resolved_path, const char* mode);
+// The whole file that find_game_file finds, read by the platform layer's read_whole_file (regular
+// files only, within its limit). False with `out_found` false when the file is missing or refused (a
+// refused path has had its line); false with `out_found` true when it cannot be read whole, errno
+// saying why.
+[[nodiscard]] bool read_game_file(const std::string& resolved_path, std::vector<std::uint8_t>& out_bytes,
+                                  bool& out_found);
 
 // Whether the part of `resolved_path` below game_data_root() climbs above it (such paths are refused).
 // Judges the text only and logs nothing.

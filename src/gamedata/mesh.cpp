@@ -5,7 +5,10 @@
 #include "gamedata/game_path.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 const std::array<std::string, chunk_type_count> chunk_ids = {
     "ELIF", "HSEM", "EMIT", "EPYT", "SREV", "ETAD", "RTXT", "LRTM", "OFNI", "STRV",
@@ -34,14 +37,8 @@ constexpr std::int32_t no_data_size = -1;
 // the file's size rather than the size itself.
 constexpr std::uint64_t max_chunk_bytes_per_file_byte = 8;
 
-bool read_u32(std::FILE* file, std::uint32_t& out_value)
-{
-    std::uint8_t raw[4];
-    if (std::fread(raw, 1, sizeof raw, file) != sizeof raw)
-        return false;
-    out_value = u32_at(raw);
-    return true;
-}
+constexpr std::size_t directory_entry_size = 24;
+constexpr std::size_t count_size = 4;
 
 template <std::size_t N>
 void append_vertices(const std::uint8_t* data, std::size_t count, std::vector<std::array<std::uint8_t, N>>& out)
@@ -89,27 +86,22 @@ std::int32_t mesh_info_record::vertex_format() const { return i32_at(bytes.data(
 std::int32_t mesh_rnst_record::txst_index() const { return i32_at(bytes.data() + 4); }
 std::int32_t mesh_txst_record::texture_index() const { return i32_at(bytes.data() + 4); }
 
-bool mesh_chunk::read(std::FILE* file)
+bool mesh_chunk::read(const std::vector<std::uint8_t>& file, std::size_t& pos)
 {
-    std::uint8_t raw_tag[4];
-    if (std::fread(raw_tag, 1, sizeof raw_tag, file) != sizeof raw_tag)
+    if (file.size() - pos < directory_entry_size)
         return false;
+    const std::uint8_t* entry = file.data() + pos;
     // A three-letter name ("HDR") is stored behind a zero byte.
-    if (raw_tag[0] != 0)
-        tag.assign(reinterpret_cast<const char*>(raw_tag), 4);
+    if (entry[0] != 0)
+        tag.assign(reinterpret_cast<const char*>(entry), 4);
     else
-        tag.assign(reinterpret_cast<const char*>(raw_tag + 1), 3);
+        tag.assign(reinterpret_cast<const char*>(entry + 1), 3);
     chunk_type = chunk_type_from_tag(tag);
-
-    for (std::uint32_t& word : words)
-    {
-        if (!read_u32(file, word))
-            return false;
-    }
-    std::uint32_t raw_size = 0;
-    if (!read_u32(file, offset) || !read_u32(file, raw_size))
-        return false;
-    size = static_cast<std::int32_t>(raw_size);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = u32_at(entry + 4 + 4 * i);
+    offset = u32_at(entry + 16);
+    size = i32_at(entry + 20);
+    pos += directory_entry_size;
     return true;
 }
 
@@ -145,20 +137,21 @@ void sub_mesh::get_texcoord(std::size_t i, float out[2]) const
 
 bool mesh::load(const std::string& path)
 {
-    std::FILE* file = open_game_file(path, "rb");
-    if (file == nullptr)
+    std::vector<std::uint8_t> file;
+    bool found = false;
+    if (!read_game_file(path, file, found))
     {
         // A refused path has had its line already.
-        if (!game_path_climbs_out(path))
+        if (found)
+            log_message("WARNING: Mesh %s cannot be read (%s); not loaded.\n", path.c_str(), std::strerror(errno));
+        else if (!game_path_climbs_out(path))
             log_message("WARNING: Mesh %s cannot be opened; not loaded.\n", path.c_str());
         return false;
     }
-    const bool loaded = load_from_file(file, path);
-    std::fclose(file);
-    return loaded;
+    return load_from_bytes(std::move(file), path);
 }
 
-bool mesh::load_from_file(std::FILE* file, const std::string& path)
+bool mesh::load_from_bytes(std::vector<std::uint8_t> file, const std::string& path)
 {
     // Only these two spellings: the game names its skinned meshes so.
     const std::size_t dot = path.rfind('.');
@@ -169,29 +162,23 @@ bool mesh::load_from_file(std::FILE* file, const std::string& path)
             skinned = true;
     }
 
-    // The file's length bounds every chunk, so a size read from the file is checked before anything
-    // is allocated for it.
-    const long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0)
-    {
-        log_message("WARNING: Mesh %s: its size cannot be read; not loaded.\n", path.c_str());
-        return false;
-    }
-    const std::uint64_t file_size = static_cast<std::uint64_t>(end);
-
-    std::uint32_t count = 0;
-    if (!read_u32(file, count))
+    // The file's length bounds the directory and every chunk, so nothing is allocated for a count or
+    // size read from the file before the bytes it claims are known to be there.
+    const std::uint64_t file_size = file.size();
+    if (file.size() < count_size)
     {
         log_message("WARNING: Mesh %s: %llu bytes hold no chunk count; not loaded.\n", path.c_str(),
                     static_cast<unsigned long long>(file_size));
         return false;
     }
+    const std::uint32_t count = u32_at(file.data());
+    std::size_t pos = count_size;
     // Each entry is read before it is stored, so a count larger than the file holds ends at the
     // first short entry without reserving room for it.
     for (std::uint32_t i = 0; i < count; ++i)
     {
         mesh_chunk chunk;
-        if (!chunk.read(file))
+        if (!chunk.read(file, pos))
         {
             log_message("WARNING: Mesh %s: directory entry %u of %u is cut short at the file's end (%llu bytes); "
                         "not loaded.\n",
@@ -225,18 +212,13 @@ bool mesh::load_from_file(std::FILE* file, const std::string& path)
                         static_cast<unsigned long long>(file_size));
             return false;
         }
-        std::vector<std::uint8_t> data(static_cast<std::size_t>(chunk.size));
-        if (std::fseek(file, static_cast<long>(chunk.offset), SEEK_SET) != 0 ||
-            std::fread(data.data(), 1, data.size(), file) != data.size())
-        {
-            log_message("WARNING: Mesh %s: chunk \"%s\" at offset %u (%d bytes) cannot be read; not loaded.\n",
-                        path.c_str(), chunk.tag.c_str(), chunk.offset, chunk.size);
-            return false;
-        }
-        chunk.data = std::move(data);
+        const auto first = file.begin() + static_cast<std::ptrdiff_t>(chunk.offset);
+        chunk.data.emplace(first, first + chunk.size);
         if (chunk.chunk_type == chunk_types::skel)
             skinned = true;
     }
+    // Every chunk holds its own copy now; the interpreted lists below need room of their own.
+    std::vector<std::uint8_t>().swap(file);
 
     // Interpreted only now, so that `skinned` is final whatever the position of the SKEL chunk.
     for (std::size_t i = 0; i < chunks.size(); ++i)

@@ -21,7 +21,6 @@
 // -> textures.
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,8 +97,9 @@ struct mesh_chunk
     std::int32_t chunk_type = chunk_type_none;
     std::string tag;  // four bytes, or three when the entry's first byte is 0
 
-    // Reads one 24-byte directory entry; false on a short read.
-    [[nodiscard]] bool read(std::FILE* file);
+    // Reads the 24-byte directory entry at `pos` of the file's bytes and moves `pos` past it; false,
+    // with `pos` left alone, when fewer than 24 bytes remain.
+    [[nodiscard]] bool read(const std::vector<std::uint8_t>& file, std::size_t& pos);
 };
 
 struct sub_mesh;
@@ -145,15 +145,16 @@ public:
     std::vector<mesh_rnst_record> rnst_records;
     std::vector<mesh_txst_record> txst_records;
 
-    // Reads the mesh file at the resolved game path `path` (found ignoring letter case). True when
-    // the whole file was read; false, with one line naming the file and what failed, when it cannot
-    // be opened or any read fails. A file whose chunks together claim more than 8 times its size
-    // (entries pointing at the same bytes) is refused so before that much is allocated.
+    // Reads the mesh file at the resolved game path `path` (found ignoring letter case), a regular
+    // file within the platform layer's read limit. True when the whole file was read; false, with one
+    // line naming the file and what failed, when it cannot be opened or read or any part of it is cut
+    // short. A file whose chunks together claim more than 8 times its size (entries pointing at the
+    // same bytes) is refused so before that much is allocated.
     [[nodiscard]] bool load(const std::string& path);
 
-    // The same from a file the caller opened for binary reading and closes; it must be seekable.
-    // `path` names the file in the log and decides, by its extension, whether the mesh is skinned.
-    [[nodiscard]] bool load_from_file(std::FILE* file, const std::string& path);
+    // The same from the file's bytes, which it frees once every chunk has its copy. `path` names the
+    // file in the log and decides, by its extension, whether the mesh is skinned.
+    [[nodiscard]] bool load_from_bytes(std::vector<std::uint8_t> file, const std::string& path);
 
     // Interprets chunks[index] by its chunk type.
     void parse_chunk(std::size_t index);

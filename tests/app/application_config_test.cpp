@@ -2,6 +2,7 @@
 
 #include "gamedata/game_path.h"
 #include "support/log_capture.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -272,25 +273,48 @@ TEST_F(ApplicationConfigTest, AMissingFileFailsTheLoad)
 
 TEST_F(ApplicationConfigTest, AFileThatCannotBeReadFailsTheLoad)
 {
-    for (const char* name : {"config.json", "vars.json"})
+    using support::special_file;
+    // What stands in a file's place opens but is no regular file: it is neither waited on (a pipe
+    // without a writer) nor read without end (a device).
+    struct unreadable_case
     {
-        SCOPED_TRACE(name);
-        std::error_code ignored;
-        fs::remove_all("config.json", ignored);
-        fs::remove_all("vars.json", ignored);
-        write_text("config.json", "{}");
-        write_text("vars.json", "{}");
-        fs::remove(name);
-        fs::create_directory(name);
-        app = make_application(program_dir);
-        support::log_capture log;
-        EXPECT_FALSE(app->load_config());
-        EXPECT_EQ(log.messages(),
-                  std::vector<std::string>(
-                      {"Loading configuration\n", "Failed to load configuration: " + std::string(name) + ": Is a directory\n"}));
-        EXPECT_TRUE(fs::is_directory(name));
-        EXPECT_TRUE(fs::is_empty(name));
-        EXPECT_EQ(read_text(std::string(name) == "config.json" ? "vars.json" : "config.json"), "{}");
+        special_file kind;
+        const char* reason;
+    };
+    const unreadable_case cases[] = {
+        {special_file::directory, "Is a directory"},
+        {special_file::fifo, "Invalid argument"},
+        {special_file::zero_device_link, "Invalid argument"},
+    };
+    for (const unreadable_case& c : cases)
+    {
+        for (const char* name : {"config.json", "vars.json"})
+        {
+            SCOPED_TRACE(std::string(support::describe(c.kind)) + " as " + name);
+            std::error_code ignored;
+            fs::remove_all("config.json", ignored);
+            fs::remove_all("vars.json", ignored);
+            write_text("config.json", "{}");
+            write_text("vars.json", "{}");
+            fs::remove(name);
+            support::make_special_file(name, c.kind);
+            const fs::file_type kind = fs::symlink_status(name).type();
+            app = make_application(program_dir);
+            support::log_capture log;
+            bool loaded = true;
+            EXPECT_TRUE(support::finishes_unaided(name, [&] { loaded = app->load_config(); }));
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(log.messages(),
+                      std::vector<std::string>({"Loading configuration\n", "Failed to load configuration: " +
+                                                                               std::string(name) + ": " + c.reason +
+                                                                               "\n"}));
+            EXPECT_EQ(fs::symlink_status(name).type(), kind);
+            if (c.kind == special_file::directory)
+            {
+                EXPECT_TRUE(fs::is_empty(name));
+            }
+            EXPECT_EQ(read_text(std::string(name) == "config.json" ? "vars.json" : "config.json"), "{}");
+        }
     }
 }
 

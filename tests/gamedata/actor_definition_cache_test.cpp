@@ -5,6 +5,7 @@
 #include "gamedata/game_path.h"
 #include "writer/game_file_writer.h"
 #include "support/log_capture.h"
+#include "support/special_files.h"
 #include "support/game_data_fixture.h"
 
 #include <gtest/gtest.h>
@@ -307,4 +308,30 @@ TEST_F(ActorDefinitionCacheTest, FilesThatOpenButCannotBeReadDoNotLoad)
     ASSERT_NE(level, nullptr);
     EXPECT_TRUE(level->nested_instances.empty());
     EXPECT_TRUE(log.contains("Unable to read file " + resolve_game_path("Y:\\Data\\Levels\\L.ati") + "\n"));
+}
+
+// A level's instances file is read only when it is a regular file a stream can hold: a pipe in its
+// place is not waited on (the main thread would hang in its open), a device not read without end,
+// and a sparse file past the limit is refused by its size. The level loads without it.
+TEST_F(ActorDefinitionCacheTest, InstancesThatAreNoReadableFileAreLeftOut)
+{
+    put("Data/Levels/L.atr", actor_file("Y:\\Data\\Levels\\L.atr", "Level", "Y:\\Data\\Levels\\L.ati"));
+    const std::string ati = resolve_game_path("Y:\\Data\\Levels\\L.ati");
+    using support::special_file;
+    for (const special_file kind : {special_file::fifo, special_file::zero_device_link, special_file::sparse_2_gib})
+    {
+        SCOPED_TRACE(support::describe(kind));
+        forget_game_file_listings();
+        support::make_special_file(root() / "Data" / "Levels" / "L.ati", kind);
+        support::log_capture log;
+        actor_definition_cache cache;
+        std::shared_ptr<actor_definition> level;
+        EXPECT_TRUE(support::finishes_unaided(root() / "Data" / "Levels" / "L.ati", [&] {
+            level = cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), false);
+        }));
+        ASSERT_NE(level, nullptr);
+        EXPECT_TRUE(level->nested_instances.empty());
+        EXPECT_EQ(support::count_of(log.messages(), "Unable to read file " + ati + "\n"), 1u);
+        std::filesystem::remove(root() / "Data" / "Levels" / "L.ati");
+    }
 }

@@ -8,6 +8,7 @@
 #include "writer/game_file_writer.h"
 #include "support/log_capture.h"
 #include "support/game_data_fixture.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +278,41 @@ TEST_F(BackupTest, OnlyACompleteReadOfARegularFileMakesABackup)
         fs::remove_all(backup, ignored);
         fs::remove(crate + ".kept", ignored);
     }
+}
+
+// What stands in a loaded file's place when it is saved is copied only when it is a regular file
+// that a stream can hold: a pipe is not waited on, and a file grown
+// past the limit is neither read whole nor written out densely. The save fails as for any file that
+// cannot be read, and leaves what stands there as it is.
+TEST_F(BackupTest, TheCopyReadsOnlyARegularFileWithinTheLimit)
+{
+    const std::string crate = real("Data/Actors/Crate.Atr");
+    const std::string backup = crate + ".editorbak";
+    const std::shared_ptr<actor_definition> d = load_crate(1);
+    ASSERT_NE(d, nullptr);
+    using support::special_file;
+    // No link to a device here: a save that wrongly went ahead would replace the device itself.
+    for (const special_file kind : {special_file::fifo, special_file::sparse_3_gib})
+    {
+        SCOPED_TRACE(support::describe(kind));
+        fs::remove(crate);
+        support::make_special_file(crate, kind, crate_file(1));
+        const fs::file_status before = fs::symlink_status(crate);
+        support::log_capture log;
+        bool saved = true;
+        EXPECT_TRUE(support::finishes_unaided(crate, [&] { saved = save_version(*d, 2); }));
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(support::count_of(log.messages(),
+                                    "Failed to back up file " + crate_key() + "! Not saving changes to this file.\n"),
+                  1u);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(backup)));
+        EXPECT_EQ(fs::symlink_status(crate).type(), before.type());
+        if (kind == special_file::sparse_3_gib)
+        {
+            EXPECT_EQ(fs::file_size(crate), std::uintmax_t{3} << 30);
+        }
+    }
+    fs::remove(crate);
 }
 
 TEST_F(BackupTest, StoredPathsBesideTheGameDataAreNeitherReadNorWritten)

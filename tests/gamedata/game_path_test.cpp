@@ -161,7 +161,11 @@ TEST_F(GameFileLookupTest, MissingFileGivesEmptyWithoutLogging)
     EXPECT_EQ(find_game_file(resolve_game_path("Y:\\Data\\Actors\\Crate.atr\\Inner")), "");
     EXPECT_EQ(find_game_file(resolve_game_path("Y:\\Nowhere\\Crate.atr")), "");
     EXPECT_EQ(find_game_file(""), "");
-    EXPECT_EQ(open_game_file(resolve_game_path("Y:\\Data\\Actors\\Barrel.atr"), "rb"), nullptr);
+    std::vector<std::uint8_t> content{1};
+    bool found = true;
+    EXPECT_FALSE(read_game_file(resolve_game_path("Y:\\Data\\Actors\\Barrel.atr"), content, found));
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(content.empty());
     EXPECT_TRUE(log.messages().empty());
 }
 
@@ -248,7 +252,10 @@ TEST_F(GameFileLookupTest, RefusesPathsThatClimbOutOfTheGameData)
                   std::vector<std::string>{"WARNING: Refusing path outside the game data directory: " + c.path + "\n"});
     }
     const support::log_capture log;
-    EXPECT_EQ(open_game_file(resolve_game_path("Y:\\..\\secret.txt"), "rb"), nullptr);
+    std::vector<std::uint8_t> content;
+    bool found = true;
+    EXPECT_FALSE(read_game_file(resolve_game_path("Y:\\..\\secret.txt"), content, found));
+    EXPECT_FALSE(found);
     EXPECT_EQ(log.messages(), std::vector<std::string>{line});
 }
 
@@ -263,14 +270,13 @@ TEST_F(GameFileLookupTest, DotsThatStayInsideAreFollowed)
     EXPECT_TRUE(log.messages().empty());
 }
 
-TEST_F(GameFileLookupTest, OpenGameFileOpensTheRealFile)
+TEST_F(GameFileLookupTest, ReadGameFileReadsTheRealFile)
 {
-    std::FILE* file = open_game_file(resolve_game_path("Y:\\DATA\\ACTORS\\CRATE.ATR"), "rb");
-    ASSERT_NE(file, nullptr);
-    char content[6] = {};
-    EXPECT_EQ(std::fread(content, 1, 5, file), 5u);
-    std::fclose(file);
-    EXPECT_STREQ(content, "crate");
+    std::vector<std::uint8_t> content;
+    bool found = false;
+    ASSERT_TRUE(read_game_file(resolve_game_path("Y:\\DATA\\ACTORS\\CRATE.ATR"), content, found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(std::string(content.begin(), content.end()), "crate");
 }
 
 TEST_F(GameFileLookupTest, ConcurrentLookupsAgree)

@@ -4,10 +4,13 @@
 #include "writer/game_file_writer.h"
 #include "support/log_capture.h"
 #include "writer/mesh_writer.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -496,6 +499,46 @@ TEST_F(MeshTest, EntriesSharingTheirBytesAreBoundedByTheFileSize)
     }
 }
 
+// A mesh is read only from a regular file that a stream could hold: a pipe in its place is not
+// waited on, a device not read without end, and a sparse file past the limit is refused by its size
+// before any chunk it claims is allocated.
+TEST_F(MeshTest, OnlyARegularFileWithinTheLimitIsRead)
+{
+    support::mesh_chunk_entry huge = mesh_entry("VRTS", bytes{});
+    huge.offset = 1;  // with the size, exactly the 2 GiB of the sparse file
+    huge.size = 0x7FFFFFFF;
+    const bytes head = mesh_file({huge});
+    using support::special_file;
+    struct refusal_case
+    {
+        special_file kind;
+        int error;
+    };
+    const refusal_case cases[] = {
+        {special_file::fifo, EINVAL},
+        {special_file::zero_device_link, EINVAL},
+        {special_file::directory, EISDIR},
+        {special_file::sparse_2_gib, EFBIG},
+    };
+    const fs::path file = fs::path(game_data_root()) / "Meshes" / "Crate.MSH";
+    const std::string path = resolve_game_path("Y:\\Meshes\\Crate.MSH");
+    for (const refusal_case& c : cases)
+    {
+        SCOPED_TRACE(support::describe(c.kind));
+        forget_game_file_listings();
+        support::make_special_file(file, c.kind, head);
+        const support::log_capture log;
+        mesh m;
+        bool loaded = true;
+        EXPECT_TRUE(support::finishes_unaided(file, [&] { loaded = m.load(path); }));
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(m.chunks.empty());
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"WARNING: Mesh " + path + " cannot be read (" +
+                                                           std::strerror(c.error) + "); not loaded.\n"});
+        fs::remove(file);
+    }
+}
+
 TEST_F(MeshTest, MissingFileFailsWithOneLineNamingIt)
 {
     const std::string path = resolve_game_path("Y:\\Meshes\\Barrel.msh");
@@ -516,15 +559,11 @@ TEST_F(MeshTest, PathOutsideTheGameDataIsRefused)
               std::vector<std::string>{"WARNING: Refusing path outside the game data directory: " + path + "\n"});
 }
 
-TEST_F(MeshTest, LoadFromAnOpenFile)
+TEST_F(MeshTest, LoadFromBytesInMemory)
 {
     const bytes content = mesh_file({info_format(0), mesh_entry("VRTS", bytes(36, 0))});
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    std::fwrite(content.data(), 1, content.size(), file);
     mesh m;
-    EXPECT_TRUE(m.load_from_file(file, "x.atf"));
-    std::fclose(file);
+    EXPECT_TRUE(m.load_from_bytes(content, "x.atf"));
     EXPECT_TRUE(m.skinned);
     ASSERT_EQ(m.sub_meshes.size(), 1u);
     EXPECT_EQ(m.sub_meshes[0]->vertex_format, vertex_formats::skinned);

@@ -1,6 +1,7 @@
 // The file-system layer against the real file system, in a temporary directory of each test's own.
 #include "kits/platform/files.h"
 
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <dirent.h>
@@ -167,5 +168,43 @@ TEST(PlatformFilesTest, ReadingStopsAtTheLimit)
         {
             EXPECT_EQ(error, EFBIG);
         }
+    }
+}
+
+// Only a regular file is read, and only within the limit: a pipe is neither waited on nor read, a
+// device is not read without end, and a sparse file longer than a stream holds is refused by its size.
+TEST(PlatformFilesTest, OnlyRegularFilesWithinTheLimitAreRead)
+{
+    using support::special_file;
+    struct refusal_case
+    {
+        special_file kind;
+        int error;
+    };
+    const refusal_case cases[] = {
+        {special_file::fifo, EINVAL},         {special_file::zero_device_link, EINVAL},
+        {special_file::directory, EISDIR},    {special_file::sparse_2_gib, EFBIG},
+        {special_file::sparse_3_gib, EFBIG},
+    };
+    const support::temp_dir dir;
+    for (const refusal_case& c : cases)
+    {
+        SCOPED_TRACE(support::describe(c.kind));
+        const std::string path = dir.str() + "/file";
+        support::make_special_file(path, c.kind);
+        std::vector<std::uint8_t> bytes{1};
+        bool opened = false;
+        bool read = true;
+        int error = 0;
+        EXPECT_TRUE(support::finishes_unaided(path, [&] {
+            errno = 0;
+            read = platform::read_whole_file(path, bytes, &opened);
+            error = errno;
+        }));
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(bytes.empty());
+        fs::remove(path);
     }
 }

@@ -1,6 +1,7 @@
 #include "kits/platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,37 @@ bool list_directory(const std::string& path, std::vector<directory_item>& out_it
     }
     ::closedir(dir);
     return true;
+}
+
+std::FILE* open_regular_file(const std::string& path, bool& out_opened)
+{
+    out_opened = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    out_opened = true;
+    struct stat status;
+    int error = 0;
+    if (::fstat(fd, &status) != 0)
+        error = errno;
+    else if (!S_ISREG(status.st_mode))
+        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    else
+    {
+        // Reads of a regular file never wait anyway; the flag goes so the stream reads as any other.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            error = errno;
+    }
+    if (error == 0)
+    {
+        if (std::FILE* file = ::fdopen(fd, "rb"))
+            return file;
+        error = errno;
+    }
+    ::close(fd);
+    errno = error;
+    return nullptr;
 }
 
 bool rest_of_file_size(std::FILE* file, std::uint64_t& out_rest)

@@ -10,7 +10,7 @@
 //           if (item.kind == platform::item_kind::directory && item.name != "." && item.name != "..")
 //               walk("data/levels/" + item.name);
 //
-// Linux form: fopen/fread (sized by fstat), opendir/readdir (the kind from d_type, else lstat), stat,
+// Linux form: open (without blocking) and fstat, then fread; opendir/readdir (the kind from d_type, else lstat), stat,
 // chdir/getcwd and /proc/self/exe. Failures that callers report come with the system's reason in out_error.
 #include <cerrno>
 #include <cstddef>
@@ -47,6 +47,18 @@ struct directory_item
 // listing above uses it.
 item_kind kind_from_dirent(unsigned char d_type, const std::string& entry_path);
 
+// The most bytes the editor reads from one file: 2^31 - 2, so that a byte stream of a file and its
+// end byte still fit the stream's signed 32-bit cursor. Every read below holds to it unless its
+// caller asks for less; a read of more would only end in an allocation failure or a stream cut short.
+constexpr std::size_t largest_file_read = 0x7FFFFFFF - 1;
+
+// Opens `path` (links followed) for binary reading when it is a regular file. The open does not wait
+// (a pipe with no writer would hold the thread in it for ever) and the kind is asked of the opened
+// file itself, so nothing swapped in between can slip through. Null when it cannot be opened
+// (`out_opened` false) or when what opened is no regular file (`out_opened` true, errno EISDIR for a
+// directory, EINVAL for a pipe, device or socket). The caller closes the file.
+std::FILE* open_regular_file(const std::string& path, bool& out_opened);
+
 // How many bytes are left from an opened file's position to its end, when the file is a regular one
 // whose size can be asked; false for a pipe or a file of no known size.
 [[nodiscard]] bool rest_of_file_size(std::FILE* file, std::uint64_t& out_rest);
@@ -60,7 +72,7 @@ item_kind kind_from_dirent(unsigned char d_type, const std::string& entry_path);
 // clear, reserve, size, end and insert(end, first, last), such as std::vector<std::uint8_t>, so that
 // each reader gets its bytes in its own container without a copy.
 template <typename Bytes>
-[[nodiscard]] bool read_rest_of_file(std::FILE* file, Bytes& out_bytes, std::size_t largest = SIZE_MAX)
+[[nodiscard]] bool read_rest_of_file(std::FILE* file, Bytes& out_bytes, std::size_t largest = largest_file_read)
 {
     out_bytes.clear();
     // The whole file in one allocation when its size is known; the reading below still decides.
@@ -95,17 +107,19 @@ template <typename Bytes>
     return true;
 }
 
-// The whole file at `path` (taken as it stands), read as read_rest_of_file does; the one way the
-// editor reads a file whole. False when the file cannot be opened or the read breaks off:
-// `out_opened`, when given, tells the two apart, and errno holds the cause.
+// The whole file at `path`, opened by open_regular_file and read as read_rest_of_file does; the one
+// way the editor reads a file. False when the file cannot be opened, is no regular file or the read
+// breaks off: `out_opened`, when given, tells a file that cannot be opened from the rest, and errno
+// holds the cause.
 template <typename Bytes>
 [[nodiscard]] bool read_whole_file(const std::string& path, Bytes& out_bytes, bool* out_opened = nullptr,
-                                   std::size_t largest = SIZE_MAX)
+                                   std::size_t largest = largest_file_read)
 {
     out_bytes.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    bool opened = false;
+    std::FILE* f = open_regular_file(path, opened);
     if (out_opened != nullptr)
-        *out_opened = f != nullptr;
+        *out_opened = opened;
     if (f == nullptr)
         return false;
     const bool read = read_rest_of_file(f, out_bytes, largest);
