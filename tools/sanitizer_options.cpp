@@ -8,6 +8,10 @@
 // now and then crashes the leak checker's tracer at a test's exit ("Tracer caught signal 11"). The
 // runtime's own way around it is not to intercept __tls_get_addr.
 //
+// Not intercepting it, the leak checker no longer looks into dynamic TLS blocks, where the software
+// GL driver's rendering threads keep what they allocated: those blocks would be reported as leaked,
+// so leaks allocated inside the GL driver are not reported.
+//
 // The editor program itself runs without the leak check: its exit ends GLFW, which unloads the GL
 // driver, and what the driver allocated then looks leaked. The in-process tests keep the check on.
 
@@ -25,4 +29,9 @@ ZV_SANITIZER_EXPORT const char* __asan_default_options()
 ZV_SANITIZER_EXPORT const char* __ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";
+}
+
+ZV_SANITIZER_EXPORT const char* __lsan_default_suppressions()
+{
+    return "leak:*_dri.so\n";
 }

@@ -23,19 +23,22 @@ run_suite() {
 }
 
 # Each benchmark program once, every benchmark at its smallest size and for as few iterations as
-# it allows: whether they still work, not what they measure. The log they write goes to a file,
-# shown when one fails.
+# it allows: whether they still work, not what they measure. The editor's log, which they write to
+# the console by the hundred megabytes, is dropped; the results (with any benchmark's error) are
+# shown from a file of their own, and whatever else a failing program said.
 run_benchmarks() {
-    local dir="$1" exe log
+    local dir exe name
+    dir="$(cd "$1" && pwd)"  # the programs run in a directory of their own
     for exe in "$dir"/bench/*_bench; do
-        log="$dir/bench/$(basename "$exe").log"
-        echo "== $(basename "$exe") =="
-        if ! ZV_BENCH_SMALLEST=1 "$exe" --benchmark_min_time=0.001 --benchmark_out=/dev/stderr \
-            --benchmark_out_format=console >"$log"; then
-            tail -n 40 "$log"
-            echo "$(basename "$exe") failed" >&2
+        name="$(basename "$exe")"
+        echo "== $name =="
+        if ! ZV_BENCH_SMALLEST=1 "$exe" --benchmark_min_time=0.001 --benchmark_out="$dir/bench/$name.txt" \
+            --benchmark_out_format=console >/dev/null 2>"$dir/bench/$name.err"; then
+            cat "$dir/bench/$name.txt" "$dir/bench/$name.err" 2>/dev/null || true
+            echo "$name failed" >&2
             return 1
         fi
+        cat "$dir/bench/$name.txt"
     done
 }
 
