@@ -1,5 +1,5 @@
 #pragma once
-// What both benchmark programs share: a main that runs every benchmark inside a temporary working
+// What the benchmark programs share: a main that runs every benchmark inside a temporary working
 // directory of its own, removed afterwards (the log writes "./log.txt" there, hundreds of MB over a
 // run), and the log's floor: the cost of the log alone for the messages an operation writes.
 //
@@ -9,11 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace bench
@@ -51,7 +54,41 @@ inline void report_log_volume(benchmark::State& state, const log_volume& volume)
     state.counters["log_lines"] = static_cast<double>(volume.messages);
 }
 
+// Whether this run only checks that every benchmark still works: ZV_BENCH_SMALLEST set in the
+// environment (the test command sets it). Benchmarks of several sizes then run at their smallest.
+inline bool smallest_run()
+{
+    static const bool smallest = std::getenv("ZV_BENCH_SMALLEST") != nullptr;
+    return smallest;
+}
+
+// Gives `b` the argument sets `sizes`, smallest first; a smallest run keeps the first `kept` only.
+//   BENCHMARK(BM_Load)->Apply([](benchmark::internal::Benchmark* b) { bench::sizes(b, {{1000}, {4000}}); });
+inline void sizes(benchmark::internal::Benchmark* b, const std::vector<std::vector<std::int64_t>>& sizes,
+                  std::size_t kept = 1)
+{
+    const std::size_t count = smallest_run() ? std::min(kept, sizes.size()) : sizes.size();
+    for (std::size_t i = 0; i < count; ++i)
+        b->Args(sizes[i]);
+}
+
+// The console's report, which also remembers whether any benchmark reported an error.
+class error_noting_reporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            failed = failed || run.error_occurred;
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    bool failed = false;
+};
+
 // Runs the registered benchmarks inside a fresh temporary directory and removes it afterwards.
+// Fails when a benchmark reports an error or when none ran, so that a broken benchmark fails the
+// command that runs it.
 inline int run_in_temporary_directory(int argc, char** argv)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "zv_bench_XXXXXX").string();
@@ -67,7 +104,11 @@ inline int run_in_temporary_directory(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         status = EXIT_FAILURE;
     else
-        benchmark::RunSpecifiedBenchmarks();
+    {
+        error_noting_reporter reporter;
+        if (benchmark::RunSpecifiedBenchmarks(&reporter) == 0 || reporter.failed)
+            status = EXIT_FAILURE;
+    }
     benchmark::Shutdown();
 
     get_logger()->close_file();

@@ -5,6 +5,8 @@
 // Saving logs a few lines per block; keep the terminal out of it:
 //   first_save_bench --benchmark_out=/dev/stderr --benchmark_out_format=console > /dev/null
 // The game data is written to a directory under the system's temporary directory and removed at exit.
+#include "bench_support.h"
+
 #include "gamedata/actor_definition.h"
 #include "gamedata/actor_definition_cache.h"
 #include "gamedata/game_path.h"
@@ -94,5 +96,12 @@ void BM_FirstSave(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_FirstSave)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_FirstSave)
+    ->Apply([](benchmark::internal::Benchmark* b) { bench::sizes(b, {{1000}, {4000}, {16000}}); })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return bench::run_in_temporary_directory(argc, argv);
+}

@@ -281,7 +281,11 @@ BENCHMARK(BM_ResidentMemoryWithLevel)->Unit(benchmark::kMillisecond)->Iterations
 // Ten seconds of an idle editor (a level open, nothing selected, nothing moving, no input) as its
 // main loop runs them, in CPU time of the whole process (the GL driver's threads included), beside
 // a bare window with the same GUI that draws only when events arrive. Xvfb's own work is not counted.
-constexpr double idle_seconds = 10.0;
+// A smallest run watches for half a second.
+double idle_seconds()
+{
+    return bench::smallest_run() ? 0.5 : 10.0;
+}
 
 double process_cpu_seconds()
 {
@@ -291,7 +295,7 @@ double process_cpu_seconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Runs `step` until idle_seconds have passed and reports the CPU time and frames of that span.
+// Runs `step` until idle_seconds() have passed and reports the CPU time and frames of that span.
 template <typename Step>
 void measure_idle(benchmark::State& state, Step step)
 {
@@ -304,8 +308,8 @@ void measure_idle(benchmark::State& state, Step step)
         const double cpu_start = process_cpu_seconds();
         const double start = glfwGetTime();
         std::size_t frames = 0;
-        while (glfwGetTime() - start < idle_seconds)
-            frames += step(*e.app, idle_seconds - (glfwGetTime() - start));
+        while (glfwGetTime() - start < idle_seconds())
+            frames += step(*e.app, idle_seconds() - (glfwGetTime() - start));
         const double cpu = process_cpu_seconds() - cpu_start;
         state.counters["cpu_s"] = cpu;
         state.counters["cores"] = cpu / (glfwGetTime() - start);
@@ -320,7 +324,7 @@ void measure_waiting(benchmark::State& state, Prepare prepare, Finish finish)
     zveditor::application& app = *running_editor().app;
     prepare(app);
     std::thread alarm([] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds + 0.5));
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds() + 0.5));
         glfwPostEmptyEvent();
     });
     measure_idle(state, [](zveditor::application& a, double) {

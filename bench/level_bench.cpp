@@ -507,8 +507,11 @@ BENCHMARK(BM_SaveLevelLogFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFiles3000Actors)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save3000Actors)->ArgName("second")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save3000ActorsLogFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Growth)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(2)->Unit(
-    benchmark::kMillisecond);
+// The exponent needs two sizes, also in a smallest run.
+BENCHMARK(BM_Growth)
+    ->Apply([](benchmark::internal::Benchmark* b) { bench::sizes(b, {{2500}, {5000}, {10000}, {20000}, {40000}}, 2); })
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrowthExponent)->Iterations(1);
 
 int main(int argc, char** argv)

@@ -3,6 +3,8 @@
 // most memory the process held through operator new during it, beside the file's size.
 //   mesh_bench --benchmark_out=/dev/stderr --benchmark_out_format=console > /dev/null
 // The file is written to a directory under the system's temporary directory and removed at exit.
+#include "bench_support.h"
+
 #include "gamedata/game_path.h"
 #include "gamedata/mesh.h"
 
@@ -126,4 +128,8 @@ void BM_LoadAmplifyingMesh(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_LoadAmplifyingMesh)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    return bench::run_in_temporary_directory(argc, argv);
+}

@@ -83,10 +83,7 @@ struct renderer
         if (glewInit() != GLEW_OK)
             return false;
         (void)glGetError();
-        // As the editor's window does: anisotropic filtering makes a software rasteriser crawl.
-        const std::string renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        if (renderer_name.find("llvmpipe") != std::string::npos || renderer_name.find("softpipe") != std::string::npos)
-            set_texture_anisotropy(1.0f);
+        fit_texture_anisotropy_to_renderer();
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
 
@@ -519,12 +516,10 @@ BENCHMARK(BM_ScenePassParts)
 BENCHMARK(BM_DrawCallsAlone)->ArgName("culling")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PassAtSize)
     ->ArgNames({"width", "height"})
-    ->Args({1, 1})
-    ->Args({8, 6})
-    ->Args({90, 63})
-    ->Args({450, 315})
-    ->Args({view_width, view_height})
-    ->Args({2 * view_width, 2 * view_height})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        bench::sizes(b, {{1, 1}, {8, 6}, {90, 63}, {450, 315}, {view_width, view_height},
+                         {2 * view_width, 2 * view_height}});
+    })
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_CameraMovingPass)->Unit(benchmark::kMillisecond);

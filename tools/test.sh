@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the editor and its tests twice (plain, and with AddressSanitizer
-# and UndefinedBehaviorSanitizer) and runs every test in both builds. Tests that need a window run
-# under Xvfb when no display is set. Exits non-zero on any build failure, test failure or sanitizer
-# report.
+# and UndefinedBehaviorSanitizer) and runs every test in both builds. The plain build also builds the
+# benchmarks and runs each once at its smallest size, and the fuzz targets are built with clang and
+# run for a few seconds each, so that neither stops working unseen. Tests that need a window run
+# under Xvfb when no display is set. Exits non-zero on any build failure, test, benchmark or fuzz
+# failure or sanitizer report. The sanitizers' options are built into the programs
+# (tools/sanitizer_options.cpp).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -14,21 +17,40 @@ jobs="$(nproc)"
 
 run_suite() {
     local dir="$1"; shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BENCH=OFF -DZV_WERROR=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
+# Each benchmark program once, every benchmark at its smallest size and for as few iterations as
+# it allows: whether they still work, not what they measure. The editor's log, which they write to
+# the console by the hundred megabytes, is dropped; the results (with any benchmark's error) are
+# shown from a file of their own, and whatever else a failing program said.
+run_benchmarks() {
+    local dir exe name
+    dir="$(cd "$1" && pwd)"  # the programs run in a directory of their own
+    for exe in "$dir"/bench/*_bench; do
+        name="$(basename "$exe")"
+        echo "== $name =="
+        if ! ZV_BENCH_SMALLEST=1 "$exe" --benchmark_min_time=0.001 --benchmark_out="$dir/bench/$name.txt" \
+            --benchmark_out_format=console >/dev/null 2>"$dir/bench/$name.err"; then
+            cat "$dir/bench/$name.txt" "$dir/bench/$name.err" 2>/dev/null || true
+            echo "$name failed" >&2
+            return 1
+        fi
+        cat "$dir/bench/$name.txt"
+    done
+}
+
 main() {
     echo "== plain build =="
-    run_suite build-test
+    run_suite build-test -DZV_BENCH=ON
+    echo "== benchmarks =="
+    run_benchmarks build-test
     echo "== sanitizer build =="
-    # llvmpipe's worker threads, still ending while LeakSanitizer stops the world at a test's exit,
-    # now and then crash the leak checker's tracer; the software renderer runs single-threaded here.
-    LP_NUM_THREADS=0 \
-    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
-    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        run_suite build-test-sanitize -DZV_SANITIZE=ON
+    run_suite build-test-sanitize -DZV_BENCH=OFF -DZV_SANITIZE=ON
+    echo "== fuzz targets =="
+    bash tools/fuzz.sh 5
 }
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${ZV_UNDER_XVFB:-}" ]; then

@@ -154,12 +154,8 @@ window::window(application* app, int width, int height) : owner(app)
     log_message("Renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     log_message("Depth bits: %d\n", depth_bits);
     log_message("Alpha bits: %d\n", alpha_bits);
-    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos)
-    {
-        set_texture_anisotropy(1.0f);
+    if (fit_texture_anisotropy_to_renderer())
         log_message("Anisotropic filtering off on the software renderer\n");
-    }
 
     m_gui_ready = init_imgui(handle, true, owner != nullptr ? owner->config.editor_data_path : std::string());
     // No cursor mode is set here: the GUI draws its own cursor and its backend hides the system one

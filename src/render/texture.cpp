@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <string>
 #include <utility>
 
 namespace
@@ -12,6 +13,16 @@ float g_anisotropy = 2.0f;  // main thread only, like every GL call
 void set_texture_anisotropy(float level)
 {
     g_anisotropy = level;
+}
+
+bool fit_texture_anisotropy_to_renderer()
+{
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name != nullptr ? name : "";
+    if (renderer.find("llvmpipe") == std::string::npos && renderer.find("softpipe") == std::string::npos)
+        return false;
+    set_texture_anisotropy(1.0f);
+    return true;
 }
 
 int max_texture_size()

@@ -39,9 +39,14 @@ private:
 };
 
 // The anisotropic filtering level that textures made from pixels ask for from now on; 2 by
-// default. The window turns it off (1) on a software rasteriser, where it makes a textured ground
-// seen at a grazing angle take tens of seconds per frame.
+// default.
 void set_texture_anisotropy(float level);
+
+// Turns anisotropic filtering off (level 1) when the current context's renderer is a software
+// rasteriser (llvmpipe, softpipe), where it makes a textured ground seen at a grazing angle take
+// tens of seconds per frame; leaves the level as it is on any other renderer. True when it turned it
+// off. Everything that draws the scene calls it once its context is current.
+bool fit_texture_anisotropy_to_renderer();
 
 // The largest width and height the driver takes for a 2D texture (GL_MAX_TEXTURE_SIZE). Main thread,
 // with the context current.

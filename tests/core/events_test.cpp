@@ -1,10 +1,16 @@
 #include "events/events.h"
 
+#include "app/application.h"
+#include "support/temp_dir.h"
+#include "ui/ui_panel.h"
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -40,17 +46,45 @@ private:
     std::vector<std::string>& m_journal;
 };
 
-// Passes every event to each of its receivers in order, as the application does with its panels.
-class hub : public event_receiver
+// A panel that records as recording_receiver does; the application passes it every event.
+class recording_panel : public zveditor::ui_panel
 {
 public:
-    void on_event(event& e) override
+    recording_panel(std::string who, std::vector<std::string>& journal) : recorder(std::move(who), journal) {}
+
+    void on_event(event& e) override { recorder.on_event(e); }
+    void draw() override {}
+
+    recording_receiver recorder;
+};
+
+// An application as the program builds it before its window exists (its program directory a fresh
+// one, which is the working directory meanwhile), with panels that record what they receive.
+class ApplicationDispatchTest : public testing::Test
+{
+protected:
+    ApplicationDispatchTest() : m_cwd(m_program_dir.path())
     {
-        for (std::size_t i = 0; i < receivers.size(); ++i)
-            receivers[i]->on_event(e);
+        std::string program = std::filesystem::current_path().string() + "/zveditor";
+        char* argv[] = {program.data()};
+        app = std::make_unique<zveditor::application>(1, argv, program);
     }
 
-    std::vector<event_receiver*> receivers;
+    recording_panel& add_panel(const std::string& who)
+    {
+        m_panels.push_back(std::make_unique<recording_panel>(who, journal));
+        app->add_panel(m_panels.back().get());
+        return *m_panels.back();
+    }
+
+private:
+    support::temp_dir m_program_dir;
+    support::scoped_cwd m_cwd;
+    std::vector<std::unique_ptr<recording_panel>> m_panels;
+
+protected:
+    std::vector<std::string> journal;
+    std::unique_ptr<zveditor::application> app;
 };
 
 TEST(EventDeliveryTest, SendEventDeliversOnePlainEventAtOnce)
@@ -62,40 +96,53 @@ TEST(EventDeliveryTest, SendEventDeliversOnePlainEventAtOnce)
     EXPECT_TRUE(panel.plain);
 }
 
-TEST(EventDeliveryTest, NestedEventReachesEveryReceiverBeforeTheOuterGoesOn)
+TEST_F(ApplicationDispatchTest, NestedEventReachesEveryPanelBeforeTheOuterGoesOn)
 {
-    std::vector<std::string> journal;
-    hub app;
-    recording_receiver first("first", journal);
-    recording_receiver second("second", journal);
-    recording_receiver window("window", journal);
-    app.receivers = {&first, &second, &window};
-    first.reaction = [&app](event& e) {
+    recording_panel& first = add_panel("first");
+    add_panel("second");
+    add_panel("third");
+    first.recorder.reaction = [this](event& e) {
         if (e.name == "level_unloaded")
-            zveditor::send_event(&app, "level_loaded");
+            zveditor::send_event(app.get(), "level_loaded");
     };
 
-    zveditor::send_event(&app, "level_unloaded");
+    zveditor::send_event(app.get(), "level_unloaded");
 
     EXPECT_EQ(journal, std::vector<std::string>({"first:level_unloaded", "first:level_loaded",
-                                                 "second:level_loaded", "window:level_loaded",
-                                                 "second:level_unloaded", "window:level_unloaded"}));
+                                                 "second:level_loaded", "third:level_loaded",
+                                                 "second:level_unloaded", "third:level_unloaded"}));
 }
 
-TEST(EventDeliveryTest, PayloadEventsArriveWithTheirClass)
+TEST_F(ApplicationDispatchTest, APanelRegisteredWhileAnEventIsPassedOnReceivesItToo)
 {
-    std::vector<std::string> journal;
-    recording_receiver receiver("r", journal);
+    recording_panel& first = add_panel("first");
+    add_panel("second");
+    first.recorder.reaction = [this](event& e) {
+        if (e.name == "opened")
+            add_panel("late");
+    };
+
+    zveditor::send_event(app.get(), "opened");
+
+    EXPECT_EQ(journal, std::vector<std::string>({"first:opened", "second:opened", "late:opened"}));
+}
+
+TEST_F(ApplicationDispatchTest, PayloadEventsReachPanelsWithTheirClassAfterTheApplicationActed)
+{
+    recording_panel& panel = add_panel("panel");
     std::string seen_path;
-    receiver.reaction = [&seen_path](event& e) {
+    std::string pending_then;
+    panel.recorder.reaction = [&](event& e) {
         if (auto* load = dynamic_cast<zveditor::load_level_event*>(&e))
             seen_path = load->path;
+        pending_then = app->pending_level;
     };
     zveditor::load_level_event load("data/levels/a.atr");
-    receiver.on_event(load);
-    EXPECT_EQ(journal, std::vector<std::string>({"r:load_level"}));
-    EXPECT_FALSE(receiver.plain);
+    app->on_event(load);
+    EXPECT_EQ(journal, std::vector<std::string>({"panel:load_level"}));
+    EXPECT_FALSE(panel.recorder.plain);
     EXPECT_EQ(seen_path, "data/levels/a.atr");
+    EXPECT_EQ(pending_then, "data/levels/a.atr");
 }
 
 TEST(EventClassTest, ConstructorsSetNameAndPayload)

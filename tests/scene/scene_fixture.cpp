@@ -22,6 +22,8 @@ void scene_test::SetUp()
     gl_test::SetUp();
     if (HasFatalFailure())
         return;
+    // As the editor's window does, so that a pass costs here what it costs in the editor.
+    fit_texture_anisotropy_to_renderer();
 
     m_game_dir = std::make_unique<temp_dir>();
     sample_data_summary summary;

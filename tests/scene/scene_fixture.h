@@ -3,7 +3,8 @@
 // simple shader from the source tree, a scene framebuffer with picture and actor-ID attachments, a
 // default texture, a camera, a texture cache, a definition cache and the context that points at
 // them; a fresh copy of the default sample data as the game data directory (and working
-// directory); and a headless ImGui context so the gizmo can run inside each pass.
+// directory); and a headless ImGui context so the gizmo can run inside each pass. Anisotropic
+// filtering follows the renderer as in the editor's window.
 #include "render/camera.h"
 #include "render/framebuffer.h"
 #include "render/gl_test_context.h"
