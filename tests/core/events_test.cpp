@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "support/temp_dir.h"
-#include "ui/ui_panel.h"
+#include "panel/ui_panel.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
