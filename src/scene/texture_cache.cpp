@@ -365,14 +365,13 @@ std::unique_ptr<texture> load_texture(const std::string& path)
                     decoded_budget);
         return nullptr;
     }
-    // The decoder opens the file by its path, as it always has here: given the bytes read above
-    // instead, the running editor's clicks on the level view stopped selecting actors, for a reason
-    // not yet found. Those bytes go before it reads its own.
-    std::vector<std::uint8_t>().swap(file);
+    // The decoder gets the bytes that were judged, so a file changed since cannot slip past the check.
     int width = 0;
     int height = 0;
     int channels = 0;
-    unsigned char* pixels = SOIL_load_image(path.c_str(), &width, &height, &channels, SOIL_LOAD_RGBA);
+    unsigned char* pixels = SOIL_load_image_from_memory(file.data(), static_cast<int>(file.size()), &width, &height,
+                                                        &channels, SOIL_LOAD_RGBA);
+    std::vector<std::uint8_t>().swap(file);
     if (pixels == nullptr)
         return nullptr;
     std::unique_ptr<texture> result;
