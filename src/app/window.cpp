@@ -11,6 +11,7 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -211,6 +212,11 @@ bool window::wait_events(double timeout)
 
 void window::new_frame()
 {
+    if (!m_settings_read)
+    {
+        read_gui_settings();
+        m_settings_read = true;
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
@@ -325,6 +331,23 @@ void window::on_key(GLFWwindow* glfw_window, int key, int scancode, int action, 
 bool text_field_has_keyboard()
 {
     return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
+}
+
+void read_gui_settings()
+{
+    const char* path = ImGui::GetIO().IniFilename;
+    if (path == nullptr)
+        return;
+    std::vector<std::uint8_t> text;
+    bool opened = false;
+    if (platform::read_whole_file(path, text, &opened))
+    {
+        ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(text.data()), text.size());
+        return;
+    }
+    if (opened)
+        log_message("WARNING: %s cannot be read (%s); the window layout starts afresh\n", path, std::strerror(errno));
+    ImGui::LoadIniSettingsFromMemory("", 0);  // marks the layout read, so the toolkit reads nothing itself
 }
 
 bool init_imgui(GLFWwindow* glfw_window, bool install_callbacks, const std::string& editor_data_path)

@@ -75,6 +75,7 @@ private:
     static void count_input(GLFWwindow* glfw_window);
 
     bool m_gui_ready = false;        // both backends are set up and must be shut down
+    bool m_settings_read = false;    // the GUI has its saved layout (read_gui_settings)
     std::uint64_t m_inputs = 0;
 };
 
@@ -87,4 +88,10 @@ bool text_field_has_keyboard();
 // `install_callbacks`, style, software cursor and the font "<editor data>/fonts/Ruda-Bold.ttf" at
 // 16 pixels when that file exists (the built-in font otherwise). Always true.
 bool init_imgui(GLFWwindow* glfw_window, bool install_callbacks, const std::string& editor_data_path);
+
+// Hands the GUI its saved window layout ("imgui.ini", io.IniFilename) before its first frame, read
+// as every other file is: the toolkit's own read would wait on a pipe and take any length. A file
+// that cannot be read leaves the layout to start afresh (logged when something stands there that is
+// no readable file); either way the toolkit does not read the file itself.
+void read_gui_settings();
 }  // namespace zveditor
