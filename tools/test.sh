@@ -42,15 +42,19 @@ run_benchmarks() {
     done
 }
 
+# Runs one step of main and says how long it took, so a slow step shows in the log.
+step() {
+    local title="$1" start=$SECONDS; shift
+    echo "== $title =="
+    "$@"
+    echo "== $title: $((SECONDS - start)) s =="
+}
+
 main() {
-    echo "== plain build =="
-    run_suite build-test -DZV_BENCH=ON
-    echo "== benchmarks =="
-    run_benchmarks build-test
-    echo "== sanitizer build =="
-    run_suite build-test-sanitize -DZV_BENCH=OFF -DZV_SANITIZE=ON
-    echo "== fuzz targets =="
-    bash tools/fuzz.sh 5
+    step "plain build" run_suite build-test -DZV_BENCH=ON
+    step "benchmarks" run_benchmarks build-test
+    step "sanitizer build" run_suite build-test-sanitize -DZV_BENCH=OFF -DZV_SANITIZE=ON
+    step "fuzz targets" bash tools/fuzz.sh 5
 }
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${ZV_UNDER_XVFB:-}" ]; then
