@@ -30,6 +30,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -323,16 +324,25 @@ void measure_waiting(benchmark::State& state, Prepare prepare, Finish finish)
 {
     zveditor::application& app = *running_editor().app;
     prepare(app);
-    std::thread alarm([] {
+    // The span's last wait ends on an empty event. One that arrives while a frame runs is taken by
+    // that frame's poll and wakes no wait, so the alarm goes on posting until the span is over.
+    std::atomic<bool> over{false};
+    std::thread alarm([&over] {
         std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds() + 0.5));
-        glfwPostEmptyEvent();
+        while (!over)
+        {
+            glfwPostEmptyEvent();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     });
     measure_idle(state, [](zveditor::application& a, double) {
         a.frame();
         a.wait_while_idle();
         return std::size_t{1};
     });
+    over = true;
     alarm.join();
+    glfwPollEvents();  // the alarm's last posts, which would end a wait of the next benchmark
     finish(app);
 }
 

@@ -32,7 +32,7 @@ run_benchmarks() {
     for exe in "$dir"/bench/*_bench; do
         name="$(basename "$exe")"
         echo "== $name =="
-        if ! ZV_BENCH_SMALLEST=1 "$exe" --benchmark_min_time=0.001 --benchmark_out="$dir/bench/$name.txt" \
+        if ! ZV_BENCH_SMALLEST=1 timeout 600 "$exe" --benchmark_min_time=0.001 --benchmark_out="$dir/bench/$name.txt" \
             --benchmark_out_format=console >/dev/null 2>"$dir/bench/$name.err"; then
             cat "$dir/bench/$name.txt" "$dir/bench/$name.err" 2>/dev/null || true
             echo "$name failed" >&2
