@@ -356,6 +356,18 @@ std::size_t allocated(const void* p)
     return p == nullptr ? 0 : malloc_usable_size(const_cast<void*>(p)) + sizeof(void*);
 }
 
+// An object made by make_shared shares one allocation with its counts (a vtable pointer and two
+// counts before it), so the allocator cannot be asked through the object's own address: the chunk
+// is reckoned as the allocator rounds it (size plus its header, to 16 bytes, at least 32).
+template <class T>
+std::size_t allocated_shared(const std::shared_ptr<T>& p)
+{
+    if (p == nullptr)
+        return 0;
+    const std::size_t request = sizeof(T) + sizeof(void*) + 2 * sizeof(int);
+    return std::max<std::size_t>(32, (request + sizeof(void*) + 15) / 16 * 16);
+}
+
 template <class T>
 std::size_t allocated(const std::vector<T>& v)
 {
@@ -393,7 +405,7 @@ heap_share share_of(const actor_definition& level)
         share.lists += allocated(file->blocks) + allocated(file->instances);
         for (const std::unique_ptr<actor_instance>& i : file->instances)
         {
-            share.instances += allocated(i.get()) + allocated(i->link.get());
+            share.instances += allocated(i.get()) + allocated_shared(i->link);
             if (i->link && i->link->local_variables)
             {
                 const actor_variables& v = *i->link->local_variables;
