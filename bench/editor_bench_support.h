@@ -4,6 +4,7 @@
 // of the editor data there (the editor writes "actor_cache.bin" into the latter). Run under Xvfb.
 #include "app/application.h"
 #include "sample_data.h"
+#include "ui/panels.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,7 @@ inline zveditor::application* start_editor(const char* program, const sample_dat
     auto* app = new zveditor::application(1, argv, (program_dir / "zveditor").string());
     if (!app->init())
         fail(program, "the editor does not start");
-    app->create_ui();
+    zveditor::create_ui(*app);
     app->begin_frames();
     return app;
 }

@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     auto* app = new zveditor::application(argc, argv);
     if (!app->init())
         std::exit(-1);
-    app->create_ui();
+    zveditor::create_ui(*app);
     const int status = app->run();
     zveditor::destroy_ui();
     app->shutdown();

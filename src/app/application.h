@@ -60,9 +60,8 @@ public:
     // Start-up: configuration, window, catalogue (which makes the game data directory the working
     // directory), shader, scene framebuffer and default texture. False (logged) on any failure.
     [[nodiscard]] bool init();
-    // Creates the seven panels and registers each (defined beside the panels, in src/ui).
-    void create_ui();
-    // Registers a panel: owner := this application, then its on_attach.
+    // Registers a panel: owner := this application, then its on_attach (the interface's create_ui
+    // registers its seven panels through it).
     void add_panel(ui_panel* panel);
 
     // The main loop: begin_frames(), frame() and wait_while_idle() while the window is open,

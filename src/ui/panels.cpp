@@ -1,4 +1,3 @@
-// application::create_ui lives beside the panels it creates, so the core never includes a panel.
 #include "ui/panels.h"
 
 #include "app/application.h"
@@ -18,32 +17,32 @@ panel_set& ui_panels()
     return panels;
 }
 
-void application::create_ui()
+void create_ui(application& app)
 {
     panel_set& set = ui_panels();
 
     set.menu = new main_window();
-    add_panel(set.menu);
+    app.add_panel(set.menu);
 
     set.level_chooser = new level_window();
     set.level_chooser->request_position(50.0f, 50.0f);
     set.level_chooser->request_size(820.0f, 900.0f);
-    add_panel(set.level_chooser);
+    app.add_panel(set.level_chooser);
 
     set.framebuffer_viewer = new framebuffer_window();
-    add_panel(set.framebuffer_viewer);
+    app.add_panel(set.framebuffer_viewer);
 
     set.level_view = new zveditor::level_view();
-    add_panel(set.level_view);
+    app.add_panel(set.level_view);
 
     set.bottom_panel = new zveditor::bottom_panel();
-    add_panel(set.bottom_panel);
+    app.add_panel(set.bottom_panel);
 
     set.sidebar = new zveditor::sidebar();
-    add_panel(set.sidebar);
+    app.add_panel(set.sidebar);
 
     set.memory_editor = new zveditor::memory_editor();
-    add_panel(set.memory_editor);
+    app.add_panel(set.memory_editor);
 }
 
 void destroy_ui()

@@ -1,9 +1,11 @@
 #pragma once
-// The editor's seven panels: application::create_ui creates and registers them in this order (main
-// menu bar, level chooser, framebuffer viewer, level view, bottom panel, sidebar, memory editor);
-// destroy_ui deletes them in reverse order after the main loop, while the window still exists.
+// The editor's seven panels: create_ui creates and registers them in this order (main menu bar,
+// level chooser, framebuffer viewer, level view, bottom panel, sidebar, memory editor); destroy_ui
+// deletes them in reverse order after the main loop, while the window still exists. Both are
+// functions of the interface, called by main, so that the application never depends on a panel.
 namespace zveditor
 {
+class application;
 class main_window;
 class level_window;
 class framebuffer_window;
@@ -26,6 +28,10 @@ struct panel_set
 
 // The panels of the running editor (process-wide: create_ui runs once per process in use).
 panel_set& ui_panels();
+
+// Creates the seven panels and registers each with `app` (application::add_panel, which attaches it
+// before the next one is created). Called once, after application::init.
+void create_ui(application& app);
 
 // Deletes the panels, memory editor first, main menu last. The application's panel list is not
 // touched and must not be used afterwards.

@@ -79,7 +79,7 @@ void editor_test::SetUp()
     char* argv[] = {program.data()};
     app = new zveditor::application(1, argv, program_dir + "/zveditor");
     ASSERT_TRUE(app->init());
-    app->create_ui();
+    zveditor::create_ui(*app);
     recorder = new recording_panel();
     app->add_panel(recorder);
     app->begin_frames();
