@@ -91,7 +91,8 @@ int natural_compare(const char* a, const char* b, bool fold_case)
             ca = to_upper(ca);
             cb = to_upper(cb);
         }
-        // Signed on purpose: the order bytes 0x80 and above have always had here.
+        // Compared as signed 8-bit values, as natural_compare promises: bytes 0x80 and above come
+        // before every ASCII character, whether or not a plain char is signed on this platform.
         const auto sa = static_cast<signed char>(ca);
         const auto sb = static_cast<signed char>(cb);
         if (sa < sb)

@@ -136,7 +136,7 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
 
     // The game reads the level from the boot-up level and the level's instance files: those must be
     // written. A file further down the chain that was not saved (the save names it) stays on disk as
-    // it was, and the game reads it as it always has.
+    // it was, and the game reads it unchanged.
     std::vector<std::string> not_saved;
     bool saved = level->save(boot_up, true, &not_saved);
     for (const std::unique_ptr<actor_instances_file>& nested : level->nested_instances)

@@ -44,8 +44,8 @@ inline std::int32_t decode_id_colour(const unsigned char rgb[3])
            65536 * static_cast<std::int32_t>(rgb[2]);
 }
 
-// What the transform gizmo on the selected actor does; the values are those the editor has always
-// used for them.
+// What the transform gizmo on the selected actor does. The numbers are fixed (0 translate, 1 rotate,
+// 2 scale): they are the gizmo operation's values in the application's shared state.
 enum class gizmo_op : std::int32_t
 {
     translate = 0,

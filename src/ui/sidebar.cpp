@@ -54,8 +54,8 @@ sidebar::sidebar()
 {
     title = "Tools View";
     closable = false;
-    // NoFocusOnAppearing | NoCollapse | NoMove | NoResize; the borders of the original flag set are a
-    // style setting in this toolkit.
+    // NoFocusOnAppearing | NoCollapse | NoMove | NoResize. The sidebar's border needs no flag: this
+    // toolkit draws it around every window from its style (WindowBorderSize).
     window_flags = ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoResize;
 }
