@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the editor and its tests twice (plain, and with AddressSanitizer
-# and UndefinedBehaviorSanitizer) and runs every test in both builds. The plain build also builds the
+# Installs what is missing, checks the layering (tools/dependency_arrows.py --check), builds the
+# editor and its tests twice (plain, and with AddressSanitizer and UndefinedBehaviorSanitizer) and
+# runs every test in both builds. The plain build also builds the
 # benchmarks and runs each once at its smallest size, and the fuzz targets are built with clang and
 # run for a few seconds each, so that neither stops working unseen. Tests that need a window run
 # under Xvfb when no display is set. Exits non-zero on any build failure, test, benchmark or fuzz
@@ -51,6 +52,9 @@ step() {
 }
 
 main() {
+    # Before any build: every include comes from a library its target links, and each library's
+    # PUBLIC links are what its public headers include (the script prints each offence).
+    step "layering" python3 tools/dependency_arrows.py --check
     step "plain build" run_suite build-test -DZV_BENCH=ON
     step "benchmarks" run_benchmarks build-test
     step "sanitizer build" run_suite build-test-sanitize -DZV_BENCH=OFF -DZV_SANITIZE=ON
