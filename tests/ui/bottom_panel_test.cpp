@@ -732,3 +732,51 @@ TEST_F(BottomPanelTest, AnImportOfAnActorTheLevelUsesIsThatActorsOneDefinition)
     ASSERT_GE(saved->actor_code.size(), 2u);
     EXPECT_EQ(saved->actor_code.substr(0, 2), "QZ");
 }
+
+// A copy or a hard link of the level's ATR file under data/actors is an actor of its own, but its
+// instance file is the level's own ATI file: placed, the level would be inside itself. The release
+// over the view places nothing, the level's ATI file gains no block, and a save keeps it as it was.
+TEST_F(BottomPanelTest, ALevelIsNotPlacedInItselfThroughACopyOrAHardLinkOfItsFile)
+{
+    const sample_level& level_file = busiest_level();
+    load(level_file.path);
+    ASSERT_NE(app->level, nullptr);
+    wait_for_cache();
+    const fs::path level_atr = fs::path(game_dir) / level_file.path;
+    fs::copy_file(level_atr, fs::path(game_dir) / "data/actors/LevelCopy.atr");
+    fs::create_hard_link(level_atr, fs::path(game_dir) / "data/actors/LevelLink.atr");
+    use_cache_file(actor_cache_category("Levels", 2, {{"data/actors/LevelCopy.atr", true},
+                                                      {"data/actors/LevelLink.atr", true}}));
+    show_category(0, "Levels");
+    const actor_instances_file& file = *app->level->definition->nested_instances.front();
+    const std::size_t blocks = file.blocks.size();
+    const std::size_t before = placed_instances();
+    const std::size_t objects = app->level->actors.size();
+
+    const char* const tiles[] = {"data/actors/LevelCopy.atr", "data/actors/LevelLink.atr"};
+    for (std::size_t j = 0; j < 2; ++j)
+    {
+        SCOPED_TRACE(tiles[j]);
+        support::log_capture log;
+        start_import(j);
+        const ImVec2 target = view_centre();
+        move_mouse(target.x, target.y);
+        frame();
+        ASSERT_TRUE(app->mouse_in_view);
+        press(GLFW_MOUSE_BUTTON_LEFT);
+        release(GLFW_MOUSE_BUTTON_LEFT);
+        EXPECT_EQ(app->placement.preview(), nullptr);
+        EXPECT_EQ(file.blocks.size(), blocks);
+        EXPECT_EQ(placed_instances(), before);
+        EXPECT_EQ(app->level->actors.size(), objects);
+        EXPECT_TRUE(log.contains(std::string("WARNING: ") + tiles[j] +
+                                 " refers back to itself through its instance files; that reference is left out.\n"));
+        EXPECT_FALSE(log.contains("Creating actor instance block...\n"));
+    }
+
+    zveditor::send_event(app, "save_level");
+    load(level_file.path);
+    ASSERT_NE(app->level, nullptr);
+    EXPECT_EQ(app->level->definition->nested_instances.front()->blocks.size(), blocks);
+    EXPECT_EQ(placed_instances(), before);
+}
