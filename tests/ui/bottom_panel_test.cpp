@@ -780,3 +780,46 @@ TEST_F(BottomPanelTest, ALevelIsNotPlacedInItselfThroughACopyOrAHardLinkOfItsFil
     EXPECT_EQ(app->level->definition->nested_instances.front()->blocks.size(), blocks);
     EXPECT_EQ(placed_instances(), before);
 }
+
+// With no actor under data/actors the build writes an empty file; read after that build, it says
+// that there are no actors: the browser lists no category, says so instead of waiting for
+// categories, and asks for no further build, neither then nor after the user's own build.
+class BottomPanelWithoutActorsTest : public BottomPanelTest
+{
+protected:
+    void prepare_game_data() override
+    {
+        fs::remove_all(fs::path(game_dir) / "data/actors");
+        fs::create_directories(fs::path(game_dir) / "data/actors");
+    }
+};
+
+TEST_F(BottomPanelWithoutActorsTest, ABuildThatFindsNoActorsShowsThatThereAreNone)
+{
+    auto requests = [this] {
+        return std::count_if(recorder->events.begin(), recorder->events.end(),
+                             [](const support::recording_panel::record& r) { return r.name == "update_actor_cache"; });
+    };
+    ASSERT_TRUE(app->catalogue->actors().empty());
+    for (int build = 0; build < 2; ++build)
+    {
+        SCOPED_TRACE(build == 0 ? "the build asked for at start-up" : "the user's Update Actor Cache");
+        if (build == 1)
+            zveditor::send_event(app, "update_actor_cache");
+        ASSERT_TRUE(app->cache_task.running);
+        support::log_capture log;
+        app->catalogue->wait_for_task();
+        frame(5);
+        EXPECT_FALSE(app->cache_task.running);
+        // The request at start-up came before the recorder was there; only the user's is seen.
+        EXPECT_EQ(requests(), build);
+        ASSERT_TRUE(fs::exists(cache_path()));
+        EXPECT_EQ(fs::file_size(cache_path()), 0u);
+        EXPECT_FALSE(log.contains("WARNING: Actor cache " + cache_path() + " is empty\n"));
+        EXPECT_TRUE(browser().lists.categories.empty());
+        EXPECT_TRUE(browser().lists.no_actors());
+        EXPECT_NE(drawn_text().find("No actors found under data/actors"), std::string::npos) << drawn_text();
+        EXPECT_EQ(drawn_text().find("Loading categories..."), std::string::npos);
+        EXPECT_EQ(drawn_text().find("Loading actors..."), std::string::npos);
+    }
+}
