@@ -15,6 +15,7 @@ void actor_cache_lists::clear()
 {
     categories.clear();
     category_names.clear();
+    m_no_actors = false;
 }
 
 void actor_cache_lists::drop_previews()
@@ -26,7 +27,7 @@ void actor_cache_lists::drop_previews()
     }
 }
 
-void actor_cache_lists::load(const std::string& path, event_receiver* requests)
+void actor_cache_lists::load(const std::string& path, event_receiver* requests, bool just_built)
 {
     clear();
     // Asked once per missing or refused file: a build that cannot write the file (the task says so
@@ -48,6 +49,15 @@ void actor_cache_lists::load(const std::string& path, event_receiver* requests)
     if (!stream)
     {
         log_message("WARNING: Failed to read actor cache file %s\n", path.c_str());
+        return;
+    }
+
+    // A build that found no actor to list wrote the file empty; asking for another would find none
+    // again, and refusing it would leave the browser waiting for categories that never come.
+    if (just_built && stream->file_size() == 0)
+    {
+        m_rebuild_requested = false;
+        m_no_actors = true;
         return;
     }
 
@@ -104,7 +114,7 @@ void actor_cache_lists::draw_category_list(std::string& current) const
 {
     if (categories.empty())
     {
-        ImGui::Text("Loading categories...");
+        ImGui::Text(m_no_actors ? "No actors found under data/actors" : "Loading categories...");
         return;
     }
     for (const std::string& name : category_names)

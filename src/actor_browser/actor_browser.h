@@ -39,16 +39,22 @@ public:
     // "update_actor_cache" to `requests`, once: when the build that request started has completed and
     // the file is still missing or refused (it could not be written; the task logged why), no further
     // request is made until a file has been read.
-    void load(const std::string& path, event_receiver* requests);
+    // `just_built` says that a build has just completed: an empty file is then that build's answer,
+    // no actor under data/actors to list, and is taken as such (no_actors()). At any other time an
+    // empty file may come from anything and is refused like a damaged one.
+    void load(const std::string& path, event_receiver* requests, bool just_built = false);
     void clear();
+    // The last read found the empty file of a build that listed no actor.
+    bool no_actors() const { return m_no_actors; }
     // Drops every preview, to be built again from the definitions as the files now are.
     void drop_previews();
     // For each renderable actor of `category` that has no preview and has not failed: its definition
     // from `definitions`; with one, `make_preview` gives the preview, without one the actor has failed.
     void build_previews(const std::string& category, actor_definition_cache& definitions,
                         const actor_preview_factory& make_preview);
-    // The category list, inside the current window: "Loading categories..." while there are none, else
-    // one selectable row per listed name with its count; a click makes that name `current`.
+    // The category list, inside the current window: "No actors found under data/actors" after a build
+    // that found none, "Loading categories..." while there are none otherwise, else one selectable
+    // row per listed name with its count; a click makes that name `current`.
     void draw_category_list(std::string& current) const;
 
     std::unordered_map<std::string, std::vector<actor_item>> categories;
@@ -57,5 +63,6 @@ public:
 private:
     // "update_actor_cache" was sent for a missing file and no file has been read since.
     bool m_rebuild_requested = false;
+    bool m_no_actors = false;
 };
 }  // namespace zveditor

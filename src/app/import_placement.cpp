@@ -14,7 +14,7 @@ render_actor* import_placement::place_import(::level* level) const
     if (level == nullptr || level->definition == nullptr || m_preview == nullptr)
         return nullptr;
     actor_instances_file* file = level->instances_file();
-    if (file != nullptr && file->lies_under(*m_preview->definition))
+    if (file != nullptr && file->lies_under(*m_preview->definition, level->definition->file_path))
     {
         log_message("WARNING: %s refers back to itself through its instance files; that reference is left out.\n",
                     m_preview->definition->file_path.c_str());

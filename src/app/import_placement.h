@@ -34,7 +34,8 @@ public:
     // Places the preview at pick_point() as a new instance of the first instances file of `level`
     // and appends its render object to the level, which selects it. The new render object; null
     // (nothing placed) without a level or a preview, when the instance cannot be created, or when
-    // the level lies inside the preview's own files (logged).
+    // the preview's files lead back to the level's own ATR or ATI file, by any name that reaches the
+    // same file on disk (logged; nothing is added to the level then).
     render_actor* place_import(::level* level) const;
 
 private:

@@ -1,8 +1,9 @@
 #pragma once
 // actor_cache.bin, the importable actors by category: written by the actor-cache task, read by the
 // import browser. Category records up to the end of the file; no header, no signature, no count of
-// records. Integers little-endian. The writer writes an empty file when no actor loaded; the reader
-// takes an empty file for one to build again.
+// records. Integers little-endian. The writer writes an empty file when no actor loaded; the decoder
+// refuses an empty file, which the import browser then builds again, except when it reads the file
+// just after a build: it is then that build's answer, no actor to list.
 //   category:  name bytes, 0x00 | item count: u32 | that many items
 //   item:      actor path bytes, 0x00 | renderable: 1 byte, written 1 (has a mesh) or 0; read non-zero
 // Names and paths are stored byte for byte and hold no 0x00. Categories come in no promised order

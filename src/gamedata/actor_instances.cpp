@@ -7,6 +7,7 @@
 #include "gamedata/file_header.h"
 #include "gamedata/game_path.h"
 #include "gamedata/save_session.h"
+#include "kits/platform/file_replacement.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,16 @@
 
 namespace
 {
+// The device and inode of the file that a load of `path` reads (found as every loader finds game
+// files); false when there is none.
+bool identity_on_disk(const std::string& path, platform::file_identity& out)
+{
+    if (game_path_climbs_out(path))
+        return false;
+    const std::string found = find_game_file(path);
+    return !found.empty() && platform::identify_file(found, out);
+}
+
 constexpr std::size_t max_name_length = instance_name_size - 1;
 constexpr std::uint32_t first_wide_header_id = 384;
 constexpr std::uint8_t wide_id_header_type = 0x46;
@@ -96,17 +107,36 @@ actor_variables* actor_instance::global_variables() const
 
 actor_instances_file::~actor_instances_file() = default;
 
-bool actor_instances_file::lies_under(const actor_definition& definition) const
+bool actor_instances_file::lies_under(const actor_definition& definition, const std::string& owner_path) const
 {
+    // Instance files are not shared: two definitions that name one ATI file each load their own copy
+    // of it, and a definition asked for under another name (a copy or a hard link) is one of its own.
+    std::vector<platform::file_identity> own;
+    for (const std::string* file : {&path, &owner_path})
+    {
+        platform::file_identity id;
+        if (!file->empty() && identity_on_disk(*file, id))
+            own.push_back(id);
+    }
+    const auto is_own = [&own](const std::string& file) {
+        platform::file_identity id;
+        return !own.empty() && identity_on_disk(file, id) &&
+               std::any_of(own.begin(), own.end(), [&id](const platform::file_identity& o) {
+                   return o.device == id.device && o.inode == id.inode;
+               });
+    };
+
     std::vector<const actor_definition*> pending = {&definition};
     std::unordered_set<const actor_definition*> seen = {&definition};
     while (!pending.empty())
     {
         const actor_definition* next = pending.back();
         pending.pop_back();
+        if (is_own(next->file_path))
+            return true;
         for (const std::unique_ptr<actor_instances_file>& nested : next->nested_instances)
         {
-            if (nested.get() == this)
+            if (nested.get() == this || is_own(nested->path))
                 return true;
             for (const std::shared_ptr<actor_definition>& used : nested->used_definitions)
             {

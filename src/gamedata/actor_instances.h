@@ -97,9 +97,13 @@ public:
     std::uint16_t next_actor_id() const;
 
     actor_instance* instance_for_block(std::int32_t block_index) const;
-    // Whether this file is one of the instance files under `definition`, at any depth: placing that
-    // definition here would make the file part of itself.
-    bool lies_under(const actor_definition& definition) const;
+    // Whether this file, or `owner_path` (the ATR file that holds it, when given), is one of the
+    // files under `definition` at any depth (the definition's own file, its instance files, the
+    // definitions they place and theirs): placing that definition here would make the file part of
+    // itself. Files are told apart by object and by identity on disk, so a copy or a hard link of the
+    // level's ATR file under another name, which is a definition of its own but whose instance file
+    // is this one, is found as well.
+    bool lies_under(const actor_definition& definition, const std::string& owner_path = {}) const;
 
 private:
     bool write_instance_into(actor_instance* instance, std::int32_t block_index);

@@ -93,7 +93,7 @@ void bottom_panel::on_event(event& e)
     }
     else if (e.name == event_names::actor_caching_completed)
     {
-        load_actor_cache();
+        load_actor_cache(true);
     }
     else if (e.name == event_names::backup_restore_completed)
     {
@@ -119,11 +119,11 @@ void bottom_panel::end_import()
     }
 }
 
-void bottom_panel::load_actor_cache()
+void bottom_panel::load_actor_cache(bool just_built)
 {
     // A new list may no longer hold the actor being imported: its import ends with the old list.
     end_import();
-    lists.load(owner->config.editor_data_path + "/actor_cache.bin", owner);
+    lists.load(owner->config.editor_data_path + "/actor_cache.bin", owner, just_built);
 }
 
 void bottom_panel::draw()
@@ -183,7 +183,9 @@ void bottom_panel::draw_actor_browser()
                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysHorizontalScrollbar);
     if (lists.categories.empty())
     {
-        ImGui::Text("Loading actors...");
+        // With no actors at all, the category list says so and there is nothing to wait for here.
+        if (!lists.no_actors())
+            ImGui::Text("Loading actors...");
     }
     else
     {

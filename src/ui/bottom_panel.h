@@ -42,8 +42,9 @@ public:
     void draw() override;
 
     // (Re)reads editor data path + "/actor_cache.bin" into `lists`, asking the application for a build
-    // when it is missing or refused (actor_cache_lists::load).
-    void load_actor_cache();
+    // when it is missing or refused (actor_cache_lists::load). `just_built`: after a completed build,
+    // whose empty file says that there are no actors.
+    void load_actor_cache(bool just_built = false);
     void draw_actor_browser();
     void draw_log();
 

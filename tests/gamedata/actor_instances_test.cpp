@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -563,4 +564,60 @@ TEST(ActorVariablesTest, WriteAndIndependentCopies)
     EXPECT_TRUE(empty.bytes.empty());
     globals.variables[0]->payload->bytes.assign(256, 0);
     EXPECT_FALSE(globals.write(out));
+}
+
+// A level's own instances file lies under every actor whose files lead back to it on disk, whatever
+// the names on the way: such an actor is a definition of its own (a copy or a hard link of the level's
+// ATR file), or names the level's ATI file (or a hard link of it) from an instance file of its own,
+// which is loaded apart from the level's. Actors whose files lead elsewhere do not.
+TEST_F(ActorInstancesTest, TheLevelsOwnFilesLieUnderEveryActorWhoseFilesReachThemOnDisk)
+{
+    const auto atr = [](const std::string& game_path, const std::string& instances) {
+        std::vector<bytes> children = {leaf("ACTOR_CODE", c_string("Thing"))};
+        if (!instances.empty())
+            children.push_back(leaf("ACTORINSTANCES", support::path_payload(instances)));
+        return support::atr_file(actor(game_path, children));
+    };
+    const bytes level_atr = atr("Y:\\Data\\Levels\\Level.atr", "Y:\\Data\\Levels\\Level.ati");
+    put("Data/Levels/Level.ATR", level_atr);
+    put("Data/Levels/Level.ATI", support::ati_file({support::placement(crate_game_path, 1, "Crate")}));
+    const std::shared_ptr<actor_definition> level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\Level.atr"), true);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->nested_instances.size(), 1u);
+    const actor_instances_file& own = *level->nested_instances[0];
+
+    put("Data/Actors/Copy.atr", level_atr);
+    std::filesystem::create_hard_link(root() / "Data/Levels/Level.ATR", root() / "Data/Actors/Hard.atr");
+    put("Data/Actors/Holder.atr", atr("Y:\\Data\\Actors\\Holder.atr", "Y:\\DATA\\levels\\LEVEL.ati"));
+    std::filesystem::create_hard_link(root() / "Data/Levels/Level.ATI", root() / "Data/Actors/Linked.ati");
+    put("Data/Actors/LinkHolder.atr", atr("Y:\\Data\\Actors\\LinkHolder.atr", "Y:\\Data\\Actors\\Linked.ati"));
+    put("Data/Actors/Outer.atr", atr("Y:\\Data\\Actors\\Outer.atr", "Y:\\Data\\Actors\\Outer.ati"));
+    put("Data/Actors/Outer.ati", support::ati_file({support::placement(crate_game_path, 1, "Crate"),
+                                                    support::placement("Y:\\Data\\Actors\\Holder.atr", 2, "Holder")}));
+    put("Data/Actors/Shelf.atr", atr("Y:\\Data\\Actors\\Shelf.atr", "Y:\\Data\\Actors\\Shelf.ati"));
+    put("Data/Actors/Shelf.ati", support::ati_file({support::placement(crate_game_path, 1, "Crate")}));
+
+    const struct
+    {
+        const char* what;
+        const char* game_path;
+        bool lies_under;
+    } cases[] = {
+        {"a copy of the level's ATR file", "Y:\\Data\\Actors\\Copy.atr", true},
+        {"a hard link of the level's ATR file", "Y:\\Data\\Actors\\Hard.atr", true},
+        {"an actor naming the level's ATI file", "Y:\\Data\\Actors\\Holder.atr", true},
+        {"an actor naming a hard link of the level's ATI file", "Y:\\Data\\Actors\\LinkHolder.atr", true},
+        {"an actor placing such an actor", "Y:\\Data\\Actors\\Outer.atr", true},
+        {"an actor the level places", crate_game_path.c_str(), false},
+        {"an actor with an instance file of its own", "Y:\\Data\\Actors\\Shelf.atr", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<actor_definition> imported = m_cache.get(resolve_game_path(c.game_path), false);
+        ASSERT_NE(imported, nullptr);
+        ASSERT_NE(imported, level);
+        EXPECT_EQ(own.lies_under(*imported), c.lies_under);
+        EXPECT_EQ(own.lies_under(*imported, level->file_path), c.lies_under);
+    }
 }

@@ -284,3 +284,45 @@ TEST_F(ActorBrowserTest, AnActorThatFailsToLoadIsTriedOncePerReadOfTheFile)
         lists.build_previews("", definitions, factory);
     EXPECT_EQ(support::lines_starting(log.messages(), "Failed to load an ATR file referenced by the level"), 2u);
 }
+
+// The empty file a build writes when it found no actor is, read just after that build, its answer:
+// no categories, a text that says there are no actors, and no further build asked for. Read at any
+// other time an empty file is still asked for once; a file with actors replaces the answer.
+TEST_F(ActorBrowserTest, AnEmptyFileReadJustAfterABuildSaysThereAreNoActors)
+{
+    const auto read_after_build = [this](const bytes& content) {
+        std::ofstream(cache_path(), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        lists.load(cache_path(), &requests, true);
+    };
+    support::log_capture log;
+    for (int read = 0; read < 3; ++read)
+    {
+        read_after_build({});
+        EXPECT_TRUE(lists.categories.empty());
+        EXPECT_TRUE(lists.category_names.empty());
+        EXPECT_TRUE(lists.no_actors());
+    }
+    EXPECT_TRUE(requests.names.empty());
+    EXPECT_TRUE(log.messages().empty());
+    frame();
+    EXPECT_NE(captured_text.find("No actors found under data/actors"), std::string::npos) << captured_text;
+    EXPECT_EQ(captured_text.find("Loading categories..."), std::string::npos);
+
+    // The same file read at start-up may come from anything: it is asked for once.
+    read_file({});
+    EXPECT_FALSE(lists.no_actors());
+    EXPECT_EQ(requests.names, std::vector<std::string>{"update_actor_cache"});
+    frame();
+    EXPECT_NE(captured_text.find("Loading categories..."), std::string::npos);
+    // The build's empty answer, then a later build that found an actor.
+    read_after_build({});
+    EXPECT_TRUE(lists.no_actors());
+    read_after_build(actor_cache_category("Weapon", 1, {{"data/actors/w.atr", true}}));
+    EXPECT_FALSE(lists.no_actors());
+    EXPECT_EQ(lists.category_names, std::vector<std::string>{"Weapon"});
+    frame();
+    EXPECT_EQ(captured_text.find("No actors found under data/actors"), std::string::npos);
+    EXPECT_NE(captured_text.find("Weapon (1)"), std::string::npos);
+    EXPECT_EQ(requests.names.size(), 1u);
+}

@@ -732,3 +732,94 @@ TEST_F(BottomPanelTest, AnImportOfAnActorTheLevelUsesIsThatActorsOneDefinition)
     ASSERT_GE(saved->actor_code.size(), 2u);
     EXPECT_EQ(saved->actor_code.substr(0, 2), "QZ");
 }
+
+// A copy or a hard link of the level's ATR file under data/actors is an actor of its own, but its
+// instance file is the level's own ATI file: placed, the level would be inside itself. The release
+// over the view places nothing, the level's ATI file gains no block, and a save keeps it as it was.
+TEST_F(BottomPanelTest, ALevelIsNotPlacedInItselfThroughACopyOrAHardLinkOfItsFile)
+{
+    const sample_level& level_file = busiest_level();
+    load(level_file.path);
+    ASSERT_NE(app->level, nullptr);
+    wait_for_cache();
+    const fs::path level_atr = fs::path(game_dir) / level_file.path;
+    fs::copy_file(level_atr, fs::path(game_dir) / "data/actors/LevelCopy.atr");
+    fs::create_hard_link(level_atr, fs::path(game_dir) / "data/actors/LevelLink.atr");
+    use_cache_file(actor_cache_category("Levels", 2, {{"data/actors/LevelCopy.atr", true},
+                                                      {"data/actors/LevelLink.atr", true}}));
+    show_category(0, "Levels");
+    const actor_instances_file& file = *app->level->definition->nested_instances.front();
+    const std::size_t blocks = file.blocks.size();
+    const std::size_t before = placed_instances();
+    const std::size_t objects = app->level->actors.size();
+
+    const char* const tiles[] = {"data/actors/LevelCopy.atr", "data/actors/LevelLink.atr"};
+    for (std::size_t j = 0; j < 2; ++j)
+    {
+        SCOPED_TRACE(tiles[j]);
+        support::log_capture log;
+        start_import(j);
+        const ImVec2 target = view_centre();
+        move_mouse(target.x, target.y);
+        frame();
+        ASSERT_TRUE(app->mouse_in_view);
+        press(GLFW_MOUSE_BUTTON_LEFT);
+        release(GLFW_MOUSE_BUTTON_LEFT);
+        EXPECT_EQ(app->placement.preview(), nullptr);
+        EXPECT_EQ(file.blocks.size(), blocks);
+        EXPECT_EQ(placed_instances(), before);
+        EXPECT_EQ(app->level->actors.size(), objects);
+        EXPECT_TRUE(log.contains(std::string("WARNING: ") + tiles[j] +
+                                 " refers back to itself through its instance files; that reference is left out.\n"));
+        EXPECT_FALSE(log.contains("Creating actor instance block...\n"));
+    }
+
+    zveditor::send_event(app, "save_level");
+    load(level_file.path);
+    ASSERT_NE(app->level, nullptr);
+    EXPECT_EQ(app->level->definition->nested_instances.front()->blocks.size(), blocks);
+    EXPECT_EQ(placed_instances(), before);
+}
+
+// With no actor under data/actors the build writes an empty file; read after that build, it says
+// that there are no actors: the browser lists no category, says so instead of waiting for
+// categories, and asks for no further build, neither then nor after the user's own build.
+class BottomPanelWithoutActorsTest : public BottomPanelTest
+{
+protected:
+    void prepare_game_data() override
+    {
+        fs::remove_all(fs::path(game_dir) / "data/actors");
+        fs::create_directories(fs::path(game_dir) / "data/actors");
+    }
+};
+
+TEST_F(BottomPanelWithoutActorsTest, ABuildThatFindsNoActorsShowsThatThereAreNone)
+{
+    auto requests = [this] {
+        return std::count_if(recorder->events.begin(), recorder->events.end(),
+                             [](const support::recording_panel::record& r) { return r.name == "update_actor_cache"; });
+    };
+    ASSERT_TRUE(app->catalogue->actors().empty());
+    for (int build = 0; build < 2; ++build)
+    {
+        SCOPED_TRACE(build == 0 ? "the build asked for at start-up" : "the user's Update Actor Cache");
+        if (build == 1)
+            zveditor::send_event(app, "update_actor_cache");
+        ASSERT_TRUE(app->cache_task.running);
+        support::log_capture log;
+        app->catalogue->wait_for_task();
+        frame(5);
+        EXPECT_FALSE(app->cache_task.running);
+        // The request at start-up came before the recorder was there; only the user's is seen.
+        EXPECT_EQ(requests(), build);
+        ASSERT_TRUE(fs::exists(cache_path()));
+        EXPECT_EQ(fs::file_size(cache_path()), 0u);
+        EXPECT_FALSE(log.contains("WARNING: Actor cache " + cache_path() + " is empty\n"));
+        EXPECT_TRUE(browser().lists.categories.empty());
+        EXPECT_TRUE(browser().lists.no_actors());
+        EXPECT_NE(drawn_text().find("No actors found under data/actors"), std::string::npos) << drawn_text();
+        EXPECT_EQ(drawn_text().find("Loading categories..."), std::string::npos);
+        EXPECT_EQ(drawn_text().find("Loading actors..."), std::string::npos);
+    }
+}

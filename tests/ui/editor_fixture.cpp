@@ -66,6 +66,7 @@ void editor_test::SetUp()
     // A copy, because the editor writes "actor_cache.bin" into its data directory.
     fs::copy(std::string(ZV_SOURCE_DIR) + "/editor_data", editor_dir, fs::copy_options::recursive);
     ASSERT_TRUE(write_sample_data(game_dir, sample_data_options(), summary));
+    prepare_game_data();
 
     std::ofstream(program_dir + "/config.json")
         << R"({"game_data_path": ")" << game_dir << R"(", "editor_data_path": ")" << editor_dir

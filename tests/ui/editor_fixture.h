@@ -51,6 +51,9 @@ class editor_test : public testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Called once the sample game data is written to game_dir and before the editor starts: a test
+    // changes the game data here that the editor must find at its start.
+    virtual void prepare_game_data() {}
 
     // The window closed, panels destroyed, shutdown, application deleted (once).
     void close_editor();
