@@ -74,9 +74,14 @@ bool actor_variables::write_into(block& variables_block)
     variables_block.clear_children();
     payload.bytes.clear();
     payload.pos = 0;
+    // The list is written before it is copied, so that the copies take what the write settled (a
+    // variable's edited bytes read as its blocks again, or kept as typed) and the block's own write
+    // repeats it without a second report. A failed write still leaves every copy in the block, so
+    // that the block's write fails as well.
+    const bool written = write(payload);
     for (const std::unique_ptr<block>& variable : variables)
         variables_block.children.push_back(block::clone(*variable));
-    if (!write(payload))
+    if (!written)
         return false;
     if (variables_block.children.empty() && !variables_block.trailing().empty())
         payload.put_bytes(variables_block.trailing().size(), variables_block.trailing().data());

@@ -290,37 +290,45 @@ bool block::read_at_depth(byte_stream& stream, int depth, bool in_variables)
     block_type = block_type_from_name(name);
 
     if (is_container_block_type(block_type))
-    {
-        // The children are gathered in a list kept per nesting level and reused, then moved into a
-        // list of exactly their number: one allocation per container instead of one per doubling.
-        // Sized once for every depth, so no deeper reading moves the list this level holds.
-        thread_local std::vector<std::vector<std::unique_ptr<block>>> gathered_by_depth(
-            static_cast<std::size_t>(max_block_depth));
-        std::size_t unread_from = static_cast<std::size_t>(payload->pos);
-        const bool children_in_variables = in_variables || block_type == block_types::actor_variables;
-        {
-            std::vector<std::unique_ptr<block>>& gathered = gathered_by_depth[static_cast<std::size_t>(depth - 1)];
-            gathered.clear();
-            while (payload->pos + 1 < payload->size())
-            {
-                auto child = std::make_unique<block>();
-                if (!child->read_at_depth(*payload, depth + 1, children_in_variables))
-                    break;  // the rest stays in `trailing`
-                gathered.push_back(std::move(child));
-                unread_from = static_cast<std::size_t>(payload->pos);
-            }
-            children.reserve(children.size() + gathered.size());
-            for (std::unique_ptr<block>& child : gathered)
-                children.push_back(std::move(child));
-            gathered.clear();
-        }
-        if (unread_from < payload->bytes.size())
-            set_trailing(std::vector<std::uint8_t>(payload->bytes.begin() + unread_from, payload->bytes.end()));
-        if (!children.empty() && !in_variables)
-            payload->bytes = byte_buffer();  // rebuilt by every write; see block.h
-    }
+        read_children(depth, in_variables);
     payload->pos = 0;
     return true;
+}
+
+void block::read_children(int depth, bool in_variables)
+{
+    // The children are gathered in a list kept per nesting level and reused, then moved into a
+    // list of exactly their number: one allocation per container instead of one per doubling.
+    // Sized once for every depth, so no deeper reading moves the list this level holds.
+    thread_local std::vector<std::vector<std::unique_ptr<block>>> gathered_by_depth(
+        static_cast<std::size_t>(max_block_depth));
+    std::size_t unread_from = static_cast<std::size_t>(payload->pos);
+    const bool children_in_variables = in_variables || block_type == block_types::actor_variables;
+    {
+        std::vector<std::unique_ptr<block>>& gathered = gathered_by_depth[static_cast<std::size_t>(depth - 1)];
+        gathered.clear();
+        while (payload->pos + 1 < payload->size())
+        {
+            auto child = std::make_unique<block>();
+            if (!child->read_at_depth(*payload, depth + 1, children_in_variables))
+                break;  // the rest stays in `trailing`
+            gathered.push_back(std::move(child));
+            unread_from = static_cast<std::size_t>(payload->pos);
+        }
+        children.reserve(children.size() + gathered.size());
+        for (std::unique_ptr<block>& child : gathered)
+            children.push_back(std::move(child));
+        gathered.clear();
+    }
+    if (unread_from < payload->bytes.size())
+        set_trailing(std::vector<std::uint8_t>(payload->bytes.begin() + unread_from, payload->bytes.end()));
+    if (!children.empty() && !in_variables)
+        payload->bytes = byte_buffer();  // rebuilt by every write; see block.h
+    else if (!children.empty())
+    {
+        rare().keeps_bytes = true;
+        remember_bytes();
+    }
 }
 
 // ---- writing ----
@@ -345,26 +353,18 @@ bool block::write_at_depth(byte_stream* out, int depth)
 
     // Whether the payload now begins with a post-header string: read with one, or rebuilt with one.
     bool has_string = carries_post_header_string();
-    if (!children.empty())
+    if (!children.empty() && bytes_edited_under_children())
     {
-        has_string = false;
+        // The payload already stands as written: the children read from it, or the bytes as typed.
+        (void)take_edited_bytes(depth, has_string);
+    }
+    else if (!children.empty())
+    {
         byte_stream rebuilt;
-        // A block that carries a post-header string gets its length byte and NUL even when the string
-        // is empty, or the next reading would take its first child for the string.
-        if (!post_header_string.empty() || carries_post_header_string())
-        {
-            const std::size_t length = post_header_string.size();
-            rebuilt.put_u8(static_cast<std::uint8_t>(length % 256));
-            rebuilt.put_string(post_header_string);
-            has_string = true;
-        }
-        for (std::unique_ptr<block>& child : children)
-        {
-            if (!child->write_at_depth(&rebuilt, depth + 1))
-                return false;
-        }
-        rebuilt.put_bytes(trailing().size(), trailing().data());
+        if (!rebuild_payload(rebuilt, depth, has_string))
+            return false;
         payload = std::move(rebuilt);
+        remember_bytes();
     }
     else if (ui_text_active)
     {
@@ -419,6 +419,91 @@ bool block::write_at_depth(byte_stream* out, int depth)
     if (size > 0)
         out->put_bytes(static_cast<std::size_t>(size), payload->bytes.data());
     return true;
+}
+
+bool block::rebuild_payload(byte_stream& rebuilt, int depth, bool& has_string)
+{
+    has_string = false;
+    // A block that carries a post-header string gets its length byte and NUL even when the string
+    // is empty, or the next reading would take its first child for the string.
+    if (!post_header_string.empty() || carries_post_header_string())
+    {
+        const std::size_t length = post_header_string.size();
+        rebuilt.put_u8(static_cast<std::uint8_t>(length % 256));
+        rebuilt.put_string(post_header_string);
+        has_string = true;
+    }
+    for (std::unique_ptr<block>& child : children)
+    {
+        if (!child->write_at_depth(&rebuilt, depth + 1))
+            return false;
+    }
+    rebuilt.put_bytes(trailing().size(), trailing().data());
+    return true;
+}
+
+namespace
+{
+// FNV-1a over the bytes: tells bytes that were changed from bytes as they were.
+std::uint64_t fingerprint(const byte_buffer& bytes)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const std::uint8_t b : bytes)
+    {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+}  // namespace
+
+void block::remember_bytes()
+{
+    if (m_rare && m_rare->keeps_bytes && payload)
+        m_rare->bytes_print = fingerprint(payload->bytes);
+}
+
+bool block::bytes_edited_under_children() const
+{
+    return m_rare && m_rare->keeps_bytes && payload && fingerprint(payload->bytes) != m_rare->bytes_print;
+}
+
+bool block::take_edited_bytes(int depth, bool& has_string)
+{
+    // The children the typed bytes hold, read as a file's would be, into a block of this header.
+    block reread;
+    reread.header_type = header_type;
+    reread.header = header;
+    reread.name = name;
+    reread.block_type = block_type;
+    reread.payload = byte_stream();
+    reread.payload->bytes = payload->bytes;
+    if (reread.carries_post_header_string())
+    {
+        (void)reread.payload->get_u8();
+        reread.post_header_string = reread.payload->read_string(0);
+    }
+    reread.read_children(depth, true);
+
+    byte_stream rebuilt;
+    bool rebuilt_has_string = false;
+    if (reread.rebuild_payload(rebuilt, depth, rebuilt_has_string) && rebuilt.bytes == payload->bytes)
+    {
+        children = std::move(reread.children);
+        post_header_string = reread.post_header_string;
+        set_trailing(reread.trailing());
+        has_string = rebuilt_has_string;
+        remember_bytes();
+        return true;
+    }
+    // Rebuilding would change what was typed: the bytes are kept as they are, as a leaf's would be.
+    log_message("WARNING: The edited bytes of block %s do not read back as the blocks they held; they are saved "
+                "as typed.\n",
+                name.c_str());
+    children.clear();
+    set_trailing({});
+    m_rare->keeps_bytes = false;
+    return false;
 }
 
 // ---- creating, copying, editing ----
@@ -479,6 +564,11 @@ std::unique_ptr<block> block::clone_at_depth(const block& source, int depth)
     copy->block_type = source.block_type;
     copy->post_header_string = source.post_header_string;
     copy->set_trailing(source.trailing());
+    if (source.m_rare && source.m_rare->keeps_bytes)
+    {
+        copy->rare().keeps_bytes = true;
+        copy->m_rare->bytes_print = source.m_rare->bytes_print;
+    }
     if (source.m_rare && source.m_rare->ui_text)
         std::memcpy(copy->ui_text(), source.m_rare->ui_text.get(), ui_text_size);
     copy->ui_text_active = source.ui_text_active;

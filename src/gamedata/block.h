@@ -34,6 +34,15 @@
 // post-header string, the children and `trailing`, and nothing reads it before, so keeping the bytes
 // would hold every child's bytes twice. Blocks inside an ACTOR_VARIABLES block are the exception:
 // each is a variable whose payload the sidebar shows and edits as its value, container or not.
+//
+// Such a container's bytes can then change under its children (the memory editor and the value
+// editors write into them in place). It keeps a fingerprint of its bytes as its children last
+// matched them, and a write that finds the bytes changed reads its children again from them: when
+// the blocks read back write the very bytes typed, they replace the old children; otherwise (a
+// child's size that no longer fits, a post-header length byte that disagrees with the string, a
+// child of a type that is never written) the container drops its children and its bytes are
+// written as they stand, so that an edit is never lost or rewritten. An unchanged container is
+// rebuilt from its children as any other, so edits made to the children themselves reach the file.
 #include "gamedata/block_type_names.h"
 #include "gamedata/byte_stream.h"
 
@@ -199,7 +208,21 @@ public:
 
 private:
     bool read_at_depth(byte_stream& stream, int depth, bool in_variables);
+    // Reads the children of a container from its payload, whose cursor stands after the post-header
+    // string; the payload's bytes stay only `in_variables`.
+    void read_children(int depth, bool in_variables);
     bool write_at_depth(byte_stream* out, int depth);
+    // The payload made of the post-header string, the children and `trailing`; false when a child
+    // fails to write. `has_string` tells whether it begins with a post-header string.
+    bool rebuild_payload(byte_stream& rebuilt, int depth, bool& has_string);
+    // Whether a container that keeps its bytes beside its children had those bytes changed since
+    // the children last matched them.
+    bool bytes_edited_under_children() const;
+    // After such a change: the children read again from the bytes, or none when the bytes do not
+    // write back as typed (the bytes then stand as the payload). Returns whether the payload now
+    // holds the children rebuilt; `has_string` as for rebuild_payload.
+    bool take_edited_bytes(int depth, bool& has_string);
+    void remember_bytes();
     static std::unique_ptr<block> clone_at_depth(const block& source, int depth);
     bool carries_post_header_string() const;
 
@@ -208,6 +231,8 @@ private:
     {
         std::vector<std::uint8_t> trailing;
         std::unique_ptr<char[]> ui_text;  // null until first use
+        bool keeps_bytes = false;         // a container inside actor variables: bytes beside children
+        std::uint64_t bytes_print = 0;    // fingerprint of those bytes as the children last matched them
     };
     rare_parts& rare();
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 using support::bytes;
@@ -178,6 +179,113 @@ TEST(BlockReadTest, ContainersDropTheirChildrensBytesButVariablesKeepThem)
     EXPECT_EQ(written(*b), actor);
     EXPECT_EQ(written(*b), actor);  // and again from the rebuilt payloads
     EXPECT_EQ(written(*block::clone(*read_one(actor))), actor);
+}
+
+namespace
+{
+// A variable's blocks, briefly: a block without children as its name and its payload in hex (or its
+// size when longer than two bytes), one with children as its name and theirs in parentheses.
+std::string shape_of(const std::vector<std::unique_ptr<block>>& blocks)
+{
+    std::string out;
+    for (const std::unique_ptr<block>& b : blocks)
+    {
+        out += (out.empty() ? "" : " ") + b->name;
+        if (!b->children.empty())
+        {
+            out += "(" + shape_of(b->children) + ")";
+            continue;
+        }
+        const byte_buffer& payload = b->payload->bytes;
+        char piece[16];
+        if (payload.size() > 2)
+            std::snprintf(piece, sizeof piece, ":%zub", payload.size());
+        else
+        {
+            piece[0] = ':';
+            for (std::size_t k = 0; k < payload.size(); ++k)
+                std::snprintf(piece + 1 + 2 * k, 3, "%02X", payload[k]);
+            piece[1 + 2 * payload.size()] = '\0';
+        }
+        out += piece;
+    }
+    return out;
+}
+}  // namespace
+
+// The sidebar's memory editor and value editors write a variable's bytes in place, also when the
+// variable holds blocks (an EVENT variable). The write takes those bytes: as the variable's blocks
+// read again when they write back as typed, else as they stand. Either way the file gets the bytes
+// typed, and writing again changes nothing. Blocks edited in their own right, with the variable's
+// bytes untouched, reach the file too. Each case is written from the variable list, as a save
+// puts it into its ACTOR_VARIABLES block, and from the block that was read.
+TEST(BlockWriteTest, EditedBytesOfAVariableWithBlocksAreWritten)
+{
+    // EVENT holds the leaf ID and the container CAUSE, which holds the leaf HEALTH. Offsets in
+    // EVENT's payload: ID's header type 0, its size 2, its value 7; CAUSE's size 10; HEALTH's size
+    // 20, its value 29.
+    const bytes event_payload =
+        cat({support::block(0x45, "ID", {0x07}), support::block(0x4F, "CAUSE", support::block(0x45, "HEALTH", {0x32}))});
+    ASSERT_EQ(event_payload[7], 0x07);
+    ASSERT_EQ(event_payload[29], 0x32);
+    const auto file_of = [](const bytes& payload) {
+        return support::block(0x61, "ACTOR_VARIABLES",
+                              cat({support::block(0x4F, "EVENT", payload), support::block(0x45, "HEALTH", {0x05})}));
+    };
+    struct edit_case
+    {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::uint8_t>> typed;  // over EVENT's payload
+        std::string shape;                                        // EVENT's blocks after the write
+        bool kept_as_typed;  // the bytes do not write back as blocks: reported once, no blocks left
+    };
+    const edit_case cases[] = {
+        {"nothing typed", {}, "ID:07 CAUSE(HEALTH:32)", false},
+        {"a leaf's value", {{7, 0x09}}, "ID:09 CAUSE(HEALTH:32)", false},
+        {"a value in the nested container", {{29, 0x40}}, "ID:07 CAUSE(HEALTH:40)", false},
+        {"two values at once", {{7, 0x01}, {29, 0x02}}, "ID:01 CAUSE(HEALTH:02)", false},
+        // The blocks that no longer fit stay as bytes after those read, as a file's would.
+        {"a leaf's size past the end", {{2, 0x30}}, "", false},
+        {"a nested leaf's size past its container", {{20, 0x05}}, "ID:07 CAUSE:12b", false},
+        {"a leaf of a type never written", {{0, 0x49}}, "", true},
+    };
+    for (const edit_case& c : cases)
+    {
+        for (const bool from_list : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.what) + (from_list ? ", from the variable list" : ", from the block read"));
+            bytes typed = event_payload;
+            for (const auto& [at, value] : c.typed)
+                typed[at] = value;
+            auto variables_block = read_one(file_of(event_payload));
+            actor_variables list;
+            ASSERT_TRUE(list.read_from(*variables_block));
+            block& event = from_list ? *list.variables[0] : *variables_block->children[0];
+            ASSERT_EQ(event.payload->bytes, event_payload);
+            for (const auto& [at, value] : c.typed)
+                event.payload->bytes[at] = value;
+
+            support::log_capture log;
+            if (from_list)
+            {
+                ASSERT_TRUE(list.write_into(*variables_block));
+            }
+            EXPECT_EQ(written(*variables_block), file_of(typed));
+            EXPECT_EQ(written(*variables_block), file_of(typed)) << "written again";
+            EXPECT_EQ(event.payload->bytes, typed);
+            EXPECT_EQ(shape_of(event.children), c.shape);
+            EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: The edited bytes of block EVENT"),
+                      c.kept_as_typed ? 1u : 0u);
+        }
+    }
+
+    // A block inside the variable edited in its own right, the variable's bytes untouched.
+    auto variables_block = read_one(file_of(event_payload));
+    block& event = *variables_block->children[0];
+    event.children[1]->children[0]->payload->bytes[0] = 0x41;
+    bytes expected = event_payload;
+    expected[29] = 0x41;
+    EXPECT_EQ(written(*variables_block), file_of(expected));
 }
 
 TEST(BlockReadTest, ReadFailures)

@@ -16,11 +16,13 @@
 #include "ui/level_view.h"
 #include "ui/memory_editor.h"
 #include "ui/sidebar.h"
+#include "writer/block_tree_writer.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <fstream>
 #include <functional>
 
 namespace
@@ -189,6 +191,30 @@ protected:
 
     // What the editor's window drew last frame: its footer says "Range: empty" without bytes.
     std::string editor_text() const { return text_drawn(memory().title); }
+
+    // Clicks byte `offset` of the editor's hex column (the first 8 rows: no group gap above it).
+    void click_byte(std::size_t offset)
+    {
+        const hex_editor::layout& l = memory().editor.last_layout;
+        const float column = static_cast<float>(offset % static_cast<std::size_t>(memory().editor.columns));
+        const float row = static_cast<float>(offset / static_cast<std::size_t>(memory().editor.columns));
+        click(l.origin_x + column * l.cell_width + l.glyph_width, l.origin_y + (row + 0.5f) * l.line_height);
+    }
+
+    // File > Save Level, clicked in the menu bar.
+    void save_through_menu()
+    {
+        ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+        ASSERT_NE(bar, nullptr);
+        bar->IDStack.push_back(bar->GetID("##menubar"));
+        const ImGuiID file = bar->GetID("File");
+        bar->IDStack.pop_back();
+        ASSERT_TRUE(click_id("##MainMenuBar", file, 12.0f));
+        std::array<float, 2> at{};
+        ASSERT_TRUE(hover_widget("##Menu_00", "Save Level", 20.0f, at));
+        click(at[0], at[1]);
+        frame();
+    }
 
     void restore_and_reload()
     {
@@ -446,4 +472,119 @@ TEST_F(MemoryEditorTest, ASecondRawDataReusesTheWindowWithItsPlaceAndSize)
     EXPECT_EQ(memory().range().data, root_leaf(instance_at(index), "ACTOR_CODE").payload->bytes.data());
     EXPECT_GT(memory().editor.last_layout.line_height, 0.0f) << "hex rows are laid out";
     EXPECT_GT(w->ContentRegionRect.GetHeight(), memory().editor.last_layout.line_height * 2.0f);
+}
+
+// A local variable that holds blocks (an EVENT variable: the leaf ID and the container CAUSE, which
+// holds the leaf HEALTH), on an actor placed for the test beside the sample's: hex digits typed over
+// its bytes in the memory editor reach the instance file when the level is saved from the menu. The
+// file then holds exactly what the test-side writer makes of the edited variable: the edited blocks
+// when the bytes still read as blocks, else the bytes as typed.
+TEST_F(MemoryEditorTest, TypedOverAVariableThatHoldsBlocksTheMenusSaveWritesTheBytes)
+{
+    using support::block_node;
+    const block_node health = support::leaf_node(0x45, "HEALTH", {0x32});
+    const block_node event = support::container_node(
+        0x4F, "EVENT", {support::leaf_node(0x45, "ID", {0x07}), support::container_node(0x4F, "CAUSE", {health})});
+    const support::bytes event_payload = [&] {
+        support::bytes whole = support::encode_block(event);
+        return support::bytes(whole.begin() + 10, whole.end());  // after 4F, its 3 header bytes, "EVENT", NUL
+    }();
+    struct edit_case
+    {
+        const char* what;
+        std::size_t offset;  // in EVENT's payload
+        const char* digits;
+        block_node expected;  // EVENT as the file should hold it
+    };
+    block_node nested_edit = event;
+    nested_edit.children[1].children[0].data = {0x5A};
+    support::bytes past_end = event_payload;
+    past_end[20] = 0x05;  // HEALTH's size, now past the end of CAUSE
+    const edit_case cases[] = {
+        {"a leaf's value", 7, "09",
+         support::container_node(0x4F, "EVENT",
+                                 {support::leaf_node(0x45, "ID", {0x09}), support::container_node(0x4F, "CAUSE", {health})})},
+        {"a value in the nested container", 29, "5a", nested_edit},
+        {"a nested leaf's size past its container", 20, "05", support::leaf_node(0x4F, "EVENT", past_end)},
+    };
+    ASSERT_EQ(event_payload[7], 0x07);
+    ASSERT_EQ(event_payload[20], 0x01);
+    ASSERT_EQ(event_payload[29], 0x32);
+
+    load_level(valley);
+    const std::string ati = instances_file_path();
+    const std::vector<std::uint8_t> sample_ati = file_bytes(ati);
+    ASSERT_FALSE(sample_ati.empty()) << ati;
+
+    // The new actor stands where a visible one stands, half as large again, so that it hides it.
+    std::int32_t visible = -1;
+    std::array<float, 2> at{};
+    for (std::int32_t i = 1; i < static_cast<std::int32_t>(app->level->actors.size()) && visible < 0; ++i)
+        if (app->level->actors[static_cast<std::size_t>(i)]->instance != nullptr && find_actor_on_screen(i, at))
+            visible = i;
+    ASSERT_GT(visible, 0);
+    const actor_instance& beside = instance_at(visible);
+    const std::array<float, 3> position = beside.position, rotation = beside.rotation, scale = beside.scale;
+    const std::string atr_stored = beside.atr_path;
+    std::uint32_t next_id = 0;
+    for (const auto& actor : app->level->actors)
+        if (actor->instance != nullptr)
+            next_id = std::max(next_id, actor->instance->id + 1);
+    ASSERT_FALSE(atr_stored.empty());
+    const auto placed = [&](const block_node& variable) {
+        const auto vec3 = [](const std::array<float, 3>& v, float k) {
+            return support::f32s({v[0] * k, v[1] * k, v[2] * k});
+        };
+        const block_node actor = support::named_container_node(
+            0x82, "ACTOR", atr_stored,
+            {support::leaf_node(0x45, "ID", support::u16le(next_id)),
+             support::leaf_node(0x4B, "NAME", support::c_string("memed_event")),
+             support::leaf_node(0x4A, "POS", vec3(position, 1.0f)),
+             support::leaf_node(0x4A, "ROT", vec3(rotation, 1.0f)),
+             support::leaf_node(0x4A, "SCALE", vec3(scale, 1.5f)),
+             support::container_node(0x61, "ACTOR_VARIABLES", {variable, support::leaf_node(0x45, "TYPE", {0x03})})});
+        support::bytes file = sample_ati;
+        support::append(file, support::encode_block(actor));
+        return file;
+    };
+
+    for (const edit_case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(ati, std::ios::binary | std::ios::trunc);
+            const support::bytes file = placed(event);
+            out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        }
+        load_level(valley);
+        const std::int32_t index = static_cast<std::int32_t>(app->level->actors.size()) - 1;
+        ASSERT_STREQ(instance_at(index).name, "memed_event");
+        ASSERT_TRUE(find_actor_on_screen(index, at));
+        ASSERT_NO_FATAL_FAILURE(select(index, at));
+
+        // The variable's raw view, as the sidebar offers it, and its "Raw Data" button.
+        open_header(sidebar_panel, "Actor Variables (local)", left_column);
+        open_header(sidebar_panel, "Unknown Types##_lc_av", left_column);
+        open_header(sidebar_panel, "EVENT", left_column);
+        ASSERT_TRUE(click_widget(sidebar_panel, "Raw Data##memed_event_lc_unk_av_EVENT", tree_column));
+        frame();
+        ASSERT_TRUE(memory().open);
+        block& variable = *instance_at(index).local_variables()->variables.front();
+        ASSERT_EQ(memory().range().data, variable.payload->bytes.data());
+        ASSERT_NO_FATAL_FAILURE(move_editor_clear_of({at}));
+
+        click_byte(c.offset);
+        ASSERT_EQ(memory().editor.editing_address, c.offset);
+        type(c.digits);
+        ASSERT_NO_FATAL_FAILURE(save_through_menu());
+        EXPECT_EQ(file_bytes(ati), placed(c.expected));
+
+        // The save read the variable's blocks again; the editor goes on showing the bytes typed.
+        frame(2);
+        const zveditor::byte_range shown = memory().range();
+        ASSERT_NE(shown.data, nullptr);
+        const support::bytes expected_event = support::encode_block(c.expected);
+        EXPECT_EQ(support::bytes(shown.data, shown.data + shown.size),
+                  support::bytes(expected_event.begin() + 10, expected_event.end()));
+    }
 }
