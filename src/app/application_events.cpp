@@ -107,8 +107,8 @@ void application::on_event(event& e)
         {
             actor_definition* definition = level->definition.get();
             const std::string path = config.game_data_path + "/" + definition->file_path;
-            m_test_run.before_user_save(*definition, path);  // a test run under way must not undo this save
-            const bool saved = definition->save(path, true);
+            // A test run under way must not undo what this save writes.
+            const bool saved = m_test_run.user_save(*definition, path);
             static_cast<void>(saved);  // a failed save has logged why; the editor goes on
         }
         else

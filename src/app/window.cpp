@@ -285,6 +285,13 @@ void window::on_mouse_button(GLFWwindow* glfw_window, int button, int action, in
     if (app == nullptr || !mouse_button_kind(button, action, kind))
         return;
     input_event e(kind);
+    // Where the pointer stands at the press or release, as the GUI reads it for its frame: a
+    // receiver judges the button by that, not by a position it took over from an earlier event.
+    double x = 0.0;
+    double y = 0.0;
+    glfwGetCursorPos(glfw_window, &x, &y);
+    e.x = static_cast<float>(x);
+    e.y = static_cast<float>(y);
     app->on_event(e);
 }
 

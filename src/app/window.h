@@ -6,7 +6,8 @@
 // Input: the backends are set up without callbacks of their own. The window installs its own GLFW
 // callbacks, and each calls the backend's callback first (so the GUI sees the input) and then sends
 // the application an "input_event" (or "window_resize"), synchronously, inside poll_events():
-//   cursor moved -> kind 8 (x, y)        mouse buttons 0/1/2 -> kinds 0/1, 4/5, 2/3; others none
+//   cursor moved -> kind 8 (x, y)        mouse buttons 0/1/2 -> kinds 0/1, 4/5, 2/3 (x, y: the pointer
+//                                        at the press or release); others none
 //   wheel        -> kind 9 (scroll = y)  keys -> kind 6 press or repeat, 7 release (key = GLFW code)
 //   size change  -> "window_resize" with the size read again at that moment
 // While the key event's receivers run, the GUI's modifier flags still hold their state from before

@@ -247,20 +247,36 @@ void test_run::restore()
     m_copies.clear();
 }
 
-void test_run::before_user_save(const actor_definition& definition, const std::string& path)
+bool test_run::user_save(actor_definition& definition, const std::string& path)
 {
-    if (!m_under_way.load())
-        return;
-    std::vector<std::string> targets;
-    for (const std::string& p : definition.files_saved_with(path))
-        targets.push_back(target_of(p));
+    // The restore waits until the save is done and its outcome known: only the files it really
+    // wrote are the user's from then on.
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto kept = std::stable_partition(m_copies.begin(), m_copies.end(), [&targets](const saved_copy& c) {
-        return std::find(targets.begin(), targets.end(), c.path) == targets.end();
+    std::vector<std::string> not_saved;
+    const bool saved = definition.save(path, true, &not_saved);
+    if (m_copies.empty())
+        return saved;  // no test run holds files to put back
+    std::vector<std::string> unwritten;
+    for (const std::string& p : not_saved)
+        unwritten.push_back(target_of(p));
+    std::vector<std::string> written;
+    for (const std::string& p : definition.files_saved_with(path))
+    {
+        const std::string target = target_of(p);
+        if (std::find(unwritten.begin(), unwritten.end(), target) == unwritten.end())
+            written.push_back(target);
+    }
+    const auto kept = std::stable_partition(m_copies.begin(), m_copies.end(), [&written](const saved_copy& c) {
+        return std::find(written.begin(), written.end(), c.path) == written.end();
     });
     for (auto it = kept; it != m_copies.end(); ++it)
         m_left.push_back(it->path);
     m_copies.erase(kept, m_copies.end());
+    for (const saved_copy& copy : m_copies)
+        if (std::find(unwritten.begin(), unwritten.end(), copy.path) != unwritten.end())
+            log_message("Test run: %s was not saved; once the game has ended it holds what it held before the test run\n",
+                        copy.path.c_str());
+    return saved;
 }
 
 void test_run::finish_before_exit()

@@ -110,7 +110,9 @@ public:
     explicit input_event(input_kind input) : event(event_names::input), kind(input) {}
 
     input_kind kind;
-    float x = 0.0f;       // cursor position in window coordinates (cursor_move only)
+    // Cursor position in window coordinates: where it moved to (cursor_move), or where the pointer
+    // stands as the button goes down or up (the six button kinds).
+    float x = 0.0f;
     float y = 0.0f;
     double scroll = 0.0;  // vertical wheel offset (scroll only)
     std::int16_t key = 0; // GLFW key code (key_press and key_release only)

@@ -91,13 +91,18 @@ void level_view::on_event(event& e)
 
 bool level_view::is_mouse_inside() const
 {
-    return content_min[0] < mouse[0] && mouse[0] < content_max[0] && content_min[1] < mouse[1] &&
-           mouse[1] < content_max[1];
+    return is_inside(mouse);
 }
 
-bool level_view::is_picture_uncovered() const
+bool level_view::is_inside(const std::array<float, 2>& point) const
 {
-    if (!is_mouse_inside())
+    return content_min[0] < point[0] && point[0] < content_max[0] && content_min[1] < point[1] &&
+           point[1] < content_max[1];
+}
+
+bool level_view::is_picture_uncovered_at(const std::array<float, 2>& point) const
+{
+    if (!is_inside(point))
         return false;
     const ImGuiContext* gui = ImGui::GetCurrentContext();
     if (gui == nullptr)
@@ -105,7 +110,7 @@ bool level_view::is_picture_uncovered() const
     // The front-most window under the point takes the mouse, as the GUI finds its hovered window:
     // windows are kept back to front, and those not shown last frame or taking no mouse input
     // are passed over.
-    const ImVec2 at(mouse[0], mouse[1]);
+    const ImVec2 at(point[0], point[1]);
     for (int i = gui->Windows.Size - 1; i >= 0; --i)
     {
         const ImGuiWindow* window = gui->Windows[i];
@@ -117,7 +122,7 @@ bool level_view::is_picture_uncovered() const
     return false;
 }
 
-std::array<int, 2> level_view::pixel_under_mouse() const
+std::array<int, 2> level_view::pixel_at(const std::array<float, 2>& point) const
 {
     // The picture shows the whole framebuffer scaled into the content rectangle, which is smaller
     // than the framebuffer by the window's padding: scale the offset, so that what is read is what
@@ -128,8 +133,8 @@ std::array<int, 2> level_view::pixel_under_mouse() const
     const float picture_height = content_max[1] - content_min[1];
     if (picture_width <= 0.0f || picture_height <= 0.0f || fb_width <= 0 || fb_height <= 0)
         return {0, 0};
-    const float from_left = (mouse[0] - content_min[0]) * static_cast<float>(fb_width) / picture_width;
-    const float from_top = (mouse[1] - content_min[1]) * static_cast<float>(fb_height) / picture_height;
+    const float from_left = (point[0] - content_min[0]) * static_cast<float>(fb_width) / picture_width;
+    const float from_top = (point[1] - content_min[1]) * static_cast<float>(fb_height) / picture_height;
     const int x = std::clamp(static_cast<int>(from_left), 0, fb_width - 1);
     const int y = std::clamp(fb_height - 1 - static_cast<int>(from_top), 0, fb_height - 1);
     return {x, y};
@@ -148,11 +153,13 @@ bool level_view::key_down(int key) const
 void level_view::on_input(const input_event& input)
 {
     const double now = glfwGetTime();
+    // A button belongs to what is under the pointer as it goes down or up.
+    const std::array<float, 2> pointer = {input.x, input.y};
     switch (input.kind)
     {
     case input_kind::left_press:
         left_press_time = now;
-        if (!is_picture_uncovered())
+        if (!is_picture_uncovered_at(pointer))
             press_outside = true;
         break;
     case input_kind::left_release:
@@ -162,14 +169,14 @@ void level_view::on_input(const input_event& input)
         const bool pressed = left_press_time > 0.0;
         const double held = now - left_press_time;
         left_press_time = 0.0;
-        if (level() != nullptr && is_picture_uncovered() && !press_outside && !owner->gizmo_busy && !owner->placement.active() &&
-            pressed && held >= 0.0 && held < click_time)
+        if (level() != nullptr && is_picture_uncovered_at(pointer) && !press_outside && !owner->gizmo_busy &&
+            !owner->placement.active() && pressed && held >= 0.0 && held < click_time)
             commit_selection();
         press_outside = false;
         break;
     }
     case input_kind::right_press:
-        context_pick();
+        context_pick(pointer);
         break;
     case input_kind::key_press:
         if (input.key >= 0 && input.key < key_slots && !text_field_has_keyboard())
@@ -282,6 +289,11 @@ void level_view::draw()
     {
         fly();
         update_hovered_actor();
+        draw_context_menu();
+    }
+    else if (is_context_menu_hovered())
+    {
+        // Near the picture's edges the menu reaches beyond it; over the menu it stays usable.
         draw_context_menu();
     }
 

@@ -31,13 +31,19 @@ public:
 
     // Strictly inside the content rectangle (an edge is outside), by the stored `mouse`.
     bool is_mouse_inside() const;
-    // Inside, and no menu, popup or other GUI window stands over the picture at the stored `mouse`
-    // (as the GUI laid its windows out in the last frame, which is what the user sees): only then
-    // is a press meant for the view.
-    bool is_picture_uncovered() const;
-    // The scene-framebuffer pixel that the picture shows under the stored `mouse`, origin
-    // bottom-left, clamped to the framebuffer.
-    std::array<int, 2> pixel_under_mouse() const;
+    // The same for any window point.
+    bool is_inside(const std::array<float, 2>& point) const;
+    // Inside, and no menu, popup or other GUI window stands over the picture at `point` (as the GUI
+    // laid its windows out in the last frame, which is what the user sees): only then is a press
+    // there meant for the view. Buttons are judged at the pointer of their own event, since the
+    // stored `mouse` stands still while the gizmo is hovered.
+    bool is_picture_uncovered_at(const std::array<float, 2>& point) const;
+    // The same at the stored `mouse`.
+    bool is_picture_uncovered() const { return is_picture_uncovered_at(mouse); }
+    // The scene-framebuffer pixel that the picture shows under `point`, origin bottom-left, clamped
+    // to the framebuffer; pixel_under_mouse is that under the stored `mouse`.
+    std::array<int, 2> pixel_at(const std::array<float, 2>& point) const;
+    std::array<int, 2> pixel_under_mouse() const { return pixel_at(mouse); }
     // Whether a key is held (pressed or repeating, not yet released); false for codes without a slot.
     bool key_down(int key) const;
     // The application's open level, looked up at each call: the view keeps no pointer to it.
@@ -47,7 +53,11 @@ public:
     void update_hovered_actor();
     void commit_selection();
     void draw_context_menu();
-    void context_pick();
+    // The right press at `pointer`, the pointer of the press event.
+    void context_pick(const std::array<float, 2>& pointer);
+    // Whether the pointer is over the open context menu, as the GUI found the hovered window at the
+    // start of this frame: the menu may reach beyond the picture near its edges.
+    bool is_context_menu_hovered() const;
 
     std::array<float, 2> content_min{};
     std::array<float, 2> content_max{};

@@ -11,6 +11,7 @@
 
 #include <GL/glew.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <array>
 
@@ -18,6 +19,9 @@ namespace zveditor
 {
 namespace
 {
+// The toolkit's own name for a window's context menu, which it opens under when given none.
+constexpr const char* context_menu_id = "window_context";
+
 render_actor* actor_at(const ::level* shown, std::int32_t index)
 {
     if (shown == nullptr || index < 0 || static_cast<std::size_t>(index) >= shown->actors.size())
@@ -26,10 +30,10 @@ render_actor* actor_at(const ::level* shown, std::int32_t index)
 }
 
 
-// Reads the actor ID that the last scene pass drew under the mouse into the hovered fields.
-void read_hovered_actor(level_view& view)
+// Reads the actor ID that the last scene pass drew under `point` into the hovered fields.
+void read_hovered_actor(level_view& view, const std::array<float, 2>& point)
 {
-    const std::array<int, 2> pixel = view.pixel_under_mouse();
+    const std::array<int, 2> pixel = view.pixel_at(point);
     unsigned char rgb[4] = {};
     glBindFramebuffer(GL_READ_FRAMEBUFFER, view.owner->scene_framebuffer->fbo());
     glReadBuffer(GL_COLOR_ATTACHMENT1);
@@ -51,7 +55,7 @@ void level_view::update_hovered_actor()
         return;  // while the menu has a target, hovering pauses
     if (level() != nullptr && is_mouse_inside())
     {
-        read_hovered_actor(*this);
+        read_hovered_actor(*this, mouse);
     }
     else
     {
@@ -61,12 +65,12 @@ void level_view::update_hovered_actor()
     }
 }
 
-void level_view::context_pick()
+void level_view::context_pick(const std::array<float, 2>& pointer)
 {
-    if (level() == nullptr || !is_picture_uncovered() || press_outside || owner->gizmo_busy)
+    if (level() == nullptr || !is_picture_uncovered_at(pointer) || press_outside || owner->gizmo_busy)
         return;
     context_actor = -1;
-    read_hovered_actor(*this);
+    read_hovered_actor(*this, pointer);
     commit_selection();
     context_actor = owner->selected_ids.index;
 }
@@ -89,6 +93,19 @@ void level_view::commit_selection()
     }
 }
 
+bool level_view::is_context_menu_hovered() const
+{
+    const ImGuiContext* gui = ImGui::GetCurrentContext();
+    if (context_actor == -1 || gui == nullptr || gui->HoveredWindow == nullptr)
+        return false;
+    // Called inside this panel's window, so the menu's identity is the one the menu opens under.
+    const ImGuiID menu = ImGui::GetID(context_menu_id);
+    for (const ImGuiPopupData& popup : gui->OpenPopupStack)
+        if (popup.PopupId == menu)
+            return popup.Window != nullptr && gui->HoveredWindow->RootWindow == popup.Window;
+    return false;
+}
+
 void level_view::draw_context_menu()
 {
     if (context_actor == -1)
@@ -102,7 +119,7 @@ void level_view::draw_context_menu()
         return;
     }
 
-    if (ImGui::BeginPopupContextWindow(nullptr, ImGuiPopupFlags_MouseButtonRight))
+    if (ImGui::BeginPopupContextWindow(context_menu_id, ImGuiPopupFlags_MouseButtonRight))
     {
         ImGui::TextUnformatted("--Transform--");
         if (ImGui::MenuItem("Translate", nullptr, false, true))

@@ -434,8 +434,7 @@ TEST_F(TestRunTest, TheUsersSaveDuringARunIsKept)
 
     edit(2, 22);
     const std::string save_path = game_data_root() + "/" + m_level->file_path;
-    run.before_user_save(*m_level, save_path);
-    user_save();
+    ASSERT_TRUE(run.user_save(*m_level, save_path));
     const std::map<std::string, bytes> saved = game_files();
 
     support::log_capture log;
@@ -450,6 +449,65 @@ TEST_F(TestRunTest, TheUsersSaveDuringARunIsKept)
                              "Test run: leaving " + real(name) + " as it is: it was written while the game ran\n"),
                   1)
             << name;
+}
+
+TEST_F(TestRunTest, AFileTheUsersSaveCouldNotWriteDuringARunIsRestoredNotLeft)
+{
+    // A file of the chain that the user's save during the run cannot write: a sign the level places
+    // whose file neither save can write, or the crate's file, which the test run wrote and whose
+    // definition then gets a block that cannot be written.
+    constexpr const char* sign_file = "Data/Actors/Sign.atr";
+    const auto crate_block = [this]() -> std::uint8_t& {
+        return m_level->nested_instances[0]->instances[0]->link->definition->root->children[0]->header_type;
+    };
+    const struct
+    {
+        const char* what;
+        const char* file;
+        bool sign_placed;
+        bool test_run_wrote_it;
+    } cases[] = {{"a file neither save writes", sign_file, true, false},
+                 {"a file the test run wrote", crate_file, false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.sign_placed)
+        {
+            put(sign_file, support::unsaveable_sign("Y:\\Data\\Actors\\Sign.atr"));
+            put(level_ati, support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "Crate01", 1, 2, 3),
+                                              support::placement("Y:\\Data\\Actors\\Sign.atr", 2, "Sign01")}));
+            m_level = m_cache.get(level_file, true);
+            ASSERT_NE(m_level, nullptr);
+        }
+        const bytes boot_up_before = get(boot_up);
+        const bytes file_before = get(c.file);
+        stand_in_processes processes;
+        processes.set_running({"Zelvane.exe"});
+        test_run run(processes);
+        edit(1, 11);
+        run.start(m_level.get(), game_data_path());
+        ASSERT_TRUE(run.under_way());
+        EXPECT_EQ(get(c.file) != file_before, c.test_run_wrote_it);
+
+        edit(2, 22);
+        const std::uint8_t header = crate_block();
+        if (!c.sign_placed)
+            crate_block() = 0x49;  // a header type that is read but never written
+        support::log_capture log;
+        EXPECT_TRUE(run.user_save(*m_level, game_data_root() + "/" + m_level->file_path));
+        crate_block() = header;
+        const bytes ati_saved = get(level_ati);
+        EXPECT_TRUE(log.contains("Test run: " + real(c.file) +
+                                 " was not saved; once the game has ended it holds what it held before the test run\n"));
+
+        ASSERT_TRUE(game_ends(processes, run));
+        EXPECT_EQ(get(c.file), file_before) << "as it was before the test run";
+        EXPECT_EQ(get(level_ati), ati_saved) << "the user's save is kept";
+        EXPECT_EQ(get(boot_up), boot_up_before);
+        EXPECT_TRUE(log.contains("Test run: leaving " + real(level_ati) + " as it is: it was written while the game ran\n"));
+        EXPECT_FALSE(log.contains("Test run: leaving " + real(c.file) + " as it is: it was written while the game ran\n"));
+        EXPECT_EQ(log.contains("Restoring previous " + real(c.file) + "\n"), c.test_run_wrote_it);
+    }
 }
 
 TEST_F(TestRunTest, FilesRestoredFromTheirBackupsDuringARunAreLeftAndNamed)

@@ -281,6 +281,53 @@ TEST_F(LevelViewInputTest, FileMenuItemOverTheViewKeepsTheSelection)
     EXPECT_TRUE(recorder->saw("update_actor_cache"));
 }
 
+TEST_F(LevelViewInputTest, FileMenuReachedInOneJumpAfterAGizmoDragOpensAndKeepsTheSelection)
+{
+    load_level(valley);
+    std::array<float, 2> on_actor{};
+    const std::int32_t index = visible_instance(on_actor);
+    ASSERT_GT(index, 0);
+    click(on_actor[0], on_actor[1]);
+    expect_selected(index);
+
+    // Where "File" stands on the menu bar, found before the drag.
+    ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+    ASSERT_NE(bar, nullptr);
+    bar->IDStack.push_back(bar->GetID("##menubar"));
+    const ImGuiID file = bar->GetID("File");
+    bar->IDStack.pop_back();
+    std::array<float, 2> file_at{};
+    ASSERT_TRUE(hover_id("##MainMenuBar", file, 12.0f, file_at));
+
+    app->set_gizmo_operation(gizmo_op::translate);
+    move(view().content_min[0] + 2.0f, view().content_max[1] - 2.0f);  // away from the gizmo
+    gizmo::vec2 from{}, to{};
+    ASSERT_TRUE(grab(handles(actor(index)), from, to));
+    move(from.x, from.y);
+    move(from.x, from.y);
+    ASSERT_TRUE(app->gizmo_busy) << "the handle is under the mouse";
+    hold_left(true);
+    ASSERT_TRUE(gizmo::is_using());
+    for (int step = 1; step <= 6; ++step)
+    {
+        const float t = static_cast<float>(step) / 6.0f;
+        move(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y));
+    }
+    hold_left(false);
+    expect_selected(index);
+    ASSERT_TRUE(app->gizmo_busy) << "the drag ends with the pointer on the moved handle";
+
+    // One jump onto "File", then a press and a release there.
+    const std::size_t events_before = selection_events();
+    click(file_at[0], file_at[1]);
+    frame();
+    ImGuiWindow* menu = ImGui::FindWindowByName("##Menu_00");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->Active) << "the File menu is open";
+    EXPECT_EQ(selection_events(), events_before) << "the click was the menu's alone";
+    expect_selected(index);
+}
+
 TEST_F(LevelViewInputTest, ClickOnTheMemoryEditorIsNotTheViews)
 {
     load_level(valley);

@@ -6,6 +6,8 @@
 #include "gamedata/actor_instances.h"
 #include "gamedata/block.h"
 #include "gamedata/instance_editing.h"
+#include "render/camera.h"
+#include "render/framebuffer.h"
 #include "scene/level.h"
 #include "scene/render_actor.h"
 #include "ui/level_view.h"
@@ -15,7 +17,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -51,6 +55,53 @@ protected:
         EXPECT_EQ(app->selected_ids.index, index);
         render_actor* expected = index < 0 ? nullptr : app->level->actors[static_cast<std::size_t>(index)].get();
         EXPECT_EQ(side().selected(), expected);
+    }
+
+    // A point on an actor instance within `band` pixels above the picture's lower edge. The camera
+    // is tilted up a little at a time until the picture shows one there; -1 when none comes.
+    std::int32_t instance_near_bottom(float band, std::array<float, 2>& at)
+    {
+        const int n = static_cast<int>(app->level->actors.size());
+        for (int tilt = 0; tilt < 40; ++tilt)
+        {
+            draw_scene();
+            const std::vector<std::uint8_t> ids = read_attachment(1);
+            const int width = app->scene_framebuffer->width, height = app->scene_framebuffer->height;
+            const float picture_width = view().content_max[0] - view().content_min[0];
+            const float picture_height = view().content_max[1] - view().content_min[1];
+            auto id = [&](int x, int y) {
+                const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+                return ids[i] + 256 * ids[i + 1] + 65536 * ids[i + 2];
+            };
+            for (int y = 3; y < height - 3; ++y)
+            {
+                const float wy = view().content_min[1] + (static_cast<float>(height - 1 - y) + 0.5f) * picture_height / static_cast<float>(height);
+                if (view().content_max[1] - wy < 6.0f)
+                    continue;
+                if (view().content_max[1] - wy > band)
+                    break;
+                for (int x = 3; x < width - 3; x += 2)
+                {
+                    const int found = id(x, y);
+                    if (found < 1 || found >= n || app->level->actors[static_cast<std::size_t>(found)]->instance == nullptr)
+                        continue;
+                    bool solid = true;
+                    for (int d = -2; d <= 2 && solid; ++d)
+                        solid = id(x + d, y) == found && id(x, y + d) == found;
+                    const float wx = view().content_min[0] + (static_cast<float>(x) + 0.5f) * picture_width / static_cast<float>(width);
+                    if (solid && wx > view().content_min[0] + 10.0f && wx < view().content_max[0] - 150.0f)
+                    {
+                        at = {wx, wy};
+                        return found;
+                    }
+                }
+            }
+            // Looking further up moves what the picture shows down.
+            view().pitch -= 0.03f;
+            app->camera->set_rotation(view().yaw, view().pitch);
+            app->camera->set_position(view().position);
+        }
+        return -1;
     }
 
     std::size_t saved_actor_blocks() const
@@ -205,6 +256,27 @@ TEST_F(PickingTest, DuplicateAddsASelectedCopyThatTheSaveWrites)
 
     save_level();
     EXPECT_EQ(saved_actor_blocks(), blocks_before + 1);
+}
+
+TEST_F(PickingTest, ContextMenuOpenedNearTheBottomEdgeCanBeUsedBelowThePicture)
+{
+    load_level(valley);
+    std::array<float, 2> on_actor{};
+    const std::int32_t actor = instance_near_bottom(30.0f, on_actor);
+    ASSERT_GT(actor, 0) << "an actor instance just above the picture's lower edge";
+    const std::size_t objects = app->level->actors.size();
+
+    click(on_actor[0], on_actor[1], 1);
+    ImGuiWindow* popup = open_popup();
+    ASSERT_NE(popup, nullptr) << "the context menu opens on the right click";
+    ASSERT_EQ(view().context_actor, actor);
+    std::array<float, 2> at{};
+    ASSERT_TRUE(hover_widget(popup->Name, "Duplicate", 20.0f, at)) << "the pointer moved onto the item";
+    ASSERT_GT(at[1], view().content_max[1]) << "the item lies below the picture";
+    click(at[0], at[1]);
+    frame();
+    ASSERT_EQ(app->level->actors.size(), objects + 1) << "the instance was duplicated";
+    expect_selected(static_cast<std::int32_t>(objects));
 }
 
 TEST_F(PickingTest, DeleteRemovesTheInstanceFromTheFileAtTheNextSave)
