@@ -72,8 +72,18 @@ std::string program_directory(const std::string& program)
 void write_config_file(const std::string& path, const std::string& text)
 {
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (replace_file_contents(path, data, text.size()) != replace_result::ok)
+    switch (replace_file_contents(path, data, text.size()))
+    {
+    case replace_result::ok:
+        return;
+    case replace_result::not_a_file:
+        log_message("Failed to write %s: it is a pipe, device or socket, not a regular file\n", path.c_str());
+        return;
+    case replace_result::open_failed:
+    case replace_result::write_failed:
         log_message("Failed to write %s: %s\n", path.c_str(), std::strerror(errno));
+        return;
+    }
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "app/window.h"
 
 #include "app/application.h"
+#include "gamedata/backup.h"
 #include "log/log.h"
 #include "kits/platform/files.h"
 #include "render/texture.h"
@@ -169,9 +170,12 @@ window::~window()
         return;
     if (m_gui_ready)
     {
+        // As the toolkit would at its end: the layout is written once it was read.
+        if (m_settings_read)
+            save_layout();
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplGlfw_Shutdown();
-        ImGui::DestroyContext();  // writes "imgui.ini" into the working directory
+        ImGui::DestroyContext();  // writes nothing: the toolkit has no file name
     }
     glfwTerminate();
     handle = nullptr;
@@ -220,6 +224,23 @@ void window::new_frame()
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
+    // The toolkit asks for a save a few seconds after the layout changed.
+    if (ImGui::GetIO().WantSaveIniSettings)
+        save_layout();
+}
+
+void window::save_layout()
+{
+    std::string why;
+    if (save_gui_settings(gui_settings_file, why))
+        m_layout_failure_told = false;
+    else if (!m_layout_failure_told)
+    {
+        // Said once, not at every change of the layout, until a save succeeds again.
+        log_message("WARNING: %s cannot be written (%s); the window layout is not saved\n", gui_settings_file,
+                    why.c_str());
+        m_layout_failure_told = true;
+    }
 }
 
 void window::end_frame()
@@ -340,11 +361,8 @@ bool text_field_has_keyboard()
     return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
 }
 
-void read_gui_settings()
+void read_gui_settings(const std::string& path)
 {
-    const char* path = ImGui::GetIO().IniFilename;
-    if (path == nullptr)
-        return;
     std::vector<std::uint8_t> text;
     bool opened = false;
     if (platform::read_whole_file(path, text, &opened))
@@ -353,8 +371,30 @@ void read_gui_settings()
         return;
     }
     if (opened)
-        log_message("WARNING: %s cannot be read (%s); the window layout starts afresh\n", path, std::strerror(errno));
+        log_message("WARNING: %s cannot be read (%s); the window layout starts afresh\n", path.c_str(),
+                    std::strerror(errno));
     ImGui::LoadIniSettingsFromMemory("", 0);  // marks the layout read, so the toolkit reads nothing itself
+}
+
+bool save_gui_settings(const std::string& path, std::string& out_why)
+{
+    out_why.clear();
+    ImGui::GetIO().WantSaveIniSettings = false;
+    std::size_t size = 0;
+    const char* text = ImGui::SaveIniSettingsToMemory(&size);
+    switch (replace_file_contents(path, reinterpret_cast<const std::uint8_t*>(text), size))
+    {
+    case replace_result::ok:
+        return true;
+    case replace_result::not_a_file:
+        out_why = "a pipe, device or socket stands there";
+        return false;
+    case replace_result::open_failed:
+    case replace_result::write_failed:
+        out_why = std::strerror(errno);
+        return false;
+    }
+    return false;
 }
 
 bool init_imgui(GLFWwindow* glfw_window, bool install_callbacks, const std::string& editor_data_path)
@@ -368,6 +408,8 @@ bool init_imgui(GLFWwindow* glfw_window, bool install_callbacks, const std::stri
 
     ImGuiIO& io = ImGui::GetIO();
     io.MouseDrawCursor = true;
+    // The layout file is read and written by the window (read_gui_settings, save_gui_settings).
+    io.IniFilename = nullptr;
 
     if (install_callbacks)
     {

@@ -34,8 +34,9 @@ public:
     // Creates the window (width/height 0 or less: 1200/800), the context, loads OpenGL and sets up
     // the GUI. On failure logs why and leaves `handle` none.
     window(application* app, int width, int height);
-    // Shuts the GUI backends down (which writes "imgui.ini" into the working directory) and ends
-    // GLFW, so every GL object goes while its context still exists.
+    // Saves the GUI's window layout ("imgui.ini" in the working directory, once it was read) through
+    // save_gui_settings, shuts the GUI backends down and ends GLFW, so every GL object goes while its
+    // context still exists.
     ~window() override;
     window(const window&) = delete;
     window& operator=(const window&) = delete;
@@ -74,9 +75,12 @@ public:
 private:
     // Counts one input of the window whose user pointer is `glfw_window`'s application.
     static void count_input(GLFWwindow* glfw_window);
+    // Writes the GUI's layout to gui_settings_file; logs the first failure of a run of them.
+    void save_layout();
 
     bool m_gui_ready = false;        // both backends are set up and must be shut down
     bool m_settings_read = false;    // the GUI has its saved layout (read_gui_settings)
+    bool m_layout_failure_told = false;  // the last layout save failed and was logged
     std::uint64_t m_inputs = 0;
 };
 
@@ -90,9 +94,20 @@ bool text_field_has_keyboard();
 // 16 pixels when that file exists (the built-in font otherwise). Always true.
 bool init_imgui(GLFWwindow* glfw_window, bool install_callbacks, const std::string& editor_data_path);
 
-// Hands the GUI its saved window layout ("imgui.ini", io.IniFilename) before its first frame, read
-// as every other file is: the toolkit's own read would wait on a pipe and take any length. A file
-// that cannot be read leaves the layout to start afresh (logged when something stands there that is
-// no readable file); either way the toolkit does not read the file itself.
-void read_gui_settings();
+// The GUI's saved window layout, in the working directory (the game data directory while the
+// editor runs). The toolkit neither reads nor writes it itself (its io.IniFilename is null): its own
+// read and write would wait on a pipe there, and its write would replace whatever stands there.
+constexpr const char* gui_settings_file = "imgui.ini";
+
+// Hands the GUI its saved window layout from `path` before its first frame, read as every other file
+// is. A file that cannot be read leaves the layout to start afresh (logged when something stands
+// there that is no readable file).
+void read_gui_settings(const std::string& path = gui_settings_file);
+
+// Writes the GUI's window layout (the toolkit's save to memory) to `path` as every file is written:
+// whole or not at all, and only onto a regular file or where nothing stands yet, and clears the
+// GUI's request to save (io.WantSaveIniSettings). False, with why in out_why, when it is not written.
+// The window calls it when the GUI asks and at its end, and says a failure once until a save
+// succeeds again.
+bool save_gui_settings(const std::string& path, std::string& out_why);
 }  // namespace zveditor

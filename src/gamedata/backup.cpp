@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -117,6 +118,15 @@ bool write_temporary(const std::string& path, const std::uint8_t* data, std::siz
     return true;
 }
 
+// The game data directory on disk, below which a save may sweep. A relative one named the game data
+// directory from the program's directory, and that directory is the working directory by now, as it
+// is for the tests that configure none.
+std::string sweep_root()
+{
+    const std::string& root = game_data_root();
+    return root.empty() || root.front() != '/' ? std::string(".") : root;
+}
+
 // Puts a written (and durable) temporary file in place; errno tells why it could not be.
 bool finish_replacement(const pending_replacement& r)
 {
@@ -136,7 +146,8 @@ bool finish_replacement(const pending_replacement& r)
 struct replacement_batch::state
 {
     std::vector<pending_replacement> pending;
-    std::unordered_set<std::string> swept;  // directories cleared of stale temporary files
+    // The file names written in each directory since the last commit, whose leftovers it sweeps.
+    std::vector<std::pair<std::string, std::vector<std::string>>> written_names;
 };
 
 replacement_batch::replacement_batch() : m_state(std::make_unique<state>()), m_previous(current_batch)
@@ -154,6 +165,15 @@ replacement_batch::~replacement_batch()
 
 std::vector<replacement_batch::failure> replacement_batch::commit()
 {
+    // The temporary files that an editor ended in the middle of a save left for these same files:
+    // only the editor's own, for the files this save writes, and only those whose writer is gone.
+    for (const auto& [dir, names] : m_state->written_names)
+    {
+        for (const std::string& stale : platform::remove_stale_temporary_files(dir, sweep_root(), names))
+            log_message("Removed %s, left behind by an editor that was ended during a save\n", stale.c_str());
+    }
+    m_state->written_names.clear();
+
     std::vector<pending_replacement> pending = std::move(m_state->pending);
     m_state->pending.clear();
     std::vector<failure> failures;
@@ -259,23 +279,29 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
     if (!platform::resolve_link(link_or_path, path, &status))
         return replace_result::open_failed;  // a dangling link or a loop: nothing to write through
 
-    // A save's first file in a directory clears it of the temporary files that an editor ended in the
-    // middle of a save left there: only the editor's own, and only those whose writer is gone.
     if (current_batch != nullptr)
     {
+        auto& written = current_batch->m_state->written_names;
         const std::string dir = directory_of(path);
-        if (current_batch->m_state->swept.insert(dir).second)
-        {
-            for (const std::string& stale : platform::remove_stale_temporary_files(dir))
-                log_message("Removed %s, left behind by an editor that was ended during a save\n", stale.c_str());
-        }
+        auto in_dir = std::find_if(written.begin(), written.end(), [&dir](const auto& d) { return d.first == dir; });
+        if (in_dir == written.end())
+            in_dir = written.insert(written.end(), {dir, {}});
+        const std::string name = last_component(path);
+        if (std::find(in_dir->second.begin(), in_dir->second.end(), name) == in_dir->second.end())
+            in_dir->second.push_back(name);
     }
 
     // Inside a batch the file is only written now; the batch syncs and renames it with the others.
     pending_replacement r;
     bool opened = false;
     if (!write_temporary(path, data, size, current_batch == nullptr, status, r, opened))
-        return opened ? replace_result::write_failed : replace_result::open_failed;
+    {
+        // What stands there is told apart before anything is created: a directory as before (no
+        // rename can go over it), anything else that is no regular file as such.
+        if (opened || errno == EISDIR)
+            return replace_result::write_failed;
+        return errno == EINVAL ? replace_result::not_a_file : replace_result::open_failed;
+    }
     if (current_batch != nullptr)
     {
         current_batch->m_state->pending.push_back(std::move(r));
@@ -304,6 +330,9 @@ bool write_saved_file(const std::string& path, const std::string& target, const 
         return false;
     case replace_result::write_failed:
         log_message("Failed to write %llu bytes to file\n", static_cast<unsigned long long>(out.bytes.size()));
+        return false;
+    case replace_result::not_a_file:
+        log_message("Failed to modify %s! It is a pipe, device or socket, not a regular file.\n", path.c_str());
         return false;
     }
     return false;
@@ -368,6 +397,7 @@ bool back_up_once(const std::string& path, const std::string& target)
         log_message("Failed to open backup file %s for writing! Not saving changes to this file.\n", backup.c_str());
         return false;
     case replace_result::write_failed:
+    case replace_result::not_a_file:
         log_message("Failed to write original data to back up file %s! Not saving changes to this file.\n",
                     backup.c_str());
         return false;

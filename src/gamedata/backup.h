@@ -26,10 +26,12 @@ enum class replace_result
     ok,
     open_failed,   // the temporary file could not be created
     write_failed,  // not every byte reached the disk, or the rename failed; the target is unchanged
+    not_a_file,    // a pipe, a device or a socket stands there (links followed): left as it is
 };
 
 // While one exists on a thread, replace_file_contents only writes each file to its temporary file
-// (its writeback started at once); commit() then waits until every one is on the disk, renames the
+// (its writeback started at once); commit() then clears the directories written in of the
+// temporary files of those same names that an editor ended in the middle of a save left there, waits until every one is on the disk, renames the
 // backups into place and syncs their directories, renames the files over their targets and syncs
 // each directory that changed once. Each file is still replaced whole or left as it was, and a file
 // whose backup (written before it) is not durably in place is left as it was. The outermost save of
@@ -63,11 +65,14 @@ private:
 // flushed to the disk and renamed over it, so the file is either replaced whole or left as it was.
 // An existing target keeps its permission bits. When `path` is a symbolic link, the file it leads to
 // is replaced (the temporary file beside that one) and the link stays; a dangling link gives
-// open_failed. On failure errno tells why.
+// open_failed. Only a regular file, or nothing, is replaced: a directory gives write_failed (errno
+// EISDIR), a pipe, a device or a socket not_a_file, and either is left as it is with nothing created
+// beside it. On failure errno tells why.
 replace_result replace_file_contents(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 // The last step of both savers: replaces the file the path names (found ignoring letter case) with
-// the stream's bytes. Logs "Failed to modify" or "Failed to write ... bytes" and gives false.
+// the stream's bytes. Logs "Failed to modify" (with why, for what is no regular file) or "Failed to
+// write ... bytes" and gives false.
 [[nodiscard]] bool write_saved_file(const std::string& path, const byte_stream& out);
 // The same for a save that has already found the path's target (game_file_target of `path`).
 [[nodiscard]] bool write_saved_file(const std::string& path, const std::string& target, const byte_stream& out);

@@ -1,15 +1,74 @@
 #include "log/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
 namespace
 {
 constexpr std::size_t kept_lines = 99;
+constexpr const char* log_file_name = "./log.txt";
+
+const char* kind_of(mode_t mode)
+{
+    return S_ISDIR(mode) ? "a directory" : "a pipe, device or socket";
+}
 }  // namespace
 
-logger::logger() : m_file(std::fopen("./log.txt", "w"))
+std::FILE* open_log_file(const char* path, std::string& out_why)
 {
+    out_why.clear();
+    // Asked first, so that nothing but a regular file is even opened (opening a device may act).
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+    {
+        out_why = std::string("it is ") + kind_of(st.st_mode) + ", not a regular file";
+        return nullptr;
+    }
+    // Without blocking: a pipe put there meanwhile with no reader fails at once (ENXIO) instead of
+    // waiting for one; what did open is judged by its own status.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        out_why = std::strerror(errno);
+        return nullptr;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        out_why = fstat(fd, &st) != 0 ? std::string(std::strerror(errno))
+                                      : std::string("it is ") + kind_of(st.st_mode) + ", not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (ftruncate(fd, 0) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        out_why = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "w");
+    if (file == nullptr)
+    {
+        out_why = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
+logger::logger()
+{
+    std::string why;
+    m_file = open_log_file(log_file_name, why);
+    // Said on standard error, as the log itself has no file to say it in; the console (standard
+    // output) still gets every message.
+    if (m_file == nullptr)
+        std::fprintf(stderr, "Failed to open log file %s: %s; the log goes to the console only\n", log_file_name,
+                     why.c_str());
 }
 
 bool logger::has_file() const

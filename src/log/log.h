@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide log. Every message is formatted printf-style, written to standard output and to
-// "./log.txt" (opened with mode "w" in the working directory of the first message, flushed after
-// every message) and, until shutdown stops the keeping, kept for the log panel: the 99 most recent
+// "./log.txt" (created or emptied in the working directory of the first message, only as a regular
+// file, flushed after every message) and, until shutdown stops the keeping, kept for the log panel: the 99 most recent
 // messages, oldest first. Any thread may log; a whole call holds the log's mutex.
 //
 // The log depends on nothing else of the editor, so the game data and the renderer may call it.
@@ -64,6 +64,13 @@ private:
     std::FILE* m_file = nullptr;      // owned: "./log.txt", or none when it could not be opened
     observer m_observer;
 };
+
+// Opens the log's file at `path` as the log does: links followed, created, or emptied when it is a
+// regular file. The open never waits (a pipe at the name would hold the editor before its window
+// appears), and only a regular file is taken, as the opened file itself shows: null for anything
+// else (a pipe, a device, a directory) or a file that cannot be opened, with why in out_why. The
+// caller closes the file.
+std::FILE* open_log_file(const char* path, std::string& out_why);
 
 // Returns the one logger, creating it (and "./log.txt") on the first call. Never freed.
 logger* get_logger();

@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -446,6 +447,33 @@ TEST_F(ApplicationConfigTest, FileThatCannotBeWrittenIsLoggedAndTheOtherIsStillW
     EXPECT_TRUE(fs::is_directory("config.json"));
     EXPECT_FALSE(fs::exists("config.json.tmp"));
     EXPECT_EQ(read_text("vars.json"), "{\n    \"ab__ACTOR\": \"Raw\"\n}");
+}
+
+// A pipe stands at config.json, and vars.json is a link to one: neither is replaced nor opened (an
+// open would wait for a reader), each is said once, and both stay what they were.
+TEST_F(ApplicationConfigTest, WhatIsNoRegularFileIsLeftAsItIs)
+{
+    support::temp_dir elsewhere;
+    const fs::path config_pipe = fs::path(program_dir) / "config.json";
+    const fs::path vars_pipe = elsewhere.path() / "pipe";
+    ASSERT_EQ(mkfifo(config_pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(vars_pipe.c_str(), 0600), 0);
+    fs::create_symlink(vars_pipe, fs::path(program_dir) / "vars.json");
+    app = make_application(program_dir);
+    support::log_capture log;
+    EXPECT_TRUE(support::finishes_unaided(config_pipe, [&] { app->write_config_files(800.0f, 600.0f, 1.0f, 2.0f); }));
+
+    const std::vector<std::string> messages = log.messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1], "Failed to write " + program_dir +
+                               "/config.json: it is a pipe, device or socket, not a regular file\n");
+    EXPECT_EQ(messages[2], "Failed to write " + program_dir +
+                               "/vars.json: it is a pipe, device or socket, not a regular file\n");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(config_pipe)));
+    EXPECT_TRUE(fs::is_symlink(fs::path(program_dir) / "vars.json"));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(vars_pipe)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(program_dir), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(ApplicationConfigTest, MissingProgramDirectoryLogsEachFile)

@@ -372,22 +372,37 @@ TEST_F(BackgroundTaskTest, BuildProgressRunsThroughLoadingAndAssembly)
 
 TEST_F(BackgroundTaskTest, CacheFileThatCannotBeWrittenIsLoggedOnceAndTheTaskEnds)
 {
+    enum class in_the_way
+    {
+        nothing,
+        directory,
+        link_to_pipe,  // a write through the link would replace the pipe with a file
+    };
     struct unwritable_case
     {
         const char* what;
         fs::path path;
-        bool directory_in_the_way;
+        in_the_way standing;
     };
+    support::temp_dir elsewhere;
+    const fs::path pipe = elsewhere.path() / "pipe";
     const unwritable_case cases[] = {
-        {"missing directory", editor.path() / "missing" / "actor_cache.bin", false},
-        {"a directory in the way", editor.path() / "actor_cache.bin", true},
+        {"missing directory", editor.path() / "missing" / "actor_cache.bin", in_the_way::nothing},
+        {"a directory in the way", editor.path() / "actor_cache.bin", in_the_way::directory},
+        {"a link to a pipe in the way", editor.path() / "actor_cache.bin", in_the_way::link_to_pipe},
     };
     write_bytes(data() / "actors" / "a.atr", atr_file("Weapon"));
     for (const unwritable_case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        if (c.directory_in_the_way)
+        fs::remove_all(c.path);
+        if (c.standing == in_the_way::directory)
             fs::create_directories(c.path / "inside");
+        if (c.standing == in_the_way::link_to_pipe)
+        {
+            ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+            fs::create_symlink(pipe, c.path);
+        }
         open_catalogue();
         updates.clear();
         support::log_capture log;
@@ -402,11 +417,15 @@ TEST_F(BackgroundTaskTest, CacheFileThatCannotBeWrittenIsLoggedOnceAndTheTaskEnd
         EXPECT_EQ(messages[messages.size() - 2], "Saving actor cache to file: " + c.path.string() + "\n");
         EXPECT_EQ(messages.back(), "WARNING: Failed to write actor cache file " + c.path.string() + "!\n");
         EXPECT_EQ(progress, 1.0f);
-        EXPECT_EQ(fs::is_directory(c.path), c.directory_in_the_way);
-        EXPECT_TRUE(!c.directory_in_the_way || fs::exists(c.path / "inside"));
+        EXPECT_EQ(fs::is_directory(fs::symlink_status(c.path)), c.standing == in_the_way::directory);
+        EXPECT_TRUE(c.standing != in_the_way::directory || fs::exists(c.path / "inside"));
+        EXPECT_EQ(fs::is_symlink(c.path), c.standing == in_the_way::link_to_pipe);
+        EXPECT_TRUE(c.standing != in_the_way::link_to_pipe || fs::is_fifo(fs::symlink_status(pipe)));
         // Nothing left beside it: the temporary file went with the failure.
         EXPECT_EQ(std::distance(fs::directory_iterator(editor.path()), fs::directory_iterator()),
-                  c.directory_in_the_way ? 1 : 0);
+                  c.standing == in_the_way::nothing ? 0 : 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()),
+                  c.standing == in_the_way::link_to_pipe ? 1 : 0);
     }
 }
 

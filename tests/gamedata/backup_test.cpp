@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -401,10 +402,13 @@ TEST_F(BackupTest, ASaveRemovesTheTemporaryFilesOfAnEndedEditor)
         bool removed;
     } left[] = {
         {"Data/Actors/Crate.Atr.zvtmp-" + ended + ".5f-Ab12Cd", true},
-        {"Data/Actors/Crate.Atr.editorbak.zvtmp-Xy34Zw", true},
+        {"Data/Actors/Crate.Atr.editorbak.zvtmp-" + ended + ".5f-Xy34Zw", true},
+        {"Data/Actors/Crate.Atr.editorbak.zvtmp-Xy34Zw", false},  // a form no editor wrote
         {"Data/Actors/Crate.Atr.zvtmp-" + running + ".5f-Ab12Cd", false},
         {"Data/Actors/Notes.zvtmp-kept", false},
-        {"Data/Other/Other.atr.zvtmp-Ab12Cd", false},
+        {"Data/Actors/notes.txt.zvtmp-backup", false},
+        {"Data/Actors/Barrel.atr.zvtmp-" + ended + ".5f-Ab12Cd", false},  // a file this save does not write
+        {"Data/Other/Other.atr.zvtmp-" + ended + ".5f-Ab12Cd", false},
     };
     for (const auto& l : left)
     {
@@ -423,6 +427,79 @@ TEST_F(BackupTest, ASaveRemovesTheTemporaryFilesOfAnEndedEditor)
     }
     EXPECT_EQ(get("Data/Actors/Crate.Atr"), crate_file(2));
     EXPECT_EQ(get("Data/Actors/Crate.Atr.editorbak"), crate_file(1));
+}
+
+// A folder of actors linked in from beside the game data is the user's: a save of a file in it leaves
+// every other file there alone, a leftover of the very file it saves among them.
+TEST_F(BackupTest, ASaveSweepsNoFolderOutsideTheGameData)
+{
+    const fs::path outside = tmp() / "UserActors";
+    fs::create_directories(outside);
+    fs::create_directories(root() / "Data" / "Actors");
+    fs::create_symlink(outside, root() / "Data" / "Actors" / "Linked");
+    put("Data/Actors/Linked/Box.atr",
+        support::atr_file(support::named_container("ACTOR", "Y:\\Data\\Actors\\Linked\\Box.atr", {leaf("VERSION", u32le(1))})));
+    std::shared_ptr<actor_definition> d = m_cache.get(resolve_game_path("Y:\\Data\\Actors\\Linked\\Box.atr"), false);
+    ASSERT_NE(d, nullptr);
+    const std::string ended = std::to_string(support::ended_process_id());
+    const std::vector<std::string> left = {"Box.atr.zvtmp-" + ended + ".5f-Ab12Cd",
+                                           "Box.atr.editorbak.zvtmp-" + ended + ".5f-Ab12Cd", "Notes.txt.zvtmp-backup"};
+    for (const std::string& name : left)
+    {
+        std::ofstream(outside / name) << "x";
+        fs::last_write_time(outside / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+
+    support::log_capture log;
+    ASSERT_TRUE(save_version(*d, 2));
+    for (const std::string& name : left)
+        EXPECT_TRUE(fs::exists(outside / name)) << name;
+    EXPECT_EQ(lines_starting(log.messages(), "Removed "), 0u);
+    EXPECT_EQ(get("Data/Actors/Linked/Box.atr"),
+              support::atr_file(support::named_container("ACTOR", "Y:\\Data\\Actors\\Linked\\Box.atr", {leaf("VERSION", u32le(2))})));
+}
+
+// A save and a restore write only onto a regular file (or where nothing stands yet): a pipe at the
+// file's name, or at the end of a link that stands there, stays a pipe and is never opened, and the
+// file counts as not saved.
+TEST_F(BackupTest, WhatIsNoRegularFileIsNeitherSavedNorRestoredOver)
+{
+    for (const bool through_link : {false, true})
+    {
+        SCOPED_TRACE(through_link ? "a link to a pipe" : "a pipe");
+        std::shared_ptr<actor_definition> d = load_crate(1);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(save_version(*d, 2));  // the backup exists from here on
+
+        const fs::path crate = root() / "Data" / "Actors" / "Crate.Atr";
+        const fs::path pipe = through_link ? tmp() / "pipe" : crate;
+        fs::remove(crate);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        if (through_link)
+            fs::create_symlink(pipe, crate);
+
+        support::log_capture log;
+        bool saved = true;
+        EXPECT_TRUE(support::finishes_unaided(pipe, [&] { saved = save_version(*d, 3); }));
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(log.contains("Failed to modify " + d->file_path + "! It is a pipe, device or socket, not a regular file.\n"));
+        EXPECT_EQ(lines_starting(log.messages(), "Successfully saved"), 0u);
+
+        bool restored = true;
+        EXPECT_TRUE(support::finishes_unaided(pipe, [&] { restored = restore_backup_file(real("Data/Actors/Crate.Atr") + ".editorbak"); }));
+        EXPECT_FALSE(restored);
+        EXPECT_TRUE(log.contains("WARNING: Failed to restore backup file " + real("Data/Actors/Crate.Atr") + ".editorbak!\n"));
+
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+        EXPECT_EQ(fs::is_symlink(crate), through_link);
+        EXPECT_EQ(get("Data/Actors/Crate.Atr.editorbak"), crate_file(1));
+        EXPECT_EQ(names_in("Data/Actors"), (std::vector<std::string>{"Crate.Atr", "Crate.Atr.editorbak"}));
+        EXPECT_EQ(fs::exists(tmp() / "pipe"), through_link);
+
+        fs::remove(crate);
+        fs::remove(tmp() / "pipe");
+        fs::remove(root() / "Data" / "Actors" / "Crate.Atr.editorbak");
+    }
 }
 
 TEST_F(BackupTest, AFileOfTheChainThatIsNotSavedIsNamedAndLeavesTheOthersResults)

@@ -2,6 +2,7 @@
 #include "kits/platform/file_replacement.h"
 #include "kits/platform/files.h"
 
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -111,10 +112,11 @@ TEST(PlatformFileReplacementTest, FailedStepsLeaveNothingBehind)
     bool existed = false;
     bool opened = false;
 
-    // Nothing can be renamed over a directory: said before anything is left beside it.
+    // Nothing can be renamed over a directory: said before anything is created beside it.
     EXPECT_EQ(platform::write_temporary_file((dir.path() / "sub").string(), data, 3, true, temp, existed, opened),
               EISDIR);
-    EXPECT_TRUE(opened);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(existed);
     EXPECT_EQ(entries_in(dir.path()), 1u);
 
     EXPECT_EQ(platform::write_temporary_file((dir.path() / "no/file").string(), data, 3, true, temp, existed, opened),
@@ -124,6 +126,57 @@ TEST(PlatformFileReplacementTest, FailedStepsLeaveNothingBehind)
     EXPECT_EQ(platform::put_in_place((dir.path() / "missing").string(), (dir.path() / "x").string()), ENOENT);
     EXPECT_EQ(platform::sync_directory((dir.path() / "missing").string()), ENOENT);
     EXPECT_EQ(platform::sync_files({(dir.path() / "missing").string()}), std::vector<int>{ENOENT});
+}
+
+// A write replaces only a regular file or makes a new one: a pipe, at the name or at the end of a
+// link, is left a pipe, nothing is created beside it, and nothing opens it (which would wait).
+TEST(PlatformFileReplacementTest, OnlyARegularFileOrNothingIsWrittenOver)
+{
+    support::temp_dir dir;
+    ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir.path() / "pipe", dir.path() / "pipe_link");
+    write(dir.path() / "file", "old");
+    fs::create_symlink(dir.path() / "file", dir.path() / "file_link");
+    const std::uint8_t data[] = {'n', 'e', 'w'};
+    const struct
+    {
+        const char* name;
+        int error;
+        bool existed;
+    } cases[] = {
+        {"pipe", EINVAL, true},
+        {"pipe_link", EINVAL, true},
+        {"file", 0, true},
+        {"file_link", 0, true},
+        {"new", 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // resolve_link gives what a caller hands on: the link's file, and what stands there when known.
+        std::string target;
+        platform::target_status status;
+        ASSERT_TRUE(platform::resolve_link((dir.path() / c.name).string(), target, &status));
+        std::string temp;
+        bool existed = false;
+        bool opened = false;
+        int error = -1;
+        EXPECT_TRUE(support::finishes_unaided(dir.path() / "pipe", [&] {
+            error = platform::write_temporary_file(target, data, sizeof data, true, temp, existed, opened, &status);
+        }));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(existed, c.existed);
+        EXPECT_EQ(opened, c.error == 0);
+        if (error == 0)
+        {
+            EXPECT_EQ(platform::put_in_place(temp, target), 0);
+            EXPECT_EQ(content_of(target), "new");
+        }
+    }
+    EXPECT_EQ(platform::kind_of_entry((dir.path() / "pipe").string()), platform::entry_kind::other);
+    EXPECT_EQ(platform::kind_of_entry((dir.path() / "pipe_link").string()), platform::entry_kind::symbolic_link);
+    EXPECT_EQ(platform::kind_of_entry((dir.path() / "file_link").string()), platform::entry_kind::symbolic_link);
+    EXPECT_EQ(entries_in(dir.path()), 5u);  // nothing left beside any of them
 }
 
 TEST(PlatformFileReplacementTest, LinksResolveToTheFileTheyLeadTo)
@@ -175,8 +228,8 @@ TEST(PlatformFileReplacementTest, EntriesAreToldApartWithoutFollowingLinks)
 }
 
 // Only the editor's own temporary files go, and only those no writer can still put in place: the
-// name is a target's followed by the suffix exactly, the file is a regular one, written before this
-// process started, and its writer is gone.
+// name is one of the given files' followed by the suffix exactly, the file is a regular one, written
+// before this process started, and its writer is gone.
 TEST(PlatformFileReplacementTest, StaleTemporaryFilesOfEndedEditorsAreRemoved)
 {
     support::temp_dir dir;
@@ -184,6 +237,8 @@ TEST(PlatformFileReplacementTest, StaleTemporaryFilesOfEndedEditorsAreRemoved)
     const std::string running = std::to_string(getppid());
     const std::string own = std::to_string(getpid());
     const auto before_this_process = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const std::vector<std::string> names = {"a.atr", "a.atr.editorbak", "b.atr", "c.atr", "d.atr", "mine.atr",
+                                            "e.atr", "g.atr",           "h.atr", "i.atr", "notes.txt"};
 
     // This process's own temporary file, as a save in progress has it.
     std::string in_progress;
@@ -209,12 +264,13 @@ TEST(PlatformFileReplacementTest, StaleTemporaryFilesOfEndedEditorsAreRemoved)
     } cases[] = {
         {"a.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", file, true, true},
         {"a.atr.editorbak.zvtmp-" + ended + ".ff-xY09zZ", file, true, true},
-        {"b.atr.zvtmp-Ab12Cd", file, true, true},  // the form that names no writer
         {"c.atr.zvtmp-" + own + ".1-Ab12Cd", file, true, true},  // an earlier process with this pid
+        {"b.atr.zvtmp-Ab12Cd", file, true, false},  // a form no editor wrote: it names no writer
+        {"notes.txt.zvtmp-backup", file, true, false},  // a user's file of that form
+        {"k.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", file, true, false},  // not a file of the save's
         {"d.atr.zvtmp-" + running + ".1a2b3c-Ab12Cd", file, true, false},
         {fs::path(in_progress).filename().string(), file, true, false},
         {"e.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", file, false, false},  // written since this process started
-        {"f.atr.zvtmp-Ab12Cd", file, false, false},
         {"g.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", directory, true, false},
         {"h.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", link, true, false},
         {".zvtmp-Ab12Cd", file, true, false},  // no target's name
@@ -241,7 +297,7 @@ TEST(PlatformFileReplacementTest, StaleTemporaryFilesOfEndedEditorsAreRemoved)
         if (c.old && c.what != link)
             fs::last_write_time(path, before_this_process);
     }
-    const std::vector<std::string> removed = platform::remove_stale_temporary_files(dir.str());
+    const std::vector<std::string> removed = platform::remove_stale_temporary_files(dir.str(), dir.str(), names);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -253,9 +309,44 @@ TEST(PlatformFileReplacementTest, StaleTemporaryFilesOfEndedEditorsAreRemoved)
 
     // Relative to the working directory, and a directory that cannot be listed.
     const support::scoped_cwd inside(dir.path());
-    write(dir.path() / "j.zvtmp-Ab12Cd", "x");
-    fs::last_write_time(dir.path() / "j.zvtmp-Ab12Cd", before_this_process);
-    EXPECT_EQ(platform::remove_stale_temporary_files(""), std::vector<std::string>{"j.zvtmp-Ab12Cd"});
-    EXPECT_TRUE(platform::remove_stale_temporary_files("missing").empty());
+    const std::string stale = "j.atr.zvtmp-" + ended + ".1-Ab12Cd";
+    write(dir.path() / stale, "x");
+    fs::last_write_time(dir.path() / stale, before_this_process);
+    EXPECT_EQ(platform::remove_stale_temporary_files("", ".", {"j.atr"}), std::vector<std::string>{stale});
+    EXPECT_TRUE(platform::remove_stale_temporary_files("missing", ".", {"j.atr"}).empty());
+}
+
+// A directory reached through a link may be anywhere, a user's folder beside the game data among
+// them: the sweep keeps to the directories of the tree itself.
+TEST(PlatformFileReplacementTest, StaleTemporaryFilesAreSweptOnlyInsideTheRoot)
+{
+    support::temp_dir dir;
+    const fs::path root = dir.path() / "root";
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(root / "inner");
+    fs::create_directories(outside);
+    fs::create_symlink(outside, root / "linked_out");
+    fs::create_symlink(root / "inner", root / "linked_in");
+    const std::string stale = "x.atr.zvtmp-" + std::to_string(support::ended_process_id()) + ".1-Ab12Cd";
+    const auto before_this_process = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const fs::path& d : {outside, root / "inner"})
+    {
+        write(d / stale, "x");
+        fs::last_write_time(d / stale, before_this_process);
+    }
+    const std::vector<std::string> names = {"x.atr"};
+
+    EXPECT_TRUE(platform::remove_stale_temporary_files((root / "linked_out").string(), root.string(), names).empty());
+    EXPECT_TRUE(platform::remove_stale_temporary_files(outside.string(), root.string(), names).empty());
+    EXPECT_TRUE(platform::remove_stale_temporary_files((root / "linked_in").string(), root.string(), names).empty());
+    EXPECT_TRUE(platform::remove_stale_temporary_files((root / "inner").string(), (root / "missing").string(), names)
+                    .empty());
+    EXPECT_TRUE(fs::exists(outside / stale));
+    EXPECT_TRUE(fs::exists(root / "inner" / stale));
+
+    // The tree's own directory is swept, by the root's path or one below it.
+    EXPECT_EQ(platform::remove_stale_temporary_files((root / "inner").string(), root.string(), names),
+              std::vector<std::string>{(root / "inner" / stale).string()});
+    EXPECT_TRUE(fs::exists(outside / stale));
 }
 }  // namespace

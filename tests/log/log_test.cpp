@@ -1,8 +1,14 @@
 #include "log/log.h"
 
 #include "support/log_capture.h"
+#include "support/special_files.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include <fstream>
 #include <sstream>
@@ -118,4 +124,47 @@ TEST_F(LogTest, NestedCapturesBothSeeEveryMessage)
     }
     log_message("outer again\n");
     EXPECT_EQ(capture.messages(), (std::vector<std::string>{"outer only\n", "both\n", "outer again\n"}));
+}
+
+// The log's file is opened without waiting and only as a regular file: a pipe at "log.txt" (or at the
+// end of its link) would hold the editor before its window appears. A regular file, also through a
+// link, is emptied, as every start empties it; a missing one is created.
+TEST(LogFileTest, OnlyARegularFileIsOpenedAndNothingWaits)
+{
+    namespace fs = std::filesystem;
+    support::temp_dir dir;
+    const fs::path pipe = dir.path() / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, dir.path() / "pipe_link");
+    std::ofstream(dir.path() / "old") << "last run";
+    fs::create_symlink(dir.path() / "old", dir.path() / "old_link");
+    fs::create_directory(dir.path() / "dir");
+    const struct
+    {
+        const char* name;
+        bool opens;
+    } cases[] = {
+        {"pipe", false}, {"pipe_link", false}, {"dir", false}, {"old", true}, {"old_link", true}, {"new", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir.path() / c.name;
+        std::FILE* file = nullptr;
+        std::string why = "unset";
+        EXPECT_TRUE(support::finishes_unaided(pipe, [&] { file = open_log_file(path.c_str(), why); }));
+        EXPECT_EQ(file != nullptr, c.opens);
+        EXPECT_EQ(why.empty(), c.opens) << why;
+        if (file == nullptr)
+            continue;
+        std::fputs("this run\n", file);
+        std::fclose(file);
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), "this run\n");
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "old_link"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "dir"));
 }

@@ -81,32 +81,28 @@ bool all_of_span(const std::string& text, std::size_t from, std::size_t to, bool
 // Who wrote a temporary file, as its name tells.
 struct temporary_writer
 {
-    bool known = false;  // false: the earlier form, which names no writer
     pid_t pid = 0;
     std::string session;
 };
 
-// Whether `name` is a target's name followed by the temporary suffix exactly, in either form:
-// "<name>.zvtmp-<pid>.<session>-XXXXXX" or the earlier "<name>.zvtmp-XXXXXX".
-bool parse_temporary_name(const std::string& name, temporary_writer& out)
+// Whether `name` is one of `names` followed by the temporary suffix ".zvtmp-<pid>.<session>-XXXXXX"
+// exactly. No other form was ever written, so no other name is taken for one of ours.
+bool parse_temporary_name(const std::string& name, const std::vector<std::string>& names, temporary_writer& out)
 {
     const std::size_t mark = name.rfind(temporary_mark);
     if (mark == std::string::npos || mark == 0)
         return false;
-    const std::size_t from = mark + std::strlen(temporary_mark);
-    if (name.size() < from + unique_length || !all_of_span(name, name.size() - unique_length, name.size(), is_letter_or_digit))
+    if (std::find(names.begin(), names.end(), name.substr(0, mark)) == names.end())
         return false;
-    if (name.size() == from + unique_length)
-    {
-        out = temporary_writer{};
-        return true;
-    }
+    const std::size_t from = mark + std::strlen(temporary_mark);
+    if (name.size() < from + unique_length + 2 ||
+        !all_of_span(name, name.size() - unique_length, name.size(), is_letter_or_digit))
+        return false;
     const std::size_t dash = name.size() - unique_length - 1;
     const std::size_t dot = name.find('.', from);
     if (name[dash] != '-' || dot == std::string::npos || dot > dash || !all_of_span(name, from, dot, is_digit) ||
         !all_of_span(name, dot + 1, dash, is_hex_digit) || dot - from > 9)
         return false;
-    out.known = true;
     out.pid = static_cast<pid_t>(std::strtol(name.c_str() + from, nullptr, 10));
     out.session = name.substr(dot + 1, dash - dot - 1);
     return out.pid > 0;
@@ -116,11 +112,17 @@ bool parse_temporary_name(const std::string& name, temporary_writer& out)
 // means the process exists under another user.
 bool writer_may_run(const temporary_writer& writer)
 {
-    if (!writer.known)
-        return false;
     if (writer.pid == getpid())
         return writer.session == session_name;
     return kill(writer.pid, 0) == 0 || errno != ESRCH;
+}
+
+// Whether the real path `inner` is `outer` or lies below it.
+bool within(const std::string& inner, const std::string& outer)
+{
+    if (inner.compare(0, outer.size(), outer) != 0)
+        return false;
+    return inner.size() == outer.size() || outer == "/" || inner[outer.size()] == '/';
 }
 
 bool written_before_session(const struct stat& st)
@@ -145,15 +147,13 @@ int write_temporary_file(const std::string& target, const std::uint8_t* data, st
                          std::string& out_temp, bool& out_target_existed, bool& out_opened,
                          const target_status* known)
 {
-    out_temp = target + temporary_mark + std::to_string(getpid()) + "." + session_name + "-XXXXXX";
+    out_temp.clear();
     out_target_existed = false;
     out_opened = false;
-    const int fd = mkstemp(out_temp.data());
-    if (fd < 0)
-        return errno;
-    out_opened = true;
 
-    // Permissions are kept where the file system lets us; the content is what must not be lost.
+    // What stands at the target is asked before anything is created beside it: a write replaces only
+    // a regular file (or makes a new one), never a directory, a pipe or a device, and leaves nothing
+    // beside such a thing (a link into /dev would have the temporary file made there).
     target_status status;
     if (known != nullptr && known->known)
         status = *known;
@@ -163,16 +163,22 @@ int write_temporary_file(const std::string& target, const std::uint8_t* data, st
         status.known = true;
         status.exists = stat(target.c_str(), &st) == 0;
         status.directory = status.exists && S_ISDIR(st.st_mode);
+        status.regular = status.exists && S_ISREG(st.st_mode);
         status.mode = status.exists ? static_cast<unsigned>(st.st_mode & 07777) : 0;
     }
     out_target_existed = status.exists;
     if (status.directory)
-    {
-        // Nothing can be renamed over a directory; said now rather than after the whole chain.
-        ::close(fd);
-        std::remove(out_temp.c_str());
-        return EISDIR;
-    }
+        return EISDIR;  // nothing can be renamed over a directory
+    if (status.exists && !status.regular)
+        return EINVAL;
+
+    out_temp = target + temporary_mark + std::to_string(getpid()) + "." + session_name + "-XXXXXX";
+    const int fd = mkstemp(out_temp.data());
+    if (fd < 0)
+        return errno;
+    out_opened = true;
+
+    // Permissions are kept where the file system lets us; the content is what must not be lost.
     if (status.exists)
         (void)fchmod(fd, static_cast<mode_t>(status.mode));
     else
@@ -260,6 +266,7 @@ bool resolve_link(const std::string& path, std::string& out_path, target_status*
             out_status->known = true;
             out_status->exists = exists;
             out_status->directory = exists && S_ISDIR(link_st.st_mode);
+            out_status->regular = exists && S_ISREG(link_st.st_mode);
             out_status->mode = exists ? static_cast<unsigned>(link_st.st_mode & 07777) : 0;
         }
         out_path = path;
@@ -311,17 +318,25 @@ entry_kind kind_of_entry(const std::string& path)
     return entry_kind::other;
 }
 
-std::vector<std::string> remove_stale_temporary_files(const std::string& dir)
+std::vector<std::string> remove_stale_temporary_files(const std::string& dir, const std::string& root,
+                                                      const std::vector<std::string>& names)
 {
     std::vector<std::string> removed;
+    const std::string listed = dir.empty() ? "." : dir;
+    // A linked directory may lead anywhere, a user's folder outside the game data among them: only
+    // the directories of the tree itself are swept.
+    const std::string real_root = real_path(root);
+    if (names.empty() || kind_of_entry(listed) != entry_kind::directory || real_root.empty() ||
+        !within(real_path(listed), real_root))
+        return removed;
     std::vector<directory_item> items;
-    if (!list_directory(dir.empty() ? "." : dir, items))
+    if (!list_directory(listed, items))
         return removed;
     const std::string prefix = dir.empty() ? std::string() : dir.back() == '/' ? dir : dir + "/";
     for (const directory_item& item : items)
     {
         temporary_writer writer;
-        if (item.kind == item_kind::directory || !parse_temporary_name(item.name, writer))
+        if (item.kind == item_kind::directory || !parse_temporary_name(item.name, names, writer))
             continue;
         const std::string path = prefix + item.name;
         struct stat st;

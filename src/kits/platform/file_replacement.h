@@ -26,18 +26,21 @@ struct target_status
     bool known = false;   // false: nothing was asked yet
     bool exists = false;
     bool directory = false;
+    bool regular = false; // a regular file: the one kind, besides nothing, a write may replace
     unsigned mode = 0;    // the permission bits, when it exists
 };
 
 // Writes `size` bytes to a new, uniquely named file beside `target` (its name plus a temporary
-// suffix that names this process: ".zvtmp-<pid>.<session>-XXXXXX"), named in out_temp, and closes it. The new file takes the target's permission bits when
-// the target exists, else those a new file gets. With `sync_now` it is on the disk before this
-// returns; else its writeback is only started, and sync_file must wait for it before it is put in
-// place. out_target_existed tells whether anything stood at `target`; out_opened whether the
-// temporary file could be created at all. 0, or the error of the first step that failed (a directory
-// at `target` gives EISDIR: nothing can be renamed over it); on failure nothing is left behind.
-// `known`, when given and known, is what stands at `target` (from resolve_link), which is then not
-// asked again.
+// suffix that names this process: ".zvtmp-<pid>.<session>-XXXXXX"), named in out_temp, and closes it.
+// A write goes ahead only where `target` (its links followed) is a regular file or nothing yet:
+// anything else there is left as it is and nothing is created beside it, EISDIR for a directory,
+// EINVAL for a pipe, a device or a socket (out_opened false). The new file takes the target's
+// permission bits when the target exists, else those a new file gets. With `sync_now` it is on the
+// disk before this returns; else its writeback is only started, and sync_file must wait for it
+// before it is put in place. out_target_existed tells whether anything stood at `target`; out_opened
+// whether the temporary file was created. 0, or the error of the first step that failed; on failure
+// nothing is left behind. `known`, when given and known, is what stands at `target` (from
+// resolve_link), which is then not asked again.
 int write_temporary_file(const std::string& target, const std::uint8_t* data, std::size_t size, bool sync_now,
                          std::string& out_temp, bool& out_target_existed, bool& out_opened,
                          const target_status* known = nullptr);
@@ -90,13 +93,15 @@ enum class entry_kind
 entry_kind kind_of_entry(const std::string& path);
 
 // Removes from the directory `dir` ("" is the working directory) the temporary files that
-// write_temporary_file left there in an editor that was ended before it could put them in place or
-// remove them, and nothing else; the paths removed, in listing order. A file goes only when all of
-// this holds: its name is a target's name followed by the temporary suffix exactly, it is a regular
-// file itself (not a link), it was last written before this process started, and the process that
-// wrote it is gone: no process has its pid, or the pid is this process's own and the name's session
-// is an earlier one (a process before this one had the pid). One whose writer may still run is left,
-// however old: a rename of it may still be coming. Names of the earlier form ".zvtmp-XXXXXX", which
-// tell no writer, go when last written before this process started.
-std::vector<std::string> remove_stale_temporary_files(const std::string& dir);
+// write_temporary_file left there for one of `names` (file names in `dir`) in an editor that was ended
+// before it could put them in place or remove them, and nothing else; the paths removed, in listing
+// order. Nothing is swept when `dir` itself is a link or its real path is not `root` (a directory
+// that exists) or below it. A file goes only when all of this holds: its name is one of `names`
+// followed by the temporary suffix ".zvtmp-<pid>.<session>-XXXXXX" exactly, it is a regular file
+// itself (not a link), it was last written before this process started, and the process that wrote
+// it is gone: no process has its pid, or the pid is this process's own and the name's session is an
+// earlier one (a process before this one had the pid). One whose writer may still run is left,
+// however old: a rename of it may still be coming.
+std::vector<std::string> remove_stale_temporary_files(const std::string& dir, const std::string& root,
+                                                      const std::vector<std::string>& names);
 }  // namespace platform
