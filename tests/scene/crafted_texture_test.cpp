@@ -98,17 +98,19 @@ bytes png_inflate_bomb(std::size_t inflated)
     return out;
 }
 
-// A TGA of colour-map `type` (1 stored, 9 run-length) whose colour map has `entries` entries of
-// `entry_bits` bits, then `tail` bytes of 0xFF.
-bytes tga_colour_mapped(std::uint8_t type, std::uint16_t entries, std::uint8_t entry_bits, std::size_t tail)
+// A 1 x 1 TGA of colour-map `type` (1 stored, 9 run-length) whose colour map starts at entry `first`
+// and has `entries` entries of `entry_bits` bits, then `tail` bytes of 0xFF.
+bytes tga_colour_mapped(std::uint8_t type, std::uint16_t first, std::uint16_t entries, std::uint8_t entry_bits,
+                        std::size_t tail)
 {
     bytes out(18, 0);
     out[1] = 1;
     out[2] = type;
+    put_le(out, 3, first, 2);
     put_le(out, 5, entries, 2);
     out[7] = entry_bits;
-    put_le(out, 12, 4, 2);
-    put_le(out, 14, 4, 2);
+    put_le(out, 12, 1, 2);
+    put_le(out, 14, 1, 2);
     out[16] = 8;
     out.insert(out.end(), tail, 0xFF);
     return out;
@@ -128,15 +130,22 @@ bytes jpeg_overfull_huffman_table()
     return out;
 }
 
-// An uncompressed 32-bit DDS cube map of `side` x `side` with `mips` mipmaps claimed, holding the
-// six full-size faces and nothing else, or `size` bytes when given.
-bytes dds_cube_map(std::uint32_t side, std::uint32_t mips, std::size_t size = 0)
+// An uncompressed 32-bit DDS of `side` x `side` claiming `mips` mipmaps and holding only the first.
+bytes dds_with_mips(std::uint32_t side, std::uint32_t mips)
 {
-    bytes out = support::dds_file(side, side, size != 0 ? size - 128 : 6u * side * side * 4);
+    bytes out = support::dds_file(side, side, std::size_t{side} * side * 4);
     put_le(out, 8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000);  // mipmap count given
     put_le(out, 28, mips);
     put_le(out, 108, 0x1000 | 0x8 | 0x400000);  // a complex texture with mipmaps
-    put_le(out, 112, 0x200 | 0xFC00);           // a cube map with all six faces
+    return out;
+}
+
+// The same as a cube map holding the six full-size faces and nothing else.
+bytes dds_cube_map(std::uint32_t side, std::uint32_t mips)
+{
+    bytes out = dds_with_mips(side, mips);
+    out.resize(128 + 6u * side * side * 4, 0xFF);
+    put_le(out, 112, 0x200 | 0xFC00);  // a cube map with all six faces
     return out;
 }
 
@@ -250,12 +259,13 @@ TEST(CraftedTextureTest, CraftedFilesEndTheirLoadCleanlyWithinTimeAndMemory)
         unsigned long long image_bytes;  // the claimed image's RGBA bytes
         const char* loaded = nullptr;    // what a file whose first pixels are whole gives; else none and one line
     } cases[] = {
+        // Each as long as its colour map (entries x bits / 8 bytes) and its one pixel.
         {"a TGA whose colour map entries claim 255 bits, in 50 bytes", "palette255.tga",
-         tga_colour_mapped(1, 1, 255, 32), 4 * 4 * 4},
-        {"a TGA whose colour map claims 65535 entries of 32 bits", "palette_long.tga",
-         tga_colour_mapped(1, 65535, 32, 64), 4 * 4 * 4},
+         tga_colour_mapped(1, 0, 1, 255, 31 + 1), 4},
+        {"a TGA whose colour map starts at entry 65535", "palette_first.tga", tga_colour_mapped(1, 65535, 1, 24, 3 + 1),
+         4},
         {"a run-length TGA whose colour map entries claim 255 bits", "palette255_rle.tga",
-         tga_colour_mapped(9, 2, 255, 64), 4 * 4 * 4},
+         tga_colour_mapped(9, 0, 2, 255, 63 + 2), 4},
         {"a JPEG whose Huffman table holds 16 x 255 codes", "huffman.jpg", jpeg_overfull_huffman_table(), 8 * 8 * 4},
         {"a PNG whose data chunk claims 1 GiB", "idat_1gib.png", png_claiming_idat(0x40000000u), 4},
         {"a PNG whose chunk length is 0x80000000", "idat_sign.png", png_claiming_idat(0x80000000u), 4},
@@ -263,7 +273,7 @@ TEST(CraftedTextureTest, CraftedFilesEndTheirLoadCleanlyWithinTimeAndMemory)
          64 * 64 * 4, "texture 64 x 64"},
         {"a DDS cube map claiming 0xFFFFFFFF mipmaps", "cube_many_mips.dds", dds_cube_map(64, 0xFFFFFFFFu),
          64 * 64 * 4, "texture 64 x 64"},
-        {"a 192-byte DDS claiming 0xFFFFFFFF mipmaps", "many_mips.dds", dds_cube_map(4, 0xFFFFFFFFu, 192), 4 * 4 * 4,
+        {"a 192-byte DDS claiming 0xFFFFFFFF mipmaps", "many_mips.dds", dds_with_mips(4, 0xFFFFFFFFu), 4 * 4 * 4,
          "texture 4 x 4"},
         {"an HDR claiming 16000 x 800 in 55 bytes", "wide.hdr", hdr_claiming(16000, 800, {}), 16000ull * 800 * 4},
         {"a run-length HDR", "run_length.hdr", hdr_claiming(64, 16, hdr_run_length), 64 * 16 * 4},
@@ -277,9 +287,13 @@ TEST(CraftedTextureTest, CraftedFilesEndTheirLoadCleanlyWithinTimeAndMemory)
     {
         SCOPED_TRACE(c.what);
         const probe_run run = run_probe(dir / c.name, bound_seconds);
-        ASSERT_TRUE(run.ended) << "still loading after " << bound_seconds << " s";
-        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << (WIFSIGNALED(run.status) ? WTERMSIG(run.status) : 0)
-                                           << "\n" << run.output;
+        if (!run.ended || !WIFEXITED(run.status))
+        {
+            ADD_FAILURE() << (run.ended ? "ended by signal " + std::to_string(WTERMSIG(run.status))
+                                        : "still loading after " + std::to_string(bound_seconds) + " s")
+                          << "\n" << run.output;
+            continue;
+        }
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
         EXPECT_LE(run.peak_kib, baseline.peak_kib + slack_kib + static_cast<long>(2 * c.image_bytes / 1024))
             << "baseline " << baseline.peak_kib << " KiB";
