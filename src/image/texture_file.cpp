@@ -251,7 +251,8 @@ bool read_tga_claim(const std::uint8_t* b, std::size_t, texture_claim& out)
         return true;
     }
     const unsigned long long palette = type == 1 ? times(u16_at(b + 5), b[7]) / 8 : 0;
-    const unsigned long long pixels = static_cast<unsigned long long>(out.width) * out.height * (b[16] / 8u);
+    const unsigned long long pixels =
+        static_cast<unsigned long long>(out.width) * static_cast<unsigned long long>(out.height) * (b[16] / 8u);
     out.bytes_needed = 18 + b[0] + palette + pixels;
     return true;
 }
