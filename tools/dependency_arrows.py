@@ -33,7 +33,8 @@ SOURCE_ENDINGS = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
 HEADER_ENDINGS = (".h", ".hpp", ".inl")
 CHECKED_FOLDERS = ("src", "tests", "bench", "fuzz", "tools")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-HISTORY = re.compile(r"\b(?:has|have|had) always\b|\balways (?:has|have|had)\b|"
+# "always" alone is no history ("DXT3 blocks always have four colours"); "has always" is.
+HISTORY = re.compile(r"\b(?:has|have|had) always\b|"
                      r"\boriginal (?:flag|flags|editor|program|code|version|behaviou?r)\b", re.IGNORECASE)
 KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 LIBRARY_KINDS = {"STATIC", "SHARED", "MODULE", "OBJECT", "INTERFACE"}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given number of seconds (default 60).
 #   bash tools/fuzz.sh [SECONDS] [TARGET ...]      targets: block_read mesh_load actor_definition_load ...
+# A target with seeds under fuzz/seeds/<target>/ (small valid files) gets them in its corpus first.
 # A crash, leak or sanitizer report stops the run with a non-zero status; the failing input is kept
 # in build-fuzz/. The targets are built with the project's warnings as errors; the sanitizers' options
 # are built into them (tools/sanitizer_options.cpp).
@@ -26,6 +27,9 @@ fi
 for t in "${targets[@]}"; do
     corpus="$build/corpus/$t"
     mkdir -p "$corpus"
+    if [ -d "fuzz/seeds/$t" ]; then
+        cp -n "fuzz/seeds/$t"/* "$corpus"/
+    fi
     echo "== fuzz_$t for ${seconds}s =="
     (cd "$build" && "./fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=65536 \
         -print_final_stats=1 "corpus/$t")

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential g++ cmake pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libglfw3-dev libglew-dev nlohmann-json3-dev libsoil-dev libimgui-dev
+    libglfw3-dev libglew-dev nlohmann-json3-dev libpng-dev libjpeg62-turbo-dev libimgui-dev
     xvfb xauth libgl1-mesa-dri xdotool imagemagick python3
     clang libclang-rt-14-dev
 )

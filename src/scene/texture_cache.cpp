@@ -1,328 +1,15 @@
 #include "scene/texture_cache.h"
 
-#include "gamedata/byte_stream.h"
 #include "gamedata/game_path.h"
 #include "kits/platform/files.h"
 #include "log/log.h"
 #include "render/texture.h"
 
 #include <GL/glew.h>
-#include <SOIL/SOIL.h>
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <vector>
-
-namespace
-{
-// ---- arithmetic on claimed sizes, which may be anything a header holds ----
-
-unsigned long long times(unsigned long long a, unsigned long long b)
-{
-    return a != 0 && b > ULLONG_MAX / a ? ULLONG_MAX : a * b;
-}
-
-unsigned long long plus(unsigned long long a, unsigned long long b)
-{
-    return b > ULLONG_MAX - a ? ULLONG_MAX : a + b;
-}
-
-std::uint32_t u16_be(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
-}
-
-std::uint32_t u32_be(const std::uint8_t* p)
-{
-    return u16_be(p) << 16 | u16_be(p + 2);
-}
-
-bool starts_with(const std::uint8_t* bytes, std::size_t size, const char* text)
-{
-    const std::size_t length = std::strlen(text);
-    return size >= length && std::memcmp(bytes, text, length) == 0;
-}
-
-// ---- one reader per format ----
-// Each is called once the file's first bytes have chosen its format, as they choose the decoder.
-
-// JPEG: markers (0xFF, fill bytes 0xFF, a code) up to the frame header, which holds the size. The
-// decoder skips stray bytes between segments looking for the next marker, and so does this.
-bool read_jpeg_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
-{
-    std::size_t at = 1;
-    while (at < n && b[at] == 0xFF)
-        ++at;
-    ++at;  // the start-of-image code, which chose the format
-    for (;;)
-    {
-        while (at < n && b[at] != 0xFF)
-            ++at;
-        while (at < n && b[at] == 0xFF)
-            ++at;
-        if (at >= n)
-            return false;
-        const std::uint8_t code = b[at++];
-        if (code == 0xD9 || code == 0xDA)
-            return false;  // the image ends, or its data starts, before any frame header
-        if ((code >= 0xD0 && code <= 0xD7) || code == 0x01 || code == 0x00)
-            continue;  // markers without a length (0x00 is a stuffed byte, no marker)
-        if (at + 2 > n)
-            return false;
-        const std::size_t length = u16_be(b + at);
-        if (length < 2)
-            return false;
-        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (frame)
-        {
-            // length, precision, height, width
-            if (length < 7 || at + 7 > n)
-                return false;
-            out.height = u16_be(b + at + 3);
-            out.width = u16_be(b + at + 5);
-            out.compressed = true;
-            return out.width > 0 && out.height > 0;  // a height given later in the data is not decoded
-        }
-        at += length;
-    }
-}
-
-// PNG: the signature, then the IHDR chunk: length, "IHDR", width, height (big-endian).
-bool read_png_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
-{
-    if (n < 24 || std::memcmp(b + 12, "IHDR", 4) != 0)
-        return false;
-    out.width = u32_be(b + 16);
-    out.height = u32_be(b + 20);
-    out.compressed = true;
-    return true;
-}
-
-// BMP: the 14-byte file header (the pixels' offset at 10), then an info header of the size at 14:
-// 12 bytes with 16-bit sides, or 40 and more with 32-bit ones, a negative height meaning rows from
-// the top. Rows are padded to four bytes; the last row need not be.
-bool read_bmp_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
-{
-    const std::uint32_t info_size = u32_at(b + 14);
-    if (n < 14 + static_cast<std::size_t>(info_size))
-        return false;
-    const std::uint32_t pixels_at = u32_at(b + 10);
-    unsigned bits = 0;
-    if (info_size == 12)
-    {
-        out.width = u16_at(b + 18);
-        out.height = u16_at(b + 20);
-        bits = u16_at(b + 24);
-    }
-    else
-    {
-        out.width = u32_at(b + 18);  // the decoder takes the width as unsigned
-        const long long height = i32_at(b + 22);
-        out.height = height < 0 ? -height : height;
-        bits = u16_at(b + 28);
-    }
-    // The decoder skips from its headers to the pixels; an offset inside the headers would send it back.
-    if (pixels_at < 14 + info_size || out.width < 1 || out.height < 1)
-        return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return false;
-    const unsigned long long row_bits = times(static_cast<unsigned long long>(out.width), bits);
-    const unsigned long long row = (row_bits / 8) + (row_bits % 8 != 0 ? 1 : 0);
-    const unsigned long long stride = times((row_bits / 32) + (row_bits % 32 != 0 ? 1 : 0), 4);
-    out.bytes_needed =
-        plus(plus(pixels_at, times(stride, static_cast<unsigned long long>(out.height) - 1)), row);
-    return true;
-}
-
-// DDS: "DDS ", then a 124-byte header: height at 12, width at 16, the pixel format's flags at 80
-// (0x4 block-compressed, 0x1 alpha) and code at 84, the cube map flag 0x200 at 112. The decoder
-// reads the full-size image of every face (mipmaps after it are skipped, not read): 4 x 4 blocks of
-// 8 bytes (DXT1) or 16, or 3 bytes a pixel, 4 with alpha.
-bool read_dds_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
-{
-    if (n < 128)
-        return false;
-    const std::uint32_t format_flags = u32_at(b + 80);
-    const unsigned long long width = u32_at(b + 16);
-    const unsigned long long height = u32_at(b + 12);
-    const unsigned long long faces = (u32_at(b + 112) & 0x200u) != 0 && width == height ? 6 : 1;
-    const bool blocks = (format_flags & 0x4u) != 0;
-    const bool dxt1 = (u32_at(b + 84) >> 24) == '1';
-    const unsigned long long face =
-        blocks ? times(times((width + 3) / 4, (height + 3) / 4), dxt1 ? 8u : 16u)
-               : times(times(width, height), (format_flags & 0x1u) != 0 ? 4u : 3u);
-    out.width = static_cast<long long>(width);
-    out.height = static_cast<long long>(height * faces);
-    out.bytes_needed = plus(128, times(face, faces));
-    return true;
-}
-
-// PSD: "8BPS", version 1, six reserved bytes, channels, height, width (big-endian), depth, colour
-// mode; then three sections, each a 32-bit length and its bytes; then the compression: 0 for one
-// plane of bytes per channel (the decoder reads at most four), 1 for run-length rows.
-bool read_psd_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
-{
-    if (n < 26 || u16_be(b + 4) != 1)
-        return false;
-    const unsigned long long channels = u16_be(b + 12);
-    out.height = u32_be(b + 14);
-    out.width = u32_be(b + 18);
-    unsigned long long at = 26;
-    for (int section = 0; section < 3; ++section)
-    {
-        if (at + 4 > n)
-            return false;
-        at = plus(at + 4, u32_be(b + at));
-    }
-    if (at + 2 > n)
-        return false;
-    const std::uint32_t compression = u16_be(b + at);
-    if (compression == 1)
-    {
-        out.compressed = true;
-        return true;
-    }
-    if (compression != 0)
-        return false;
-    const unsigned long long planes = channels < 4 ? channels : 4;
-    out.bytes_needed = plus(at + 2, times(planes, times(static_cast<unsigned long long>(out.width),
-                                                        static_cast<unsigned long long>(out.height))));
-    return true;
-}
-
-// A decimal number as strtol reads it after spaces; false without a digit.
-bool read_decimal(const std::uint8_t* b, std::size_t n, std::size_t& at, long long& out)
-{
-    while (at < n && b[at] == ' ')
-        ++at;
-    const std::size_t first = at;
-    out = 0;
-    while (at < n && b[at] >= '0' && b[at] <= '9')
-    {
-        if (out < 1000000000000LL)
-            out = out * 10 + (b[at] - '0');
-        ++at;
-    }
-    return at > first;
-}
-
-// Radiance HDR: the signature line, header lines up to an empty one, then "-Y <height> +X <width>".
-// The decoder makes four floats a pixel before the 8-bit copy.
-bool read_hdr_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
-{
-    std::size_t at = 10;  // the signature's own line end
-    while (at + 1 < n && !(b[at] == '\n' && b[at + 1] == '\n'))
-        ++at;
-    at += 2;
-    if (at > n || !starts_with(b + at, n - at, "-Y "))
-        return false;
-    at += 3;
-    if (!read_decimal(b, n, at, out.height))
-        return false;
-    while (at < n && b[at] == ' ')
-        ++at;
-    if (!starts_with(b + at, n - at, "+X "))
-        return false;
-    at += 3;
-    if (!read_decimal(b, n, at, out.width))
-        return false;
-    out.compressed = true;
-    out.decoded_bytes_per_pixel = 4 * sizeof(float) + 4;
-    return true;
-}
-
-// TGA: no signature; the decoder takes a file whose 18-byte header has a colour map type of 0 or 1,
-// an image type of 1 to 3 (stored) or 9 to 11 (run-length), both sides at least 1 and 8, 16, 24 or 32
-// bits a pixel. Stored pixels follow the image's identification and, for a colour-mapped image,
-// its palette.
-bool is_tga(const std::uint8_t* b, std::size_t n)
-{
-    if (n < 18 || b[1] > 1)
-        return false;
-    const std::uint8_t type = b[2];
-    const std::uint8_t bits = b[16];
-    return (type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11) && u16_at(b + 12) >= 1 &&
-           u16_at(b + 14) >= 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-}
-
-bool read_tga_claim(const std::uint8_t* b, std::size_t, texture_claim& out)
-{
-    const std::uint8_t type = b[2];
-    out.width = u16_at(b + 12);
-    out.height = u16_at(b + 14);
-    if (type >= 9)
-    {
-        out.compressed = true;
-        return true;
-    }
-    const unsigned long long palette = type == 1 ? times(u16_at(b + 5), b[7]) / 8 : 0;
-    const unsigned long long pixels = static_cast<unsigned long long>(out.width) * out.height * (b[16] / 8u);
-    out.bytes_needed = 18 + b[0] + palette + pixels;
-    return true;
-}
-}  // namespace
-
-bool read_texture_claim(const std::uint8_t* bytes, std::size_t size, texture_claim& out)
-{
-    out = texture_claim{};
-    const std::uint8_t* b = bytes;
-    const std::size_t n = size;
-    texture_format format = texture_format::none;
-    std::size_t fill = 1;
-    while (n > 0 && fill < n && b[fill] == 0xFF)
-        ++fill;
-    static const std::uint8_t png_signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    if (n > 1 && b[0] == 0xFF && fill < n && b[fill] == 0xD8)
-        format = texture_format::jpeg;
-    else if (n >= 8 && std::memcmp(b, png_signature, 8) == 0)
-        format = texture_format::png;
-    else if (n >= 18 && b[0] == 'B' && b[1] == 'M')
-        format = texture_format::bmp;
-    else if (starts_with(b, n, "DDS "))
-        format = texture_format::dds;
-    else if (starts_with(b, n, "8BPS"))
-        format = texture_format::psd;
-    else if (starts_with(b, n, "#?RADIANCE\n"))
-        format = texture_format::hdr;
-    else if (is_tga(b, n))
-        format = texture_format::tga;
-    bool read = false;
-    switch (format)
-    {
-    case texture_format::jpeg: read = read_jpeg_claim(b, n, out); break;
-    case texture_format::png: read = read_png_claim(b, n, out); break;
-    case texture_format::bmp: read = read_bmp_claim(b, n, out); break;
-    case texture_format::dds: read = read_dds_claim(b, n, out); break;
-    case texture_format::psd: read = read_psd_claim(b, n, out); break;
-    case texture_format::hdr: read = read_hdr_claim(b, n, out); break;
-    case texture_format::tga: read = read_tga_claim(b, n, out); break;
-    case texture_format::none: break;
-    }
-    if (!read)
-    {
-        out = texture_claim{};
-        return false;
-    }
-    out.format = format;
-    return true;
-}
-
-texture_verdict judge_texture_claim(const texture_claim& claim, std::size_t file_size, long long largest_side)
-{
-    // The decoder also counts the RGBA bytes in an int, which must not overflow.
-    if (claim.width < 1 || claim.height < 1 || claim.width > largest_side || claim.height > largest_side)
-        return texture_verdict::beyond_driver;
-    const unsigned long long pixels =
-        times(static_cast<unsigned long long>(claim.width), static_cast<unsigned long long>(claim.height));
-    if (times(pixels, 4) > INT_MAX)
-        return texture_verdict::beyond_driver;
-    if (!claim.compressed)
-        return file_size >= claim.bytes_needed ? texture_verdict::decode : texture_verdict::beyond_file;
-    return times(pixels, claim.decoded_bytes_per_pixel) <= decoded_budget ? texture_verdict::decode
-                                                                          : texture_verdict::beyond_budget;
-}
 
 namespace
 {
@@ -339,6 +26,12 @@ std::unique_ptr<texture> load_texture(const std::string& path)
         log_message("WARNING: Texture %s does not start with an image header of a format the editor reads; the "
                     "default texture is used instead\n",
                     path.c_str());
+        return nullptr;
+    }
+    if (!texture_format_decoded(claim.format))
+    {
+        log_message("WARNING: Texture %s %s; the default texture is used instead\n", path.c_str(),
+                    texture_format_refusal(claim.format).c_str());
         return nullptr;
     }
     const int largest = max_texture_size();
@@ -366,24 +59,16 @@ std::unique_ptr<texture> load_texture(const std::string& path)
         return nullptr;
     }
     // The decoder gets the bytes that were judged, so a file changed since cannot slip past the check.
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    unsigned char* pixels = SOIL_load_image_from_memory(file.data(), static_cast<int>(file.size()), &width, &height,
-                                                        &channels, SOIL_LOAD_RGBA);
+    decoded_texture image;
+    std::string why;
+    const bool decoded = decode_texture(file.data(), file.size(), claim, image, why);
     std::vector<std::uint8_t>().swap(file);
-    if (pixels == nullptr)
+    if (!decoded)
+    {
+        log_message("WARNING: Texture %s %s; the default texture is used instead\n", path.c_str(), why.c_str());
         return nullptr;
-    std::unique_ptr<texture> result;
-    // The decoder's own size, should it differ from the claim, is held to the driver's as well.
-    if (texture_size_supported(width, height))
-        result = std::make_unique<texture>(width, height, GL_RGBA, GL_UNSIGNED_BYTE, false, pixels);
-    else
-        log_message("WARNING: Texture %s is %d x %d pixels, more than the %d x %d this driver takes; the default "
-                    "texture is used instead\n",
-                    path.c_str(), width, height, largest, largest);
-    SOIL_free_image_data(pixels);
-    return result;
+    }
+    return std::make_unique<texture>(image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, false, image.rgba.data());
 }
 }  // namespace
 

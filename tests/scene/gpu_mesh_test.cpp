@@ -31,10 +31,10 @@ std::array<std::uint8_t, n> fixed(const bytes& b)
     return out;
 }
 
-// A 2 x 2 uncompressed 32-bit TGA of one colour.
-void write_tga(const std::filesystem::path& path, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+// A 2 x 2 uncompressed 32-bit DDS of one colour, stored blue, green, red, alpha as the game's are.
+void write_dds(const std::filesystem::path& path, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
-    bytes file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28};
+    bytes file = dds_file(2, 2, 0);
     for (int i = 0; i < 4; ++i)
         file.insert(file.end(), {b, g, r, 255});
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
@@ -92,13 +92,13 @@ protected:
         // Texture i through TXST i and RNST i; the last names a file that does not exist.
         const std::filesystem::path dir = m_game_dir->path() / "data/textures/test";
         std::filesystem::create_directories(dir);
-        write_tga(dir / "red.tga", 255, 0, 0);
-        write_tga(dir / "green.tga", 0, 255, 0);
-        write_tga(dir / "blue.tga", 0, 0, 255);
-        write_tga(dir / "yellow.tga", 255, 255, 0);
+        write_dds(dir / "red.dds", 255, 0, 0);
+        write_dds(dir / "green.dds", 0, 255, 0);
+        write_dds(dir / "blue.dds", 0, 0, 255);
+        write_dds(dir / "yellow.dds", 255, 255, 0);
         for (const char* name : {"red", "green", "blue", "yellow", "missing"})
         {
-            m_mesh.textures.push_back((dir / (std::string(name) + ".tga")).string());
+            m_mesh.textures.push_back((dir / (std::string(name) + ".dds")).string());
             mesh_txst_record txst;
             txst.bytes = fixed<80>(support::txst_record(static_cast<std::int32_t>(m_mesh.txst_records.size())));
             m_mesh.txst_records.push_back(txst);
@@ -212,10 +212,7 @@ TEST_F(GpuMeshTest, ImagesLargerThanTheDriverOrTheirFileTakeTheDefaultTexture)
 {
     const int largest = max_texture_size();
     ASSERT_GT(largest, 0);
-    bytes too_wide_tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 32, 0x28};
-    too_wide_tga[12] = static_cast<std::uint8_t>(largest + 1);
-    too_wide_tga[13] = static_cast<std::uint8_t>((largest + 1) >> 8);
-    too_wide_tga.resize(too_wide_tga.size() + static_cast<std::size_t>(largest + 1) * 4, 0x80);
+    const auto wider = static_cast<std::uint32_t>(largest + 1);
     const struct
     {
         const char* what;
@@ -231,7 +228,7 @@ TEST_F(GpuMeshTest, ImagesLargerThanTheDriverOrTheirFileTakeTheDefaultTexture)
          "claims 64 x 64 pixels, which take 16512 bytes, but the file holds 192;"},
         {"DXT1 blocks cut short", "short_dxt1.dds", dds_file(64, 64, 256 * 8 - 1, true),
          "claims 64 x 64 pixels, which take 2176 bytes, but the file holds 2175;"},
-        {"a TGA one pixel wider than the driver takes", "wide.tga", too_wide_tga,
+        {"a whole DDS one pixel wider than the driver takes", "wider.dds", dds_file(wider, 1, std::size_t{wider} * 4),
          "is " + std::to_string(largest + 1) + " x 1 pixels, more than the "},
     };
     // Every file is in place before the first lookup lists the directory.

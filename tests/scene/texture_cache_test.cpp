@@ -1,6 +1,6 @@
 // What a texture file's header claims, and which claims the texture cache refuses before decoding:
-// every format the image decoder reads, sizes beyond the driver, beyond the file's bytes and beyond
-// the decoding budget; and small whole images of each format, which still load.
+// every format told apart, sizes beyond the driver, beyond the file's bytes and beyond the decoding
+// budget, and the formats the editor does not decode; and small whole images, which still load.
 #include "scene/scene_fixture.h"
 
 #include "gamedata/game_path.h"
@@ -192,14 +192,16 @@ std::array<std::uint8_t, 4> first_texel(const texture& t)
 }
 }  // namespace
 
-// A texture file of any format whose header claims more than the driver takes, more than the file
-// holds or more than the budget for decoding is refused with one line and never decoded (some would
-// end the editor inside the decoder); small whole files of every format still load.
+// A texture file whose header claims more than the driver takes, more than the file holds or more
+// than the budget for decoding is refused with one line and never decoded, and so is a file of a
+// format the editor does not decode; small whole PNG and DDS files load.
 TEST_F(TextureCacheTest, EveryFormatIsJudgedByItsHeaderBeforeDecoding)
 {
     const int largest = max_texture_size();
     ASSERT_GT(largest, 8192);  // a square of the largest side is more than the decoding budget
     const auto side = static_cast<std::uint32_t>(largest);
+    bytes tga_rle = support::tga_file(2, 2, 10, 0);
+    tga_rle.insert(tga_rle.end(), {0x83, colour.b, colour.g, colour.r, 255});  // one pixel four times
     const struct
     {
         const char* what;
@@ -207,29 +209,26 @@ TEST_F(TextureCacheTest, EveryFormatIsJudgedByItsHeaderBeforeDecoding)
         bytes file;
         std::string reason;  // the part of the log line that says why
     } refused[] = {
-        {"a 32-bit BMP claiming 0x40000000 x -0x40000000", "huge32.bmp",
-         support::bmp_file(0x40000000, -0x40000000, 32, 4096), "is 1073741824 x 1073741824 pixels, more than the "},
-        {"a 24-bit BMP claiming 0x10000 x 0x10001", "huge24.bmp", support::bmp_file(0x10000, 0x10001, 24, 4096),
-         "is 65536 x 65537 pixels, more than the "},
-        {"a 64 x 64 BMP of 1054 bytes", "short.bmp", support::bmp_file(64, -64, 24, 1000),
-         "claims 64 x 64 pixels, which take 12342 bytes, but the file holds 1054;"},
-        {"a TGA claiming 65535 x 65535", "huge.tga", support::tga_file(65535, 65535, 2, 4096),
-         "is 65535 x 65535 pixels, more than the "},
-        {"a run-length TGA claiming 65535 x 65535", "huge_rle.tga", support::tga_file(65535, 65535, 10, 4096),
-         "is 65535 x 65535 pixels, more than the "},
         {"a PNG of the largest square side", "huge.png", support::png_file(side, side, false),
          "claims " + std::to_string(largest) + " x " + std::to_string(largest) + " pixels, which decode to "},
         {"a DDS of 0x10000 x 0x10000", "huge.dds", support::dds_file(0x10000, 0x10000, 4096, true),
          "is 65536 x 65536 pixels, more than the "},
         {"a JPEG claiming 65535 x 65535", "huge.jpg", support::jpeg_header(65535, 65535),
          "is 65535 x 65535 pixels, more than the "},
-        {"a PSD claiming 0x10000 x 0x10000", "huge.psd", support::psd_file(0x10000, 0x10000, 4096),
-         "is 65536 x 65536 pixels, more than the "},
-        {"an HDR of the largest square side", "huge.hdr", support::hdr_file(side, side, false), "which decode to "},
+        // Formats without a maintained decoder are refused as such, whatever size they claim.
+        {"a 32-bit BMP claiming 0x40000000 x -0x40000000", "huge32.bmp",
+         support::bmp_file(0x40000000, -0x40000000, 32, 4096), "is a BMP image, which the editor does not read"},
+        {"a 24-bit BMP", "small24.bmp", support::bmp_file(3, 2, 24, support::bmp_data_bytes(3, 2, 24), colour),
+         "is a BMP image, which the editor does not read"},
+        {"a TGA claiming 65535 x 65535", "huge.tga", support::tga_file(65535, 65535, 2, 4096),
+         "is a TGA image, which the editor does not read"},
+        {"a TGA", "small.tga", support::tga_file(2, 3, 2, 2 * 3 * 4, colour),
+         "is a TGA image, which the editor does not read"},
+        {"a run-length TGA", "small_rle.tga", tga_rle, "is a TGA image, which the editor does not read"},
+        {"a PSD", "small.psd", support::psd_file(2, 2, 12, colour), "is a PSD image, which the editor does not read"},
+        {"an HDR", "small.hdr", support::hdr_file(2, 2, true), "is an HDR image, which the editor does not read"},
         {"text", "text.dds", {'h', 'e', 'l', 'l', 'o', '\n'}, "does not start with an image header"},
     };
-    bytes tga_rle = support::tga_file(2, 2, 10, 0);
-    tga_rle.insert(tga_rle.end(), {0x83, colour.b, colour.g, colour.r, 255});  // one pixel four times
     const struct
     {
         const char* what;
@@ -239,16 +238,8 @@ TEST_F(TextureCacheTest, EveryFormatIsJudgedByItsHeaderBeforeDecoding)
         int height;
         bool check_colour;
     } loaded[] = {
-        {"a 24-bit BMP", "small24.bmp", support::bmp_file(3, 2, 24, support::bmp_data_bytes(3, 2, 24), colour), 3,
-         2, true},
-        {"a 32-bit BMP, rows from the top", "small32.bmp",
-         support::bmp_file(2, -2, 32, support::bmp_data_bytes(2, -2, 32), colour), 2, 2, true},
-        {"a TGA", "small.tga", support::tga_file(2, 3, 2, 2 * 3 * 4, colour), 2, 3, true},
-        {"a run-length TGA", "small_rle.tga", tga_rle, 2, 2, true},
         {"a PNG", "small.png", support::png_file(3, 2, true, colour), 3, 2, true},
         {"a DDS", "small.dds", support::dds_file(4, 4, 64), 4, 4, false},
-        {"a PSD", "small.psd", support::psd_file(2, 2, 12, colour), 2, 2, true},
-        {"an HDR", "small.hdr", support::hdr_file(2, 2, true), 2, 2, false},
     };
     // Every file is in place before the first lookup lists the directory.
     for (const auto& c : refused)

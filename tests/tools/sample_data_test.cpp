@@ -8,10 +8,11 @@
 #include "gamedata/actor_instances.h"
 #include "gamedata/game_path.h"
 #include "gamedata/mesh.h"
+#include "image/texture_file.h"
+#include "kits/platform/files.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-#include <SOIL/SOIL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -219,7 +220,7 @@ TEST_F(SampleDataTest, DefaultSetLoadsThroughTheGameDataCode)
     EXPECT_GE(valley->instance_count, 25u);
 
     // Every texture the meshes name resolves, through the ".tga"/".bmp" to ".dds" mapping and the
-    // case-blind lookup, to an image that SOIL reads.
+    // case-blind lookup, to an image that the texture decoder reads.
     EXPECT_GE(textures.size(), 5u);
     for (const std::string& t : textures)
     {
@@ -227,11 +228,17 @@ TEST_F(SampleDataTest, DefaultSetLoadsThroughTheGameDataCode)
         EXPECT_TRUE(ends_with(t, ".dds"));
         const std::string real = find_game_file(t);
         ASSERT_FALSE(real.empty());
-        int width = 0, height = 0, channels = 0;
-        unsigned char* pixels = SOIL_load_image(real.c_str(), &width, &height, &channels, SOIL_LOAD_RGBA);
-        ASSERT_NE(pixels, nullptr) << SOIL_last_result();
-        EXPECT_EQ(width, 16);
-        EXPECT_EQ(height, 16);
+        std::vector<std::uint8_t> file;
+        ASSERT_TRUE(platform::read_whole_file(real, file, nullptr, 1 << 20));
+        texture_claim claim;
+        ASSERT_TRUE(read_texture_claim(file.data(), file.size(), claim));
+        ASSERT_EQ(judge_texture_claim(claim, file.size(), 16384), texture_verdict::decode);
+        decoded_texture image;
+        std::string why;
+        ASSERT_TRUE(decode_texture(file.data(), file.size(), claim, image, why)) << why;
+        EXPECT_EQ(image.width, 16);
+        EXPECT_EQ(image.height, 16);
+        const std::uint8_t* pixels = image.rgba.data();
         if (ends_with(t, "/grass.dds"))
         {
             // Green grass, so the channels come out in the right order.
@@ -239,7 +246,6 @@ TEST_F(SampleDataTest, DefaultSetLoadsThroughTheGameDataCode)
             EXPECT_GT(pixels[1], pixels[2]);
             EXPECT_EQ(pixels[3], 255);
         }
-        SOIL_free_image_data(pixels);
     }
 }
 

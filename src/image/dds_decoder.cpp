@@ -1,0 +1,244 @@
+// DDS, the game's own texture format: the first face's first mip of a file of uncompressed pixels
+// (RGB, luminance or alpha alone, 8 to 32 bits a pixel, each channel where its mask says) or of
+// DXT1, DXT3 or DXT5 blocks. Later mips and cube faces are never read, so the file need hold no more
+// than the claim's bytes_needed.
+#include "image/texture_file.h"
+
+#include "gamedata/byte_stream.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+constexpr std::uint32_t pf_alpha_pixels = 0x1;
+constexpr std::uint32_t pf_alpha = 0x2;
+constexpr std::uint32_t pf_four_cc = 0x4;
+constexpr std::uint32_t pf_rgb = 0x40;
+constexpr std::uint32_t pf_luminance = 0x20000;
+
+// A value of `bits` bits (1 to 32) scaled to 0 ... 255, rounded as the editor's first texture loader
+// rounded it, so that textures keep their pixels: to the nearest but for a few 4-bit values, which
+// come out one below the value times 17.
+std::uint8_t to_8_bits(std::uint64_t value, unsigned bits)
+{
+    const std::uint64_t scaled = (std::uint64_t{1} << (bits - 1)) + value * 255;
+    return static_cast<std::uint8_t>((scaled + (scaled >> bits)) >> bits);
+}
+
+// One channel of a pixel: the bits under `mask` scaled to 0 ... 255.
+class channel
+{
+public:
+    explicit channel(std::uint32_t mask) : m_mask(mask)
+    {
+        if (mask == 0)
+            return;
+        while ((mask & 1u) == 0)
+        {
+            mask >>= 1;
+            ++m_shift;
+        }
+        while (mask != 0)
+        {
+            mask >>= 1;
+            ++m_bits;
+        }
+    }
+
+    bool present() const { return m_mask != 0; }
+
+    std::uint8_t of(std::uint32_t pixel) const
+    {
+        return to_8_bits((pixel & m_mask) >> m_shift, m_bits);
+    }
+
+private:
+    std::uint32_t m_mask;
+    unsigned m_shift = 0;
+    unsigned m_bits = 0;  // from the lowest set bit of the mask to its highest
+};
+
+// 5-6-5 colour to 8 bits a channel.
+void expand_565(std::uint32_t c, std::uint8_t* rgb)
+{
+    rgb[0] = to_8_bits((c >> 11) & 31u, 5);
+    rgb[1] = to_8_bits((c >> 5) & 63u, 6);
+    rgb[2] = to_8_bits(c & 31u, 5);
+}
+
+// The 16 RGBA pixels of an 8-byte colour block. DXT1 blocks whose first colour is not above the
+// second have three colours and transparent black; DXT3 and DXT5 blocks always have four.
+void colour_block(const std::uint8_t* block, bool dxt1, std::uint8_t* pixels)
+{
+    const std::uint32_t c0 = u16_at(block);
+    const std::uint32_t c1 = u16_at(block + 2);
+    std::uint8_t colours[4][4] = {};
+    expand_565(c0, colours[0]);
+    expand_565(c1, colours[1]);
+    colours[0][3] = colours[1][3] = colours[2][3] = colours[3][3] = 255;
+    for (int k = 0; k < 3; ++k)
+    {
+        const int a = colours[0][k];
+        const int b = colours[1][k];
+        if (!dxt1 || c0 > c1)
+        {
+            colours[2][k] = static_cast<std::uint8_t>((2 * a + b) / 3);
+            colours[3][k] = static_cast<std::uint8_t>((a + 2 * b) / 3);
+        }
+        else
+        {
+            colours[2][k] = static_cast<std::uint8_t>((a + b) / 2);
+            colours[3][k] = 0;
+        }
+    }
+    if (dxt1 && c0 <= c1)
+        colours[3][3] = 0;
+    const std::uint32_t indices = u32_at(block + 4);
+    for (int i = 0; i < 16; ++i)
+        std::memcpy(pixels + 4 * i, colours[(indices >> (2 * i)) & 3u], 4);
+}
+
+// DXT3 alpha: 4 bits a pixel.
+void explicit_alpha_block(const std::uint8_t* block, std::uint8_t* pixels)
+{
+    for (int i = 0; i < 16; ++i)
+        pixels[4 * i + 3] = to_8_bits((block[i / 2] >> (4 * (i % 2))) & 15u, 4);
+}
+
+// DXT5 alpha: two end points and 3-bit indices into eight steps between them, or six steps and 0
+// and 255 when the first is not above the second.
+void interpolated_alpha_block(const std::uint8_t* block, std::uint8_t* pixels)
+{
+    std::uint8_t alpha[8];
+    const int a0 = alpha[0] = block[0];
+    const int a1 = alpha[1] = block[1];
+    if (a0 > a1)
+    {
+        for (int i = 2; i < 8; ++i)
+            alpha[i] = static_cast<std::uint8_t>(((8 - i) * a0 + (i - 1) * a1) / 7);
+    }
+    else
+    {
+        for (int i = 2; i < 6; ++i)
+            alpha[i] = static_cast<std::uint8_t>(((6 - i) * a0 + (i - 1) * a1) / 5);
+        alpha[6] = 0;
+        alpha[7] = 255;
+    }
+    std::uint64_t indices = 0;
+    for (int i = 0; i < 6; ++i)
+        indices |= static_cast<std::uint64_t>(block[2 + i]) << (8 * i);
+    for (int i = 0; i < 16; ++i)
+        pixels[4 * i + 3] = alpha[(indices >> (3 * i)) & 7u];
+}
+
+void decode_blocks(const std::uint8_t* data, int kind, decoded_texture& out)
+{
+    const std::size_t block_bytes = kind == 1 ? 8 : 16;
+    const int across = (out.width + 3) / 4;
+    const int down = (out.height + 3) / 4;
+    std::uint8_t pixels[16 * 4];
+    for (int by = 0; by < down; ++by)
+    {
+        for (int bx = 0; bx < across; ++bx)
+        {
+            const std::uint8_t* block =
+                data + (static_cast<std::size_t>(by) * static_cast<std::size_t>(across) + static_cast<std::size_t>(bx)) *
+                           block_bytes;
+            colour_block(kind == 1 ? block : block + 8, kind == 1, pixels);
+            if (kind == 3)
+                explicit_alpha_block(block, pixels);
+            else if (kind == 5)
+                interpolated_alpha_block(block, pixels);
+            // Blocks at the right and bottom edges reach past the image; only its own pixels are kept.
+            for (int y = 0; y < 4 && by * 4 + y < out.height; ++y)
+                for (int x = 0; x < 4 && bx * 4 + x < out.width; ++x)
+                    std::memcpy(out.rgba.data() + (static_cast<std::size_t>(by * 4 + y) * static_cast<std::size_t>(out.width) +
+                                                   static_cast<std::size_t>(bx * 4 + x)) *
+                                                      4,
+                                pixels + 4 * (4 * y + x), 4);
+        }
+    }
+}
+}  // namespace
+
+bool decode_dds(const std::uint8_t* bytes, std::size_t size, const texture_claim& claim, decoded_texture& out,
+                std::string& out_why)
+{
+    out = decoded_texture{};
+    // The claim was read from these bytes and judged: the header is whole, the sides fit an int's
+    // count of RGBA bytes and the file holds bytes_needed, the first mip included.
+    if (claim.format != texture_format::dds || size < 128 || size < claim.bytes_needed || claim.width < 1 ||
+        claim.height < 1)
+    {
+        out_why = "is no DDS image whose header was judged";
+        return false;
+    }
+    const std::uint32_t flags = u32_at(bytes + 80);
+    const std::uint8_t* data = bytes + 128;
+    out.width = static_cast<int>(claim.width);
+    out.height = static_cast<int>(claim.height);
+    const std::size_t pixel_count = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
+    if ((flags & pf_four_cc) != 0)
+    {
+        const std::uint8_t* code = bytes + 84;
+        int kind = 0;
+        if (std::memcmp(code, "DXT1", 4) == 0)
+            kind = 1;
+        else if (std::memcmp(code, "DXT3", 4) == 0)
+            kind = 3;
+        else if (std::memcmp(code, "DXT5", 4) == 0)
+            kind = 5;
+        if (kind == 0)
+        {
+            std::string shown;
+            for (int i = 0; i < 4; ++i)
+                shown += code[i] >= 0x20 && code[i] < 0x7F ? static_cast<char>(code[i]) : '?';
+            out_why = "is a DDS image with the four-character code \"" + shown + "\", which the editor does not read";
+            out = decoded_texture{};
+            return false;
+        }
+        out.rgba.resize(pixel_count * 4);
+        decode_blocks(data, kind, out);
+        return true;
+    }
+    const std::uint32_t bits = u32_at(bytes + 88);
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    {
+        out_why = "is a DDS image of " + std::to_string(bits) + " bits a pixel, which the editor does not read";
+        out = decoded_texture{};
+        return false;
+    }
+    const bool alpha_mask = (flags & (pf_alpha_pixels | pf_alpha)) != 0;
+    const channel alpha(alpha_mask ? u32_at(bytes + 104) : 0);
+    channel red(0);
+    channel green(0);
+    channel blue(0);
+    if ((flags & pf_luminance) != 0)
+        red = green = blue = channel(u32_at(bytes + 92));
+    else if ((flags & pf_rgb) != 0)
+    {
+        red = channel(u32_at(bytes + 92));
+        green = channel(u32_at(bytes + 96));
+        blue = channel(u32_at(bytes + 100));
+    }
+    else if ((flags & pf_alpha) == 0)
+    {
+        out_why = "is a DDS image of no pixel format the editor reads";
+        out = decoded_texture{};
+        return false;
+    }
+    // Rows are packed: a pitch in the header that says otherwise is not followed.
+    const std::size_t pixel_bytes = bits / 8;
+    out.rgba.resize(pixel_count * 4);
+    std::uint8_t* to = out.rgba.data();
+    for (std::size_t i = 0; i < pixel_count; ++i, to += 4)
+    {
+        const std::uint32_t pixel = little_endian(data + i * pixel_bytes, pixel_bytes);
+        to[0] = red.present() ? red.of(pixel) : 0;
+        to[1] = green.present() ? green.of(pixel) : 0;
+        to[2] = blue.present() ? blue.of(pixel) : 0;
+        to[3] = alpha.present() ? alpha.of(pixel) : 255;
+    }
+    return true;
+}

@@ -1,0 +1,363 @@
+// The texture decoders into 8-bit RGBA, without GL: DDS blocks and masks of our own reader, PNG of
+// every colour type through libpng, JPEG through libjpeg-turbo, and the files each refuses.
+#include "image/texture_file.h"
+#include "scene/image_files.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+using support::bytes;
+using rgba = std::array<int, 4>;
+
+void put_le(bytes& out, std::size_t at, std::uint32_t value, std::size_t width = 4)
+{
+    for (std::size_t i = 0; i < width; ++i)
+        out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+bytes read_file(const std::string& name)
+{
+    std::ifstream in(std::string(ZV_IMAGE_FILES) + "/" + name, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Claims, judges and decodes as the texture cache does.
+bool decode(const bytes& file, decoded_texture& out, std::string& why)
+{
+    texture_claim claim;
+    if (!read_texture_claim(file.data(), file.size(), claim))
+    {
+        why = "no claim";
+        return false;
+    }
+    if (judge_texture_claim(claim, file.size(), 16384) != texture_verdict::decode)
+    {
+        why = "judged";
+        return false;
+    }
+    return decode_texture(file.data(), file.size(), claim, out, why);
+}
+
+rgba pixel(const decoded_texture& image, int x, int y)
+{
+    const std::uint8_t* p = image.rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                                                 static_cast<std::size_t>(x)) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// A DDS of `width` x `height` with four-character code `code` whose pixel bytes are `data`.
+bytes dds_blocks(std::uint32_t width, std::uint32_t height, const char* code, const bytes& data)
+{
+    bytes out = support::dds_file(width, height, data.size(), true);
+    std::memcpy(out.data() + 84, code, 4);
+    std::copy(data.begin(), data.end(), out.begin() + 128);
+    return out;
+}
+
+// An uncompressed DDS with pixel-format `flags`, `bits` a pixel and the masks given.
+bytes dds_masked(std::uint32_t width, std::uint32_t height, std::uint32_t flags, std::uint32_t bits,
+                 std::array<std::uint32_t, 4> masks, const bytes& data)
+{
+    bytes out = support::dds_file(width, height, data.size());
+    put_le(out, 80, flags);
+    put_le(out, 88, bits);
+    for (std::size_t i = 0; i < 4; ++i)
+        put_le(out, 92 + 4 * i, masks[i]);
+    std::copy(data.begin(), data.end(), out.begin() + 128);
+    return out;
+}
+
+// Colours red (0xF800) and blue (0x001F), or the other way round, and pixel i taking index i % 4.
+bytes colour_block(std::uint16_t c0, std::uint16_t c1)
+{
+    return {static_cast<std::uint8_t>(c0), static_cast<std::uint8_t>(c0 >> 8), static_cast<std::uint8_t>(c1),
+            static_cast<std::uint8_t>(c1 >> 8), 0xE4, 0xE4, 0xE4, 0xE4};
+}
+
+bytes joined(bytes a, const bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+}  // namespace
+
+// Each block format's colours and alpha steps, as the editor shows them: 5-6-5 colours
+// rounded to 8 bits, thirds (or a half and transparent black in DXT1's three-colour blocks), 4-bit
+// alpha and DXT5's eight or six steps between two end points.
+TEST(DdsDecoderTest, BlocksDecodeToTheirColoursAndAlphaSteps)
+{
+    const bytes dxt3_alpha = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};  // nibbles 0 ... 15
+    // End points 255 and 0 (eight steps), pixel i taking index i % 8, in 3-bit fields.
+    auto dxt5_alpha = [](std::uint8_t a0, std::uint8_t a1) {
+        bytes out = {a0, a1};
+        std::uint64_t indices = 0;
+        for (int i = 0; i < 16; ++i)
+            indices |= static_cast<std::uint64_t>(i % 8) << (3 * i);
+        for (int i = 0; i < 6; ++i)
+            out.push_back(static_cast<std::uint8_t>(indices >> (8 * i)));
+        return out;
+    };
+    const struct
+    {
+        const char* what;
+        bytes file;
+        std::vector<rgba> first_pixels;  // pixels 0, 1, 2, ... of the top row, then the next rows
+    } cases[] = {
+        {"a four-colour DXT1 block", dds_blocks(4, 4, "DXT1", colour_block(0xF800, 0x001F)),
+         {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}},
+        {"a three-colour DXT1 block", dds_blocks(4, 4, "DXT1", colour_block(0x001F, 0xF800)),
+         {{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}}},
+        {"a DXT3 block", dds_blocks(4, 4, "DXT3", joined(dxt3_alpha, colour_block(0x001F, 0xF800))),
+         {{0, 0, 255, 0}, {255, 0, 0, 17}, {85, 0, 170, 34}, {170, 0, 85, 51}, {0, 0, 255, 68}, {255, 0, 0, 85},
+          {85, 0, 170, 102}, {170, 0, 85, 119}, {0, 0, 255, 136}, {255, 0, 0, 152}, {85, 0, 170, 169},
+          {170, 0, 85, 186}, {0, 0, 255, 203}, {255, 0, 0, 220}, {85, 0, 170, 237}, {170, 0, 85, 254}}},
+        {"a DXT5 block of eight steps", dds_blocks(4, 4, "DXT5", joined(dxt5_alpha(255, 0), colour_block(0x07E0, 0))),
+         {{0, 255, 0, 255}, {0, 0, 0, 0}, {0, 170, 0, 218}, {0, 85, 0, 182}, {0, 255, 0, 145}, {0, 0, 0, 109},
+          {0, 170, 0, 72}, {0, 85, 0, 36}}},
+        {"a DXT5 block of six steps", dds_blocks(4, 4, "DXT5", joined(dxt5_alpha(0, 255), colour_block(0x07E0, 0))),
+         {{0, 255, 0, 0}, {0, 0, 0, 255}, {0, 170, 0, 51}, {0, 85, 0, 102}, {0, 255, 0, 153}, {0, 0, 0, 204},
+          {0, 170, 0, 0}, {0, 85, 0, 255}}},
+        {"32-bit BGRA, as the sample data stores it",
+         dds_masked(2, 1, 0x41, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {50, 100, 200, 128, 1, 2, 3, 4}),
+         {{200, 100, 50, 128}, {3, 2, 1, 4}}},
+        {"32 bits without alpha", dds_masked(1, 1, 0x40, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {50, 100, 200, 0}),
+         {{200, 100, 50, 255}}},
+        {"24-bit BGR", dds_masked(2, 1, 0x40, 24, {0xFF0000, 0xFF00, 0xFF, 0}, {50, 100, 200, 1, 2, 3}),
+         {{200, 100, 50, 255}, {3, 2, 1, 255}}},
+        {"16-bit 5-6-5", dds_masked(2, 1, 0x40, 16, {0xF800, 0x07E0, 0x001F, 0}, {0x1F, 0xF8, 0xE0, 0x07}),
+         {{255, 0, 255, 255}, {0, 255, 0, 255}}},
+        {"16-bit 4-4-4-4 with alpha", dds_masked(1, 1, 0x41, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0x9F, 0x70}),
+         {{0, 152, 254, 119}}},
+        {"8-bit luminance", dds_masked(2, 1, 0x20000, 8, {0xFF, 0, 0, 0}, {0, 90}), {{0, 0, 0, 255}, {90, 90, 90, 255}}},
+        {"8-bit alpha alone", dds_masked(1, 1, 0x2, 8, {0, 0, 0, 0xFF}, {77}), {{0, 0, 0, 77}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        decoded_texture image;
+        std::string why;
+        ASSERT_TRUE(decode(c.file, image, why)) << why;
+        const auto width = static_cast<std::size_t>(image.width);
+        for (std::size_t i = 0; i < c.first_pixels.size(); ++i)
+            EXPECT_EQ(pixel(image, static_cast<int>(i % width), static_cast<int>(i / width)), c.first_pixels[i])
+                << "pixel " << i;
+    }
+}
+
+// Only the first face's first mip is read, and blocks at the edges of a side that is no multiple of
+// four give only the image's own pixels.
+TEST(DdsDecoderTest, FirstFaceOfAnyWidthIsRead)
+{
+    bytes cube = support::dds_file(4, 4, 6 * 64);
+    put_le(cube, 112, 0x200 | 0xFC00);
+    std::fill(cube.begin() + 128 + 64, cube.end(), 0x10);  // the later faces
+    decoded_texture image;
+    std::string why;
+    ASSERT_TRUE(decode(cube, image, why)) << why;
+    EXPECT_EQ(image.height, 4);
+    EXPECT_EQ(pixel(image, 3, 3), (rgba{255, 255, 255, 255}));
+
+    bytes blocks;
+    for (int i = 0; i < 4; ++i)
+        blocks = joined(blocks, colour_block(0xF800, 0x001F));
+    ASSERT_TRUE(decode(dds_blocks(6, 5, "DXT1", blocks), image, why)) << why;
+    EXPECT_EQ(image.width, 6);
+    EXPECT_EQ(image.height, 5);
+    EXPECT_EQ(image.rgba.size(), 6u * 5 * 4);
+    EXPECT_EQ(pixel(image, 4, 4), (rgba{255, 0, 0, 255}));  // pixel 0 of the last block
+    EXPECT_EQ(pixel(image, 5, 4), (rgba{0, 0, 255, 255}));
+}
+
+TEST(DdsDecoderTest, PixelFormatsWithoutAReaderAreRefusedByName)
+{
+    const struct
+    {
+        const char* what;
+        bytes file;
+        const char* why;
+    } cases[] = {
+        {"DX10", dds_blocks(4, 4, "DX10", bytes(16, 0)),
+         "is a DDS image with the four-character code \"DX10\", which the editor does not read"},
+        {"ATI2", dds_blocks(4, 4, "ATI2", bytes(16, 0)),
+         "is a DDS image with the four-character code \"ATI2\", which the editor does not read"},
+        {"12 bits", dds_masked(2, 2, 0x40, 12, {0xF00, 0xF0, 0xF, 0}, bytes(8, 0)),
+         "is a DDS image of 12 bits a pixel, which the editor does not read"},
+        {"no channel flags", dds_masked(1, 1, 0x200, 32, {0, 0, 0, 0}, bytes(4, 0)),
+         "is a DDS image of no pixel format the editor reads"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        decoded_texture image;
+        std::string why;
+        EXPECT_FALSE(decode(c.file, image, why));
+        EXPECT_EQ(why, c.why);
+        EXPECT_TRUE(image.rgba.empty());
+    }
+}
+
+// Every PNG colour type and depth comes out as the same 8-bit RGBA, without a gamma transform
+// (ImageMagick writes a gAMA chunk into each file).
+TEST(PngDecoderTest, EveryColourTypeDecodesToTheSamePixels)
+{
+    const std::vector<rgba> reference = {
+        {255, 0, 0, 255},    {0, 255, 0, 255},     {0, 0, 255, 255},   {255, 255, 0, 255}, {0, 255, 255, 255},
+        {200, 100, 50, 255}, {10, 20, 30, 255},    {255, 255, 255, 255}, {0, 0, 0, 255},   {128, 64, 32, 255},
+        {1, 2, 3, 255},      {250, 200, 150, 255}, {77, 88, 99, 255},  {255, 0, 255, 255}, {40, 80, 120, 255},
+    };
+    std::vector<rgba> transparent = reference;
+    transparent[8] = {0, 0, 0, 0};
+    std::vector<rgba> gray;
+    for (int v : {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 150, 200, 250, 255})
+        gray.push_back({v, v, v, 255});
+    const struct
+    {
+        const char* name;
+        const std::vector<rgba>& pixels;
+        int width;
+    } cases[] = {
+        {"rgb8.png", reference, 5},       {"palette.png", reference, 5}, {"rgb16.png", reference, 5},
+        {"interlaced.png", reference, 5}, {"gray8.png", gray, 5},        {"palette_transparent.png", transparent, 5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        decoded_texture image;
+        std::string why;
+        ASSERT_TRUE(decode(read_file(c.name), image, why)) << why;
+        ASSERT_EQ(image.width, c.width);
+        ASSERT_EQ(image.height, 3);
+        for (std::size_t i = 0; i < c.pixels.size(); ++i)
+            EXPECT_EQ(pixel(image, static_cast<int>(i % 5), static_cast<int>(i / 5)), c.pixels[i]) << "pixel " << i;
+    }
+    decoded_texture image;
+    std::string why;
+    ASSERT_TRUE(decode(read_file("gray2.png"), image, why)) << why;
+    ASSERT_EQ(image.width, 4);
+    EXPECT_EQ(pixel(image, 1, 0), (rgba{85, 85, 85, 255}));
+    EXPECT_EQ(pixel(image, 2, 0), (rgba{170, 170, 170, 255}));
+}
+
+TEST(PngDecoderTest, BrokenFilesAreRefusedWithLibpngsReason)
+{
+    const bytes whole = support::png_file(3, 2, true, {200, 100, 50});
+    bytes bad_crc = whole;
+    bad_crc[29] ^= 1;  // a byte of the IHDR chunk's checksum
+    const struct
+    {
+        const char* what;
+        bytes file;
+    } cases[] = {
+        {"cut inside its data", bytes(whole.begin(), whole.end() - 20)},
+        {"a critical chunk's checksum wrong", bad_crc},
+        {"no data at all", support::png_file(3, 2, false)},
+    };
+    decoded_texture image;
+    std::string why;
+    ASSERT_TRUE(decode(whole, image, why)) << why;
+    EXPECT_EQ(pixel(image, 2, 1), (rgba{200, 100, 50, 255}));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(decode(c.file, image, why));
+        EXPECT_EQ(why.rfind("does not decode as a PNG image: ", 0), 0u) << why;
+        EXPECT_TRUE(image.rgba.empty());
+    }
+}
+
+// JPEG decoders round differently, so a solid colour is compared within a small tolerance.
+TEST(JpegDecoderTest, ColourGrayAndProgressiveFilesDecodeNearTheirColour)
+{
+    const struct
+    {
+        const char* name;
+        rgba colour;
+    } cases[] = {
+        {"baseline.jpg", {200, 100, 50, 255}},
+        {"progressive.jpg", {200, 100, 50, 255}},
+        {"gray.jpg", {90, 90, 90, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        decoded_texture image;
+        std::string why;
+        ASSERT_TRUE(decode(read_file(c.name), image, why)) << why;
+        ASSERT_EQ(image.width, 16);
+        ASSERT_EQ(image.height, 16);
+        for (int y = 0; y < 16; y += 5)
+            for (int x = 0; x < 16; x += 5)
+                for (std::size_t k = 0; k < 4; ++k)
+                    EXPECT_NEAR(pixel(image, x, y)[k], c.colour[k], 3) << x << ", " << y << " channel " << k;
+    }
+}
+
+TEST(JpegDecoderTest, CmykAndBrokenFilesAreRefused)
+{
+    decoded_texture image;
+    std::string why;
+    EXPECT_FALSE(decode(read_file("cmyk.jpg"), image, why));
+    EXPECT_EQ(why, "is a CMYK JPEG image, which the editor does not read");
+    // A frame header with no scan after it.
+    EXPECT_FALSE(decode(support::jpeg_header(8, 8), image, why));
+    EXPECT_EQ(why.rfind("does not decode as a JPEG image: ", 0), 0u) << why;
+    EXPECT_TRUE(image.rgba.empty());
+}
+
+// A progressive file may hold any number of scans, each a pass over the whole image; past the
+// limit the file is refused instead of decoded.
+TEST(JpegDecoderTest, FilesOfTooManyScansAreRefused)
+{
+    const bytes progressive = read_file("progressive.jpg");
+    // Its first scan (the DC one) again and again before the end of the image.
+    std::size_t scan = 0;
+    for (std::size_t i = 0; i + 1 < progressive.size() && scan == 0; ++i)
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA)
+            scan = i;
+    ASSERT_NE(scan, 0u);
+    std::size_t scan_end = scan + 2;
+    while (scan_end + 1 < progressive.size() &&
+           !(progressive[scan_end] == 0xFF && progressive[scan_end + 1] != 0 &&
+             !(progressive[scan_end + 1] >= 0xD0 && progressive[scan_end + 1] <= 0xD7)))
+        ++scan_end;
+    bytes many(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(scan));
+    for (int i = 0; i < jpeg_scan_limit + 5; ++i)
+        many.insert(many.end(), progressive.begin() + static_cast<std::ptrdiff_t>(scan),
+                    progressive.begin() + static_cast<std::ptrdiff_t>(scan_end));
+    many.insert(many.end(), {0xFF, 0xD9});
+    decoded_texture image;
+    std::string why;
+    EXPECT_FALSE(decode(many, image, why));
+    EXPECT_EQ(why, "is a JPEG image of more than " + std::to_string(jpeg_scan_limit) +
+                       " scans, which the editor does not read");
+}
+
+TEST(TextureDecoderTest, FormatsWithoutADecoderAreRefusedByName)
+{
+    const struct
+    {
+        bytes file;
+        const char* why;
+    } cases[] = {
+        {support::bmp_file(3, 2, 24, support::bmp_data_bytes(3, 2, 24)), "is a BMP image, which the editor does not read"},
+        {support::tga_file(2, 2, 2, 16), "is a TGA image, which the editor does not read"},
+        {support::psd_file(2, 2, 12), "is a PSD image, which the editor does not read"},
+        {support::hdr_file(2, 2, true), "is an HDR image, which the editor does not read"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        decoded_texture image;
+        std::string why;
+        EXPECT_FALSE(decode(c.file, image, why));
+        EXPECT_EQ(why, c.why);
+    }
+}
