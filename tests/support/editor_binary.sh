@@ -193,9 +193,8 @@ file_menu_shown() {
 
 # Opens File and picks the entry at height Y (Load Level 28, Save Level 41, Test Level 55, Exit 95),
 # each click once the editor shows what it is for; fails when the item's click does not close the
-# menu.
+# menu, so that the menu is closed whenever this returns.
 file_menu() {
-    wait_for '! file_menu_shown' "the File menu to be closed before it is opened"
     click 20 8
     wait_for file_menu_shown "the File menu to open after a click on File"
     click 40 "$1"

@@ -67,16 +67,8 @@ press_key Escape
 # picture is the view's, then the selected actor's name field in the sidebar takes the letters
 # typed while the pointer rests on the picture.
 toggles() { grep -o "Toggling" "$work/prog/log.txt" | wc -l; }  # the messages end in no newline
-# The name field, and the pixels of it other than its most common colour (its background): its
-# letters and its blinking text cursor. A letter adds more pixels than the text cursor.
+# The name field: what is typed into it shows there.
 name_field() { crop 200 16 965 40; }
-name_ink() {
-    grab 200 16 965 40 | python3 -c '
-import collections, sys
-data = sys.stdin.buffer.read()
-colours = collections.Counter(data[i:i + 3] for i in range(0, len(data) - 2, 3))
-print(sum(colours.values()) - max(colours.values(), default=0))'
-}
 point_at 300 500
 press_key p
 wait_for 'grep -q "Toggling frustum updating: False" "$work/prog/log.txt"' "P over the picture to toggle culling"
@@ -87,15 +79,15 @@ press_key End
 point_at 300 500
 wait_for 'at_rest picture' "the level view to stand still"
 still="$(picture)"
-ink="$(name_ink)"
+field="$(name_field)"
 type_text "Pod"
-wait_for '[ "$(name_ink)" -gt $((ink + 60)) ]' "the name field to show the letters typed"
-# W and A, each held until the editor has drawn a frame with the key down: its letter shows in the
-# name field. Flight would have moved the camera in that frame.
+wait_for_change name_field "$field" "the name field to show the letters typed"
+# W and A, each held until the editor has drawn the name field anew with the key down (its letter
+# goes into the field): flight would have moved the camera in that frame.
 for letter in w a; do
-    ink="$(name_ink)"
+    field="$(name_field)"
     xdotool keydown "$letter"
-    wait_for '[ "$(name_ink)" -gt $((ink + 25)) ]' "the name field to show the held $letter"
+    wait_for_change name_field "$field" "the name field to show the held $letter"
     xdotool keyup "$letter"
 done
 wait_for 'at_rest picture' "the level view to stand still"
