@@ -17,6 +17,11 @@ trap 'stop_editor; rm -rf "$work"' EXIT
 # shellcheck source=../support/editor_binary.sh
 source "$here/../support/editor_binary.sh"
 
+# The editor takes any process of the game's name for its game, and waits for it to end before it
+# puts the files back: a game left running by anything else would hold every test run below.
+others="$(pgrep -x Zelvane.exe | paste -sd ' ' || true)"
+[ -z "$others" ] || fail "a process named Zelvane.exe is already running (pid $others): the editor would wait for it to end"
+
 "$2" "$game" >/dev/null
 boot="data/levels/u_dvanterk/screens/BootUpSequence/bootupsequence.atr"
 cat > "$game/Zelvane.exe" <<'GAME'
