@@ -2,8 +2,8 @@
 # The real editor under the X server of the test run: open the sample valley, choose File > Test
 # Level with a stand-in game in the game data directory, check that the editor keeps drawing while
 # the game runs (W held over the level view flies the camera, and the picture changes before the
-# game has ended), let the game end and check that every file is back; then the same once more, closing the editor
-# (File > Exit) while the game runs. Last, a level whose chain holds a file the editor cannot save:
+# game has ended), let the game end and check that every file is back; then the same once more,
+# closing the editor (File > Exit) while the game runs. Last, a level whose chain holds a file the editor cannot save:
 # the game is played all the same, unless the file is the level's own instance file. Input goes
 # through xdotool; a screenshot is read for what is drawn.
 #
