@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The real editor under the X server of the test run: open a level, choose File > Test Level with a
-# stand-in game in the game data directory, check that the editor keeps drawing while the game runs,
-# let the game end and check that every file is back; then the same once more, closing the editor
-# (File > Exit) while the game runs. Last, a level whose chain holds a file the editor cannot save:
+# The real editor under the X server of the test run: open the sample valley, choose File > Test
+# Level with a stand-in game in the game data directory, check that the editor keeps drawing while
+# the game runs (W held over the level view flies the camera, and the picture changes before the
+# game has ended), let the game end and check that every file is back; then the same once more,
+# closing the editor (File > Exit) while the game runs. Last, a level whose chain holds a file the editor cannot save:
 # the game is played all the same, unless the file is the level's own instance file. Input goes
 # through xdotool; a screenshot is read for what is drawn.
 #
@@ -16,6 +17,11 @@ trap 'stop_editor; rm -rf "$work"' EXIT
 # shellcheck source=../support/editor_binary.sh
 source "$here/../support/editor_binary.sh"
 
+# The editor takes any process of the game's name for its game, and waits for it to end before it
+# puts the files back: a game left running by anything else would hold every test run below.
+others="$(pgrep -x Zelvane.exe | paste -sd ' ' || true)"
+[ -z "$others" ] || fail "a process named Zelvane.exe is already running (pid $others): the editor would wait for it to end"
+
 "$2" "$game" >/dev/null
 boot="data/levels/u_dvanterk/screens/BootUpSequence/bootupsequence.atr"
 cat > "$game/Zelvane.exe" <<'GAME'
@@ -28,16 +34,16 @@ chmod +x "$game/Zelvane.exe"
 cp -r "$3" "$work/editor_data"  # the editor writes its actor cache there
 editor_binary_setup "$1" "$work/editor_data"
 
-# The chooser's third entry is the sample set's empty room.
-load_level() {
+# The chooser's second entry is the sample valley, its third the sample set's empty room.
+load_valley() {
+    load_level_entry 87
+}
+load_room() {
     load_level_entry 104
 }
 
-# The colour at the middle of the level view, read from a screenshot of the editor window, as "r,g,b".
-view_colour() {
-    import -window "$wid" -crop 1x1+480+400 +repage -depth 8 txt:- |
-        sed -n 's/^0,0: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
-}
+# The level view's picture.
+view() { crop 900 560 30 40; }
 
 # File > Exit, and the editor's own exit status.
 exit_editor() {
@@ -51,21 +57,25 @@ exit_editor() {
 
 # ---- a test run that ends by itself ----
 start_editor
-placeholder="$(view_colour)"
-load_level
+load_valley
 before="$(snapshot)"
 boot_before="$(sha1sum < "$game/$boot")"
 file_menu 55                   # Test Level
 wait_for '[ -f "$game/seen_by_game" ]'
 cmp -s "$game/seen_by_game" "$game/$boot" || fail "the game did not see the level as the boot-up level"
 [ "$(sha1sum < "$game/$boot")" != "$boot_before" ] || fail "the boot-up level was not overwritten"
-# The editor goes on drawing while the game runs: the level view shows the scene's grey, not the
-# placeholder it shows without a level.
-sleep 0.5
-colour="$(view_colour)"
-[ "$colour" = "128,128,128" ] || fail "the level view shows $colour during the run (placeholder: $placeholder)"
-# The game ends only once the editor has seen it run.
-wait_for 'grep -q "^Test run: Zelvane.exe is running" "$work/prog/log.txt"'
+# The editor goes on drawing while the game runs: once it has seen the game run, W held over the
+# level view flies the camera forwards, and the picture changes while the game still runs. The game
+# ends only after that.
+wait_for 'grep -q "^Test run: Zelvane.exe is running" "$work/prog/log.txt"' "the editor to see the game run"
+point_at 480 400
+wait_for 'at_rest view' "the level view to stand still"
+still="$(view)"
+xdotool keydown w
+wait_for_change view "$still" "the level view to change while W is held during the test run"
+xdotool keyup w
+[ ! -e "$game/stop_game" ] && ! grep -q "^Restoring previous" "$work/prog/log.txt" ||
+    fail "the level view changed only after the game had ended"
 touch "$game/stop_game"
 wait_for 'grep -q "^Restoring previous bootupsequence.atr" "$work/prog/log.txt"'
 # Each file is logged before it is put back, the boot-up level last.
@@ -86,7 +96,7 @@ sign="data/actors/Signs/Sign.atr"
 rm -f "$game/stop_game" "$game/seen_by_game"
 "$4" "$game" "$room_ati"
 start_editor
-load_level
+load_room
 before="$(snapshot)"
 sign_before="$(sha1sum < "$game/$sign")"
 file_menu 55                   # Test Level
@@ -105,7 +115,7 @@ exit_editor
 rm -f "$game/stop_game" "$game/seen_by_game"
 "$4" "$game" "$room_ati" own
 start_editor
-load_level
+load_room
 before="$(snapshot)"
 file_menu 55                   # Test Level
 wait_for 'grep -q "^Failed to save current level for testing" "$work/prog/log.txt"'

@@ -23,35 +23,37 @@ size_before="$(stat -c %s "$game/$ati")"
 
 # Colours in a crop of the editor window: "colours W H X Y".
 colours() {
-    import -window "$wid" -crop "$1x$2+$3+$4" +repage -depth 8 txt:- | tail -n +2 | awk '{print $3}' | sort -u | wc -l
+    grab "$@" | od -An -v -tx1 -w3 | sort -u | wc -l
 }
 
 start_editor
-wait_for '[ -f "$work/editor_data/actor_cache.bin" ]'
-sleep 1
+wait_for '[ -f "$work/editor_data/actor_cache.bin" ]' "the actor cache to be written"
 load_level_entry 87
 
 # The bottom panel starts at y = 0.7 x 900 + 20 = 650; its category list's first row is at y 700,
-# the first tile of the row spans x 326 to 518.
+# the first tile of the row spans x 326 to 518. The list shows once the browser has read the cache.
+wait_for '[ "$(count_pixels 140 5 4 698 "(r, g, b) == (153, 153, 161)")" -gt 3 ]' "the category list to show its first row"
 tiles_before="$(colours 500 150 330 720)"
 click 40 700
-wait_for '[ "$(colours 500 150 330 720)" -gt 40 ]'
-import -window "$wid" "$work/browser.png"
+wait_for '[ "$(colours 500 150 330 720)" -gt 40 ]' "the tile row to show pictures after a click on the first category"
 [ "$(colours 500 150 330 720)" -gt "$tiles_before" ] || fail "the tile row shows no pictures"
 
 # The import gesture as the editor has it: a click (press and release) on a tile picks its actor
 # up, the pointer moves over the level view with nothing held down, and the release of a click
-# there places it.
+# there places it. The picture at the place, with the pointer there, before the pick up:
+picture() { crop 900 560 30 40; }
+point_at 480 330
+wait_for 'at_rest picture' "the level view to stand still"
+empty_place="$(picture)"
 click 420 790                  # the first tile: its preview is now being placed
-xdotool mousemove --window "$wid" 450 340
-sleep 0.3
-xdotool mousemove --window "$wid" 480 330
-sleep 0.3
+point_at 450 340
+point_at 480 330
+wait_for_change picture "$empty_place" "the picked up actor's preview to show in the level view (the click on the tile was not taken)"
 click 480 330                  # over the level view: placed there
 file_menu 41                   # Save Level
-wait_for 'grep -q "^Successfully saved .*valley.ati" "$work/prog/log.txt"'
+wait_for 'grep -q "^Successfully saved .*valley.ati" "$work/prog/log.txt"' "the level to be saved"
 file_menu 95                   # Exit
-wait_for '! kill -0 "$editor_pid" 2>/dev/null'
+wait_for '! kill -0 "$editor_pid" 2>/dev/null' "the editor to end after File > Exit"
 editor_pid=""
 
 size_after="$(stat -c %s "$game/$ati")"

@@ -20,7 +20,7 @@ editor_binary_setup "$1" "$work/editor_data"
 
 # Colours in a crop of the editor window: "colours W H X Y".
 colours() {
-    import -window "$wid" -crop "$1x$2+$3+$4" +repage -depth 8 txt:- | tail -n +2 | awk '{print $3}' | sort -u | wc -l
+    grab "$@" | od -An -v -tx1 -w3 | sort -u | wc -l
 }
 
 start_editor
@@ -29,11 +29,12 @@ wait_for 'grep -q "^WARNING: Actor cache .* is empty" "$work/prog/log.txt"'
 
 # The bottom panel starts at y = 0.7 x 900 + 20 = 650; its category list's first row is at y 700,
 # the first tile of the row spans x 326 to 518.
+wait_for '[ "$(count_pixels 140 5 4 698 "(r, g, b) == (153, 153, 161)")" -gt 3 ]' "the category list to show its first row"
 tiles_before="$(colours 500 150 330 720)"
 click 40 700
-wait_for '[ "$(colours 500 150 330 720)" -gt 40 ]'
+wait_for '[ "$(colours 500 150 330 720)" -gt 40 ]' "the tile row to show pictures after a click on the first category"
 [ "$(colours 500 150 330 720)" -gt "$tiles_before" ] || fail "the tile row shows no pictures"
 file_menu 95                   # Exit
-wait_for '! kill -0 "$editor_pid" 2>/dev/null'
+wait_for '! kill -0 "$editor_pid" 2>/dev/null' "the editor to end after File > Exit"
 editor_pid=""
 echo "PASS"

@@ -22,16 +22,7 @@ editor_binary_setup "$1" "$work/editor_data"
 
 # Red pixels of the gizmo's x axis on the row y=353 from x=560 to 630: "red_on_axis".
 red_on_axis() {
-    import -window "$wid" -crop 71x1+560+353 +repage -depth 8 txt:- | tail -n +2 |
-        python3 -c '
-import re, sys
-n = 0
-for line in sys.stdin:
-    m = re.search(r"\((\d+),(\d+),(\d+)", line)
-    if m:
-        r, g, b = (int(v) for v in m.groups())
-        n += abs(r - 230) <= 12 and abs(g - 50) <= 12 and abs(b - 50) <= 12
-print(n)'
+    count_pixels 71 1 560 353 'abs(r - 230) <= 12 and abs(g - 50) <= 12 and abs(b - 50) <= 12'
 }
 
 # The valley is the chooser's second entry. Under the editor's first camera the actor
@@ -42,64 +33,64 @@ load_level_entry 87
 grep -q "^ATR: data/levels/Sample_Valley/Valley.atr" "$work/prog/log.txt" || fail "the valley did not load"
 before="$(snapshot)"
 
-# The level view's picture stands still: the same in two screenshots a moment apart.
+# The level view's picture and the sidebar's top.
 picture() { crop 900 560 30 40; }
-at_rest() {
-    local first
-    first="$(picture)"
-    sleep 0.2
-    [ "$(picture)" = "$first" ]
-}
+sidebar() { crop 230 120 965 40; }
 
-sidebar_empty="$(crop 230 120 965 40)"
-# One quick click, once the editor has drawn the level: press and release arrive together.
-xdotool mousemove --window "$wid" 577 351
-wait_for at_rest
+sidebar_empty="$(sidebar)"
+# One quick click, once the editor has drawn the level with the pointer on the actor: press and
+# release arrive together.
+point_at 577 351
+wait_for 'at_rest picture' "the level view to stand still"
 xdotool mousedown 1 mouseup 1
-wait_for '[ "$(crop 230 120 965 40)" != "$sidebar_empty" ]'
-xdotool mousemove --window "$wid" 500 600   # off the gizmo
-sleep 0.5
-selected="$(crop 230 120 965 40)"
-[ "$selected" != "$sidebar_empty" ] || fail "the sidebar shows no selection after the click"
-[ "$(red_on_axis)" -gt 20 ] || fail "the gizmo's x axis is not drawn where expected"
+wait_for_change sidebar "$sidebar_empty" "the sidebar to show the selection after one click on the actor"
+point_at 500 600   # off the gizmo
+wait_for 'at_rest sidebar && at_rest picture' "the sidebar and the level view to stand still"
+selected="$(sidebar)"
+wait_for '[ "$(red_on_axis)" -gt 20 ]' "the gizmo's x axis to be drawn where expected"
 
 file_menu 41                   # Save Level, over the level view
-wait_for 'grep -q "^Successfully saved .*valley.ati" "$work/prog/log.txt"'
-xdotool mousemove --window "$wid" 500 600
-sleep 0.5
-[ "$(crop 230 120 965 40)" = "$selected" ] || fail "the click on Save Level changed the selection"
+wait_for 'grep -q "^Successfully saved .*valley.ati" "$work/prog/log.txt"' "the level to be saved"
+point_at 500 600
+wait_for 'at_rest sidebar' "the sidebar to stand still"
+[ "$(sidebar)" = "$selected" ] || fail "the click on Save Level changed the selection"
 [ "$(snapshot)" = "$before" ] || fail "saving the untouched level changed a file"
 
 # Right click on the actor just up and left of the gizmo's centre: the menu opens there, over the
 # start of the x axis.
-xdotool mousemove --window "$wid" 537 343
-sleep 0.3
-xdotool mousemove --window "$wid" 538 343
-sleep 0.3
+point_at 537 343
 xdotool click 3
-sleep 0.8
-[ "$(red_on_axis)" -eq 0 ] || fail "the gizmo is drawn over the context menu"
+wait_for '[ "$(red_on_axis)" -eq 0 ]' "the context menu to cover the gizmo's x axis (the gizmo is drawn over it)"
 press_key Escape
 
 # P and O toggle culling and W, A, S, D fly only while no text field has the keyboard: P over the
 # picture is the view's, then the selected actor's name field in the sidebar takes the letters
 # typed while the pointer rests on the picture.
 toggles() { grep -o "Toggling" "$work/prog/log.txt" | wc -l; }  # the messages end in no newline
-xdotool mousemove --window "$wid" 300 500
+# The name field: what is typed into it shows there.
+name_field() { crop 200 16 965 40; }
+point_at 300 500
 press_key p
-wait_for 'grep -q "Toggling frustum updating: False" "$work/prog/log.txt"'
+wait_for 'grep -q "Toggling frustum updating: False" "$work/prog/log.txt"' "P over the picture to toggle culling"
+field="$(name_field)"
 click 1027 48
+wait_for_change name_field "$field" "the name field to take the keyboard after a click on it"
 press_key End
-xdotool mousemove --window "$wid" 300 500
-wait_for at_rest
+point_at 300 500
+wait_for 'at_rest picture' "the level view to stand still"
 still="$(picture)"
+field="$(name_field)"
 type_text "Pod"
+wait_for_change name_field "$field" "the name field to show the letters typed"
+# W and A, each held until the editor has drawn the name field anew with the key down (its letter
+# goes into the field): flight would have moved the camera in that frame.
 for letter in w a; do
-    xdotool keydown "$letter"   # held over several frames, as flight needs
-    sleep 0.3
+    field="$(name_field)"
+    xdotool keydown "$letter"
+    wait_for_change name_field "$field" "the name field to show the held $letter"
     xdotool keyup "$letter"
 done
-wait_for at_rest
+wait_for 'at_rest picture' "the level view to stand still"
 [ "$(picture)" = "$still" ] || fail "typing into the name field moved the camera"
 [ "$(toggles)" -eq 1 ] || fail "typing into the name field toggled culling"
 echo "PASS"

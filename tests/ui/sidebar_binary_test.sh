@@ -28,18 +28,23 @@ load_level_entry 87
 grep -q "^ATR: data/levels/Sample_Valley/Valley.atr" "$work/prog/log.txt" || fail "the valley did not load"
 before="$(snapshot)"
 
-sidebar_empty="$(crop 230 120 965 40)"
+sidebar() { crop 230 120 965 40; }
+sidebar_empty="$(sidebar)"
 click 577 351
-[ "$(crop 230 120 965 40)" != "$sidebar_empty" ] || fail "the sidebar shows no selection after the click"
+wait_for_change sidebar "$sidebar_empty" "the sidebar to show the selection after one click on the actor"
+position="$(crop 230 60 965 85)"
 click 990 77                   # Transform
-ctrl_click 975 95              # the x of the position becomes a text field
+wait_for_change "crop 230 60 965 85" "$position" "the Transform section to open after one click on its header"
+wait_for 'at_rest "crop 230 60 965 85"' "the Transform section to stand still"
+# The x of the position becomes a text field, which takes the typed value.
+ctrl_click 975 95 60 14 962 88
 type_text "12.5"
 press_key Return
 
 file_menu 41                   # Save Level
-wait_for 'grep -q "^Successfully saved .*valley.ati" "$work/prog/log.txt"'
+wait_for 'grep -q "^Successfully saved .*valley.ati" "$work/prog/log.txt"' "the level to be saved"
 file_menu 95                   # Exit
-wait_for '! kill -0 "$editor_pid" 2>/dev/null'
+wait_for '! kill -0 "$editor_pid" 2>/dev/null' "the editor to end after File > Exit"
 editor_pid=""
 
 python3 - "$work/original.ati" "$game/$ati" <<'PY' || fail "the ATI file does not hold just the new position"
