@@ -87,7 +87,7 @@ struct decoded_texture
 [[nodiscard]] bool decode_texture(const std::uint8_t* bytes, std::size_t size, const texture_claim& claim,
                                   decoded_texture& out, std::string& out_why);
 
-// The single decoders, for the fuzzers and the tests; decode_texture picks one by the claim's format.
+// The single decoders, for the tests; decode_texture picks one by the claim's format.
 [[nodiscard]] bool decode_png(const std::uint8_t* bytes, std::size_t size, const texture_claim& claim,
                               decoded_texture& out, std::string& out_why);
 [[nodiscard]] bool decode_jpeg(const std::uint8_t* bytes, std::size_t size, const texture_claim& claim,
