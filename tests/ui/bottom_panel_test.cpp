@@ -804,9 +804,13 @@ TEST_F(BottomPanelWithoutActorsTest, ABuildThatFindsNoActorsShowsThatThereAreNon
     for (int build = 0; build < 2; ++build)
     {
         SCOPED_TRACE(build == 0 ? "the build asked for at start-up" : "the user's Update Actor Cache");
+        // The build asked for at start-up finds nothing to read and may be over before the test
+        // begins; the user's is under way once asked for.
         if (build == 1)
+        {
             zveditor::send_event(app, "update_actor_cache");
-        ASSERT_TRUE(app->cache_task.running);
+            ASSERT_TRUE(app->cache_task.running);
+        }
         support::log_capture log;
         app->catalogue->wait_for_task();
         frame(5);
