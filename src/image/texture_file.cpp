@@ -98,7 +98,8 @@ bool read_png_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
 bool read_bmp_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
 {
     const std::uint32_t info_size = u32_at(b + 14);
-    if (n < 14 + static_cast<std::size_t>(info_size))
+    // Any other size holds no sides where the reads below look for them.
+    if ((info_size != 12 && info_size < 40) || n < 14 + static_cast<std::size_t>(info_size))
         return false;
     const std::uint32_t pixels_at = u32_at(b + 10);
     unsigned bits = 0;

@@ -96,6 +96,8 @@ TEST(TextureClaimTest, HeadersOfEveryFormatAreReadAndJudgedBeforeDecoding)
          texture_verdict::decode},
         {"a BMP info header of a size the decoder does not know", with(bmp_3x2, 14, 124), texture_format::none, 0, 0,
          texture_verdict::decode},
+        {"a BMP whose info header is too short to hold its sides", cut(with(bmp_3x2, 14, 6), 20),
+         texture_format::none, 0, 0, texture_verdict::decode},
         {"a TGA claiming 65535 x 65535", support::tga_file(65535, 65535, 2, 16), texture_format::tga, 65535, 65535,
          texture_verdict::beyond_driver},
         {"a whole 64 x 64 TGA", tga_64, texture_format::tga, 64, 64, texture_verdict::decode},
