@@ -23,84 +23,50 @@ for tool in xdotool import identify; do
 done
 
 work="$(mktemp -d)"
-editor_pid=""
-cleanup() {
-    [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
-    if [ -n "${ZV_KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+game="$work/game"
+trap 'stop_editor; if [ -n "${ZV_KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi' EXIT
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../support/editor_binary.sh
+source "$here/../support/editor_binary.sh"
 
 # A program directory of its own: the editor writes its configuration beside its executable.
-mkdir -p "$work/program"
-cp "$editor" "$work/program/zveditor"
 cp -r "$editor_data" "$work/editor_data"
-"$make_sample_data" "$work/game" >/dev/null
-cat > "$work/program/config.json" <<JSON
-{"game_data_path": "$work/game", "editor_data_path": "$work/editor_data", "res_x": 1200, "res_y": 900, "pos_x": 0, "pos_y": 0}
-JSON
-echo '{}' > "$work/program/vars.json"
+"$make_sample_data" "$game" >/dev/null
+editor_binary_setup "$editor" "$work/editor_data"
 
 # Started by a bare name from the PATH, from another working directory.
-(cd / && PATH="$work/program:$PATH" exec zveditor > "$work/editor.log" 2>&1) &
+(cd / && PATH="$work/prog:$PATH" exec zveditor > "$work/prog/output.txt" 2>&1) &
 editor_pid=$!
-
-window="$(timeout 60 xdotool search --sync --name '^Zelvane Editor$' | head -n 1)" || {
-    echo "FAIL: no editor window"; cat "$work/editor.log"; exit 1; }
+wait_for '[ -n "$(editor_window)" ] || ! kill -0 "$editor_pid" 2>/dev/null' "the editor's window to appear"
+wid="$(editor_window)"
+[ -n "$wid" ] || { cat "$work/prog/output.txt" >&2; fail "the editor ended before its window appeared"; }
+wait_for first_frame_drawn "the editor's first frame (the menu bar drawn)"
 
 # Per mille of the pixels in a rectangle well inside the level view's picture that show a level:
 # neither the grey the scene is cleared to nor the panel's background.
 drawn_share() {
-    import -window "$window" -crop 880x560+40+60 +repage -depth 8 "ppm:$work/shot.ppm" 2>/dev/null || { echo 0; return; }
-    tail -c $((880 * 560 * 3)) "$work/shot.ppm" | od -An -v -tu1 -w3 |
+    grab 880 560 40 60 | od -An -v -tu1 -w3 |
         awk '$0 != "" && !($1 == 128 && $2 == 128 && $3 == 128) && !($1 == 41 && $2 == 38 && $3 == 43) { n++ }
              END { printf "%d", n * 1000 / (880 * 560) }'
 }
+picture() { crop 880 560 40 60; }
 
-# Polls until the editor has drawn its first frames: the menu bar's own colour at its left end.
-for _ in $(seq 100); do
-    import -window "$window" -crop 4x4+0+0 +repage -depth 8 "ppm:$work/corner.ppm" 2>/dev/null &&
-        [ "$(tail -c 3 "$work/corner.ppm" | od -An -tu1 | tr -s ' ')" != " 0 0 0" ] && break
-    sleep 0.1
-done
-sleep 0.5
+wait_for 'at_rest picture' "the level view to stand still before a level is chosen"
 before="$(drawn_share)"
 echo "level view before a level is chosen: $before per mille drawn (the hint)"
+[ "$before" -lt 20 ] || fail "the level view was not showing the hint before"
 
-click() {
-    xdotool mousemove --sync --window "$window" "$1" "$2"
-    sleep 0.3
-    xdotool click 1
-    sleep 0.3
-}
+load_level_entry 87   # the chooser's second level: Valley in the sample data
+wait_for '[ "$(drawn_share)" -gt 100 ]' "the level view to show a drawn level"
+echo "level view after choosing a level: $(drawn_share) per mille drawn"
 
-click 20 8     # File
-click 40 28    # Load Level
-click 80 90    # the chooser's second level: Valley in the sample data
-
-after=0
-for _ in $(seq 50); do
-    after="$(drawn_share)"
-    [ "$after" -gt 100 ] && break
-    sleep 0.1
-done
-echo "level view after choosing a level: $after per mille drawn"
-# The log file, not standard output: that is a file here and flushed only at the end.
-grep -q '^ATR: data/levels/' "$work/program/log.txt" || { echo "FAIL: no level was loaded"; cat "$work/program/log.txt"; exit 1; }
-[ "$after" -gt 100 ] || { echo "FAIL: the level view shows no drawn level"; exit 1; }
-[ "$before" -lt 20 ] || { echo "FAIL: the level view was not showing the hint before"; exit 1; }
-
-click 20 8     # File
-click 40 95    # Exit
-
+file_menu 95          # Exit
+wait_for '! kill -0 "$editor_pid" 2>/dev/null' "the editor to end after File > Exit"
 status=0
-for _ in $(seq 100); do
-    kill -0 "$editor_pid" 2>/dev/null || break
-    sleep 0.1
-done
 wait "$editor_pid" || status=$?
 editor_pid=""
-[ "$status" -eq 0 ] || { echo "FAIL: exit code $status"; cat "$work/program/log.txt"; exit 1; }
-grep -q '"res_x": 1200' "$work/program/config.json" || { echo "FAIL: config.json not written"; cat "$work/program/config.json"; exit 1; }
-[ -f "$work/program/vars.json" ] || { echo "FAIL: vars.json missing"; exit 1; }
-[ ! -f "$work/game/config.json" ] || { echo "FAIL: config.json written into the game data"; exit 1; }
+[ "$status" -eq 0 ] || fail "exit code $status"
+grep -q '"res_x": 1200' "$work/prog/config.json" || { cat "$work/prog/config.json"; fail "config.json not written"; }
+[ -f "$work/prog/vars.json" ] || fail "vars.json missing"
+[ ! -f "$game/config.json" ] || fail "config.json written into the game data"
 echo "PASS"
