@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace zveditor
@@ -103,12 +104,31 @@ void apply_editor_style()
     for (const style_colour& colour : editor_colours)
         style.Colors[colour.index] = ImVec4(colour.r, colour.g, colour.b, colour.a);
 }
+// GLFW's own account of its latest failure, so that a failed start can say why (no display, an X
+// server that turned the connection away); kept, not logged, as GLFW also reports failures that the
+// editor gets over.
+std::string glfw_failure;
+
+void remember_glfw_failure(int code, const char* description)
+{
+    glfw_failure = std::to_string(code) + ": " + (description != nullptr ? description : "");
+}
+
+void log_glfw_failure()
+{
+    if (!glfw_failure.empty())
+        log_message("GLFW error %s\n", glfw_failure.c_str());
+}
 }  // namespace
 
 window::window(application* app, int width, int height) : owner(app)
 {
+    glfwSetErrorCallback(remember_glfw_failure);
     if (glfwInit() == GLFW_FALSE)
+    {
         log_message("Failed to initialize GLFW\n");
+        log_glfw_failure();
+    }
 
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
@@ -121,6 +141,7 @@ window::window(application* app, int width, int height) : owner(app)
     {
         glfwTerminate();
         log_message("Failed to create GLFW window\n");
+        log_glfw_failure();
         return;
     }
 

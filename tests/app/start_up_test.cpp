@@ -47,3 +47,27 @@ TEST(StartUpTest, ConfigurationThatIsADirectoryEndsTheProgramWithMinusOne)
     EXPECT_NE(read_text(dir.path() / "log.txt").find("Failed to load configuration: config.json: Is a directory\n"),
               std::string::npos);
 }
+
+// Without a display the window cannot be made: the program ends with -1 and its log says why, in
+// GLFW's words, so that a start that fails under a test's X server shows whether the server turned
+// the editor away.
+TEST(StartUpTest, AMissingDisplayEndsTheProgramWithMinusOneAndSaysWhy)
+{
+    const support::temp_dir dir;
+    const fs::path program = dir.path() / "zveditor";
+    fs::copy_file(ZV_EDITOR_BINARY, program);
+    std::ofstream(dir.path() / "config.json", std::ios::binary)
+        << "{\"game_data_path\": \"" << dir.path().string() << "\", \"editor_data_path\": \"" << dir.path().string()
+        << "\"}";
+    std::ofstream(dir.path() / "vars.json", std::ios::binary) << "{}";
+
+    const std::string command = "cd / && DISPLAY=:32767 WAYLAND_DISPLAY= " + program.string() + " > " +
+                                (dir.path() / "out.txt").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    const std::string log = read_text(dir.path() / "log.txt");
+    EXPECT_NE(log.find("Failed to initialize GLFW\nGLFW error 65544: X11: Failed to open display :32767\n"),
+              std::string::npos)
+        << log;
+}

@@ -48,8 +48,9 @@ JSON
     echo '{}' > "$work/prog/vars.json"
 }
 
+# The editor's window id; nothing, and success, while there is none.
 editor_window() {
-    xdotool search --onlyvisible --name "^Zelvane Editor$" 2>/dev/null | head -1
+    { xdotool search --onlyvisible --name "^Zelvane Editor$" 2>/dev/null || true; } | head -1
 }
 
 # The pixels of the crop "W H X Y" of the editor window as raw bytes, red, green and blue each. A
@@ -78,26 +79,29 @@ first_frame_drawn() {
     [ "$(pixel 2 2)" = "26,23,31" ]
 }
 
-# Starts the editor once and waits for its window and its first frame. An editor that ends before
-# its window appears fails the test with its exit status and what it said; when the X server turned
-# the connection away, the failure says so.
+# Starts the editor and waits for its window and its first frame. An editor that ends before its
+# window appears fails the test with its exit status and what it said; the one exception is the test's
+# X server turning the connection away (the editor's log gives GLFW's reason), which is no fault of
+# the editor: the test says so and starts it again, at most twice.
 start_editor() {
-    local status=0
-    "$work/prog/zveditor" > "$work/prog/output.txt" 2>&1 &
-    editor_pid=$!
-    wait_for '[ -n "$(editor_window)" ] || ! kill -0 "$editor_pid" 2>/dev/null' "the editor's window to appear"
-    if [ -z "$(editor_window)" ]; then
+    local status attempt
+    for attempt in 1 2 3; do
+        status=0
+        "$work/prog/zveditor" > "$work/prog/output.txt" 2>&1 &
+        editor_pid=$!
+        wait_for '[ -n "$(editor_window)" ] || ! kill -0 "$editor_pid" 2>/dev/null' "the editor's window to appear"
+        wid="$(editor_window)"
+        [ -z "$wid" ] || break
         wait "$editor_pid" || status=$?
         editor_pid=""
         echo "the editor's console output:" >&2
         cat "$work/prog/output.txt" >&2
-        if grep -qiE "cannot open display|failed to open display|maximum number of clients|refused by server" \
-            "$work/prog/output.txt"; then
-            fail "the X server of the test run refused the editor's connection (exit status $status)"
-        fi
-        fail "the editor ended with exit status $status before its window appeared"
-    fi
-    wid="$(editor_window)"
+        grep -qiE "cannot open display|failed to open display|maximum number of clients|refused by server" \
+            "$work/prog/output.txt" ||
+            fail "the editor ended with exit status $status before its window appeared"
+        [ "$attempt" -lt 3 ] || fail "the test's X server refused the editor's connection three times (exit status $status)"
+        echo "NOTE: the test's X server refused the editor's connection (exit status $status); starting it again" >&2
+    done
     wait_for first_frame_drawn "the editor's first frame (the menu bar drawn)"
 }
 
