@@ -173,6 +173,25 @@ protected:
         }
         return out;
     }
+
+    // A drag of a handle of the gizmo on the actor at `index`, as the mouse makes it: onto the
+    // handle, the left button down, six moves to where grab() chose, the button up.
+    void drag_a_handle(std::int32_t index)
+    {
+        gizmo::vec2 from{}, to{};
+        ASSERT_TRUE(grab(handles(actor(index)), from, to));
+        move(from.x, from.y);
+        move(from.x, from.y);
+        ASSERT_TRUE(app->gizmo_busy) << "the handle is under the mouse";
+        hold_left(true);
+        ASSERT_TRUE(gizmo::is_using());
+        for (int step = 1; step <= 6; ++step)
+        {
+            const float t = static_cast<float>(step) / 6.0f;
+            move(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y));
+        }
+        hold_left(false);
+    }
 };
 
 bool same_bits(const std::array<float, 3>& a, const std::array<float, 3>& b)
@@ -214,19 +233,7 @@ TEST_F(LevelViewInputTest, GizmoDragSavesOnlyTheChannelOfItsOperation)
         ASSERT_EQ(saved_before[1].size(), 12u);
         const std::array<float, 3> position = instance.position;
 
-        gizmo::vec2 from{}, to{};
-        ASSERT_TRUE(grab(handles(actor(index)), from, to));
-        move(from.x, from.y);
-        move(from.x, from.y);
-        ASSERT_TRUE(app->gizmo_busy) << "the handle is under the mouse";
-        hold_left(true);
-        ASSERT_TRUE(gizmo::is_using());
-        for (int step = 1; step <= 6; ++step)
-        {
-            const float t = static_cast<float>(step) / 6.0f;
-            move(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y));
-        }
-        hold_left(false);
+        ASSERT_NO_FATAL_FAILURE(drag_a_handle(index));
         expect_selected(index);  // the release that ends a drag selects nothing
         save_level();
         const auto saved_after = saved_transform(instance.id);
@@ -301,19 +308,7 @@ TEST_F(LevelViewInputTest, FileMenuReachedInOneJumpAfterAGizmoDragOpensAndKeepsT
 
     app->set_gizmo_operation(gizmo_op::translate);
     move(view().content_min[0] + 2.0f, view().content_max[1] - 2.0f);  // away from the gizmo
-    gizmo::vec2 from{}, to{};
-    ASSERT_TRUE(grab(handles(actor(index)), from, to));
-    move(from.x, from.y);
-    move(from.x, from.y);
-    ASSERT_TRUE(app->gizmo_busy) << "the handle is under the mouse";
-    hold_left(true);
-    ASSERT_TRUE(gizmo::is_using());
-    for (int step = 1; step <= 6; ++step)
-    {
-        const float t = static_cast<float>(step) / 6.0f;
-        move(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y));
-    }
-    hold_left(false);
+    ASSERT_NO_FATAL_FAILURE(drag_a_handle(index));
     expect_selected(index);
     ASSERT_TRUE(app->gizmo_busy) << "the drag ends with the pointer on the moved handle";
 
