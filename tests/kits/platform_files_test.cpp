@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -54,6 +56,51 @@ TEST(PlatformFilesTest, WhatIsNoDirectoryGivesNoListing)
         EXPECT_FALSE(platform::list_directory((dir.path() / name).string(), items));
         EXPECT_TRUE(items.empty());
     }
+}
+
+// A listing holds every entry that was there from its start to its end, however busy the directory
+// is meanwhile: /tmp, where the game data of every test lies, gains and loses entries all the time,
+// and a lookup that missed a directory there failed to open a file that existed.
+TEST(PlatformFilesTest, EntriesPresentThroughoutAreListedWhileOthersComeAndGo)
+{
+    support::temp_dir dir;
+    std::vector<std::string> kept;
+    for (int i = 0; i < 200; ++i)
+    {
+        kept.push_back("kept" + std::to_string(i));
+        touch(dir.path() / kept.back());
+    }
+    std::sort(kept.begin(), kept.end());
+
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        // Waves of new entries, each removed again, so the directory keeps growing and shrinking.
+        while (!done.load())
+        {
+            for (int i = 0; i < 64 && !done.load(); ++i)
+                touch(dir.path() / ("new" + std::to_string(i)));
+            for (int i = 0; i < 64; ++i)
+                ::unlink((dir.path() / ("new" + std::to_string(i))).c_str());
+        }
+    });
+    int incomplete = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::vector<platform::directory_item> items;
+        ASSERT_TRUE(platform::list_directory(dir.str(), items));
+        std::vector<std::string> listed;
+        for (const platform::directory_item& item : items)
+        {
+            if (item.name.rfind("kept", 0) == 0)
+                listed.push_back(item.name);
+        }
+        std::sort(listed.begin(), listed.end());
+        if (listed != kept)
+            ++incomplete;
+    }
+    done.store(true);
+    churn.join();
+    EXPECT_EQ(incomplete, 0);
 }
 
 // The file systems here always report the kind, so the status query for DT_UNKNOWN is tested on the

@@ -51,18 +51,18 @@ bool list_directory(const std::string& path, std::vector<directory_item>& out_it
     if (dir == nullptr)
         return false;
 
-    // The first pass sizes the listing; entries that appear between the passes are not listed.
+    // The first pass sizes the listing. The second reads to the end even when the directory has
+    // grown meanwhile: readdir returns an entry that stays throughout exactly once, but in an order
+    // that new entries can push back, so stopping at the first count could drop one that was there
+    // all along.
     std::size_t room = 0;
     while (::readdir(dir) != nullptr)
         ++room;
     ::rewinddir(dir);
     out_items.reserve(room);
 
-    for (std::size_t taken = 0; taken < room; ++taken)
+    while (const dirent* item = ::readdir(dir))
     {
-        const dirent* item = ::readdir(dir);
-        if (item == nullptr)
-            break;
         directory_item entry;
         entry.name = item->d_name;
         entry.kind = kind_from_dirent(item->d_type, path + "/" + entry.name);

@@ -36,9 +36,10 @@ struct directory_item
 };
 
 // The entries of the directory at `path`, "." and ".." included, in the order the system returns them;
-// nothing is left out or sorted. The directory is read twice: once to count its entries and once to
-// take at most that many, so entries added meanwhile are not listed. False (and out_items empty)
-// when `path` cannot be opened as a directory.
+// nothing is left out or sorted. The directory is read twice: once to count its entries, which sizes
+// the listing, and once to take them all. Every entry present from the start to the end is listed
+// however busy the directory is; one added or removed meanwhile may or may not be. False (and
+// out_items empty) when `path` cannot be opened as a directory.
 [[nodiscard]] bool list_directory(const std::string& path, std::vector<directory_item>& out_items);
 
 // The kind of an entry that readdir reported with `d_type`. Some file systems report every entry as
