@@ -296,8 +296,8 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
     bool opened = false;
     if (!write_temporary(path, data, size, current_batch == nullptr, status, r, opened))
     {
-        // What stands there is told apart before anything is created: a directory as before (no
-        // rename can go over it), anything else that is no regular file as such.
+        // What stands there is told apart before anything is created: a directory is a failed write
+        // (no rename can go over it), anything else that is no regular file is not_a_file.
         if (opened || errno == EISDIR)
             return replace_result::write_failed;
         return errno == EINVAL ? replace_result::not_a_file : replace_result::open_failed;

@@ -31,11 +31,12 @@ enum class replace_result
 
 // While one exists on a thread, replace_file_contents only writes each file to its temporary file
 // (its writeback started at once); commit() then clears the directories written in of the
-// temporary files of those same names that an editor ended in the middle of a save left there, waits until every one is on the disk, renames the
-// backups into place and syncs their directories, renames the files over their targets and syncs
-// each directory that changed once. Each file is still replaced whole or left as it was, and a file
-// whose backup (written before it) is not durably in place is left as it was. The outermost save of
-// a chain holds one. Batches nest; the innermost collects.
+// temporary files of those same names that an editor ended in the middle of a save left there,
+// waits until every one is on the disk, renames the backups into place and syncs their
+// directories, renames the files over their targets and syncs each directory that changed once.
+// Each file is still replaced whole or left as it was, and a file whose backup (written before it)
+// is not durably in place is left as it was. The outermost save of a chain holds one. Batches nest;
+// the innermost collects.
 class replacement_batch
 {
 public:

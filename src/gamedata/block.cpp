@@ -356,7 +356,7 @@ bool block::write_at_depth(byte_stream* out, int depth)
     if (!children.empty() && bytes_edited_under_children())
     {
         // The payload already stands as written: the children read from it, or the bytes as typed.
-        (void)take_edited_bytes(depth, has_string);
+        take_edited_bytes(depth, has_string);
     }
     else if (!children.empty())
     {
@@ -468,7 +468,7 @@ bool block::bytes_edited_under_children() const
     return m_rare && m_rare->keeps_bytes && payload && fingerprint(payload->bytes) != m_rare->bytes_print;
 }
 
-bool block::take_edited_bytes(int depth, bool& has_string)
+void block::take_edited_bytes(int depth, bool& has_string)
 {
     // The children the typed bytes hold, read as a file's would be, into a block of this header.
     block reread;
@@ -494,7 +494,7 @@ bool block::take_edited_bytes(int depth, bool& has_string)
         set_trailing(reread.trailing());
         has_string = rebuilt_has_string;
         remember_bytes();
-        return true;
+        return;
     }
     // Rebuilding would change what was typed: the bytes are kept as they are, as a leaf's would be.
     log_message("WARNING: The edited bytes of block %s do not read back as the blocks they held; they are saved "
@@ -503,7 +503,6 @@ bool block::take_edited_bytes(int depth, bool& has_string)
     children.clear();
     set_trailing({});
     m_rare->keeps_bytes = false;
-    return false;
 }
 
 // ---- creating, copying, editing ----

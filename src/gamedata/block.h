@@ -219,9 +219,9 @@ private:
     // the children last matched them.
     bool bytes_edited_under_children() const;
     // After such a change: the children read again from the bytes, or none when the bytes do not
-    // write back as typed (the bytes then stand as the payload). Returns whether the payload now
-    // holds the children rebuilt; `has_string` as for rebuild_payload.
-    bool take_edited_bytes(int depth, bool& has_string);
+    // write back as typed (the bytes then stand as the payload, as a leaf's). Either way the payload
+    // is left as typed; `has_string` as for rebuild_payload when the children are read again.
+    void take_edited_bytes(int depth, bool& has_string);
     void remember_bytes();
     static std::unique_ptr<block> clone_at_depth(const block& source, int depth);
     bool carries_post_header_string() const;

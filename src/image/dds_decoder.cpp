@@ -17,9 +17,8 @@ constexpr std::uint32_t pf_four_cc = 0x4;
 constexpr std::uint32_t pf_rgb = 0x40;
 constexpr std::uint32_t pf_luminance = 0x20000;
 
-// A value of `bits` bits (1 to 32) scaled to 0 ... 255, rounded as the editor's first texture loader
-// rounded it, so that textures keep their pixels: to the nearest but for a few 4-bit values, which
-// come out one below the value times 17.
+// A value of `bits` bits (1 to 32) scaled to 0 ... 255 by one multiply and shift: to the nearest but
+// for a few 4-bit values, which come out one below the value times 17.
 std::uint8_t to_8_bits(std::uint64_t value, unsigned bits)
 {
     const std::uint64_t scaled = (std::uint64_t{1} << (bits - 1)) + value * 255;

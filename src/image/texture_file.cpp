@@ -342,6 +342,8 @@ bool texture_format_decoded(texture_format format)
 
 std::string texture_format_refusal(texture_format format)
 {
+    if (format == texture_format::none)
+        return "does not start with an image header of a format the editor reads";
     const char* article = format == texture_format::hdr ? "an" : "a";
     return std::string("is ") + article + " " + texture_format_name(format) + " image, which the editor does not read";
 }
@@ -356,9 +358,6 @@ bool decode_texture(const std::uint8_t* bytes, std::size_t size, const texture_c
     case texture_format::png: decoded = decode_png(bytes, size, claim, out, out_why); break;
     case texture_format::jpeg: decoded = decode_jpeg(bytes, size, claim, out, out_why); break;
     case texture_format::dds: decoded = decode_dds(bytes, size, claim, out, out_why); break;
-    case texture_format::none:
-        out_why = "does not start with an image header of a format the editor reads";
-        break;
     default:
         out_why = texture_format_refusal(claim.format);
         break;

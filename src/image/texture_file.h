@@ -35,8 +35,8 @@ const char* texture_format_name(texture_format format);
 // Whether a decoder of the format is at hand: JPEG, PNG and DDS. No maintained decoder of BMP, TGA,
 // PSD or HDR is, and the game itself stores DDS files under their ".tga" and ".bmp" names.
 bool texture_format_decoded(texture_format format);
-// Why a file of a format without a decoder is not read, completing "Texture <path> ...": "is a TGA
-// image, which the editor does not read".
+// Why a file of a format without a decoder (or of none at all) is not read, completing "Texture
+// <path> ...": "is a TGA image, which the editor does not read".
 std::string texture_format_refusal(texture_format format);
 
 struct texture_claim
@@ -55,8 +55,9 @@ struct texture_claim
 // The decoded bytes a compressed image may take: 64 M pixels of 8-bit RGBA.
 constexpr unsigned long long decoded_budget = 64ull * 1024 * 1024 * 4;
 
-// The claim of the image file whose bytes are `bytes` (`size` of them). False when they start with
-// no header of a known format, or the header is cut short or contradicts itself.
+// The claim of the image file whose bytes are `bytes` (`size` of them). False, with `out` a claim of
+// no format, when they start with no header of a known format, or the header is cut short or
+// contradicts itself.
 [[nodiscard]] bool read_texture_claim(const std::uint8_t* bytes, std::size_t size, texture_claim& out);
 
 enum class texture_verdict

@@ -37,10 +37,11 @@ std::FILE* open_log_file(const char* path, std::string& out_why)
         out_why = std::strerror(errno);
         return nullptr;
     }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    const bool judged = fstat(fd, &st) == 0;
+    if (!judged || !S_ISREG(st.st_mode))
     {
-        out_why = fstat(fd, &st) != 0 ? std::string(std::strerror(errno))
-                                      : std::string("it is ") + kind_of(st.st_mode) + ", not a regular file";
+        out_why = !judged ? std::string(std::strerror(errno))
+                          : std::string("it is ") + kind_of(st.st_mode) + ", not a regular file";
         ::close(fd);
         return nullptr;
     }

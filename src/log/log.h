@@ -1,8 +1,8 @@
 #pragma once
 // The process-wide log. Every message is formatted printf-style, written to standard output and to
 // "./log.txt" (created or emptied in the working directory of the first message, only as a regular
-// file, flushed after every message) and, until shutdown stops the keeping, kept for the log panel: the 99 most recent
-// messages, oldest first. Any thread may log; a whole call holds the log's mutex.
+// file, flushed after every message) and, until shutdown stops the keeping, kept for the log panel:
+// the 99 most recent messages, oldest first. Any thread may log; a whole call holds the log's mutex.
 //
 // The log depends on nothing else of the editor, so the game data and the renderer may call it.
 #include <cstdarg>

@@ -21,14 +21,8 @@ std::unique_ptr<texture> load_texture(const std::string& path)
     if (!platform::read_whole_file(path, file, nullptr, INT_MAX))
         return nullptr;
     texture_claim claim;
-    if (!read_texture_claim(file.data(), file.size(), claim))
-    {
-        log_message("WARNING: Texture %s does not start with an image header of a format the editor reads; the "
-                    "default texture is used instead\n",
-                    path.c_str());
-        return nullptr;
-    }
-    if (!texture_format_decoded(claim.format))
+    // A file without a header the editor knows has a claim of no format.
+    if (!read_texture_claim(file.data(), file.size(), claim) || !texture_format_decoded(claim.format))
     {
         log_message("WARNING: Texture %s %s; the default texture is used instead\n", path.c_str(),
                     texture_format_refusal(claim.format).c_str());

@@ -15,13 +15,8 @@
 namespace
 {
 using support::bytes;
+using support::put_le;
 using rgba = std::array<int, 4>;
-
-void put_le(bytes& out, std::size_t at, std::uint32_t value, std::size_t width = 4)
-{
-    for (std::size_t i = 0; i < width; ++i)
-        out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 bytes read_file(const std::string& name)
 {

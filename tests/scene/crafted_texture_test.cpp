@@ -27,51 +27,16 @@ extern char** environ;
 
 namespace
 {
+using support::append_png_chunk;
+using support::append_text;
 using support::bytes;
-
-void put_le(bytes& out, std::size_t at, std::uint32_t value, std::size_t width = 4)
-{
-    for (std::size_t i = 0; i < width; ++i)
-        out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void append_be32(bytes& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void append(bytes& out, const std::string& text)
-{
-    out.insert(out.end(), text.begin(), text.end());
-}
-
-// A PNG chunk whose length field says `claimed` whatever the data holds.
-void append_chunk(bytes& out, const char* type, const bytes& data, std::uint32_t claimed)
-{
-    append_be32(out, claimed);
-    const std::size_t typed_at = out.size();
-    append(out, type);
-    out.insert(out.end(), data.begin(), data.end());
-    append_be32(out, static_cast<std::uint32_t>(crc32(0, out.data() + typed_at, static_cast<uInt>(out.size() - typed_at))));
-}
-
-bytes png_start(std::uint32_t width, std::uint32_t height)
-{
-    bytes out = {137, 80, 78, 71, 13, 10, 26, 10};
-    bytes header;
-    append_be32(header, width);
-    append_be32(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    append_chunk(out, "IHDR", header, 13);
-    return out;
-}
+using support::put_le;
 
 // A PNG whose IDAT chunk claims `claimed` bytes and holds a few.
 bytes png_claiming_idat(std::uint32_t claimed)
 {
-    bytes out = png_start(1, 1);
-    append_chunk(out, "IDAT", {0x78, 0x01, 0x63, 0x60, 0x00, 0x00}, claimed);
+    bytes out = support::png_file(1, 1, false);
+    append_png_chunk(out, "IDAT", {0x78, 0x01, 0x63, 0x60, 0x00, 0x00}, claimed);
     return out;
 }
 
@@ -92,9 +57,9 @@ bytes png_inflate_bomb(std::size_t inflated)
     }
     compressed.resize(z.total_out);
     deflateEnd(&z);
-    bytes out = png_start(1, 1);
-    append_chunk(out, "IDAT", compressed, static_cast<std::uint32_t>(compressed.size()));
-    append_chunk(out, "IEND", {}, 0);
+    bytes out = support::png_file(1, 1, false);
+    append_png_chunk(out, "IDAT", compressed);
+    append_png_chunk(out, "IEND", {});
     return out;
 }
 
@@ -152,7 +117,8 @@ bytes dds_cube_map(std::uint32_t side, std::uint32_t mips)
 bytes hdr_claiming(std::uint32_t width, std::uint32_t height, const bytes& pixels)
 {
     bytes out;
-    append(out, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " + std::to_string(width) + "\n");
+    append_text(out, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " +
+                         std::to_string(width) + "\n");
     out.insert(out.end(), pixels.begin(), pixels.end());
     return out;
 }

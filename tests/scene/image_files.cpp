@@ -7,6 +7,19 @@ namespace support
 {
 namespace
 {
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+}  // namespace
+
 void put_le(bytes& out, std::size_t at, std::uint32_t value, std::size_t width)
 {
     for (std::size_t i = 0; i < width; ++i)
@@ -24,27 +37,19 @@ void append_text(bytes& out, const std::string& text)
     out.insert(out.end(), text.begin(), text.end());
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 void append_png_chunk(bytes& out, const char* type, const bytes& data)
 {
-    append_be32(out, static_cast<std::uint32_t>(data.size()));
+    append_png_chunk(out, type, data, static_cast<std::uint32_t>(data.size()));
+}
+
+void append_png_chunk(bytes& out, const char* type, const bytes& data, std::uint32_t claimed)
+{
+    append_be32(out, claimed);
     const std::size_t typed_at = out.size();
     append_text(out, type);
     out.insert(out.end(), data.begin(), data.end());
     append_be32(out, crc32(out.data() + typed_at, out.size() - typed_at));
 }
-}  // namespace
 
 bytes dds_file(std::uint32_t width, std::uint32_t height, std::size_t data_bytes, bool dxt1)
 {

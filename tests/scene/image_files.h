@@ -3,11 +3,22 @@
 // whole small images of one colour that decode, and headers that claim any size at all.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace support
 {
 using bytes = std::vector<std::uint8_t>;
+
+// The pieces the files below are made of, for tests that build files of their own.
+// `width` bytes of `value`, little-endian, over out[at] onwards.
+void put_le(bytes& out, std::size_t at, std::uint32_t value, std::size_t width = 4);
+void append_be32(bytes& out, std::uint32_t value);
+void append_text(bytes& out, const std::string& text);
+// A PNG chunk: its length, type, data and checksum. The length field says `claimed`, whatever the
+// data holds, when given.
+void append_png_chunk(bytes& out, const char* type, const bytes& data);
+void append_png_chunk(bytes& out, const char* type, const bytes& data, std::uint32_t claimed);
 
 struct rgb
 {

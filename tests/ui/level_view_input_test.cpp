@@ -45,6 +45,17 @@ protected:
         return -1;
     }
 
+    // Loads the valley and selects with a click the first instance object the picture shows:
+    // `index` names it and `on_actor` is the point clicked.
+    void select_a_visible_actor(std::int32_t& index, std::array<float, 2>& on_actor)
+    {
+        load_level(valley);
+        index = visible_instance(on_actor);
+        ASSERT_GT(index, 0);
+        click(on_actor[0], on_actor[1]);
+        expect_selected(index);
+    }
+
     render_actor& actor(std::int32_t index) const { return *app->level->actors[static_cast<std::size_t>(index)]; }
 
     std::size_t selection_events() const
@@ -202,12 +213,9 @@ bool same_bits(const std::array<float, 3>& a, const std::array<float, 3>& b)
 
 TEST_F(LevelViewInputTest, GizmoDragSavesOnlyTheChannelOfItsOperation)
 {
-    load_level(valley);
+    std::int32_t index = -1;
     std::array<float, 2> on_actor{};
-    const std::int32_t index = visible_instance(on_actor);
-    ASSERT_GT(index, 0);
-    click(on_actor[0], on_actor[1]);
-    expect_selected(index);
+    ASSERT_NO_FATAL_FAILURE(select_a_visible_actor(index, on_actor));
     actor_instance& instance = *actor(index).instance;
 
     const struct
@@ -255,22 +263,16 @@ TEST_F(LevelViewInputTest, GizmoDragSavesOnlyTheChannelOfItsOperation)
 
 TEST_F(LevelViewInputTest, FileMenuItemOverTheViewKeepsTheSelection)
 {
-    load_level(valley);
+    std::int32_t index = -1;
     std::array<float, 2> on_actor{};
-    const std::int32_t index = visible_instance(on_actor);
-    ASSERT_GT(index, 0);
-    click(on_actor[0], on_actor[1]);
-    expect_selected(index);
+    ASSERT_NO_FATAL_FAILURE(select_a_visible_actor(index, on_actor));
 
     for (const char* item : {"Save Level", "Update Actor Cache"})
     {
         SCOPED_TRACE(item);
         const std::size_t events_before = selection_events();
-        ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
-        ASSERT_NE(bar, nullptr);
-        bar->IDStack.push_back(bar->GetID("##menubar"));
-        const ImGuiID file = bar->GetID("File");
-        bar->IDStack.pop_back();
+        const ImGuiID file = menu_bar_id("File");
+        ASSERT_NE(file, 0u);
         ASSERT_TRUE(click_id("##MainMenuBar", file, 12.0f));
         ImGuiWindow* menu = ImGui::FindWindowByName("##Menu_00");
         ASSERT_NE(menu, nullptr);
@@ -290,19 +292,13 @@ TEST_F(LevelViewInputTest, FileMenuItemOverTheViewKeepsTheSelection)
 
 TEST_F(LevelViewInputTest, FileMenuReachedInOneJumpAfterAGizmoDragOpensAndKeepsTheSelection)
 {
-    load_level(valley);
+    std::int32_t index = -1;
     std::array<float, 2> on_actor{};
-    const std::int32_t index = visible_instance(on_actor);
-    ASSERT_GT(index, 0);
-    click(on_actor[0], on_actor[1]);
-    expect_selected(index);
+    ASSERT_NO_FATAL_FAILURE(select_a_visible_actor(index, on_actor));
 
     // Where "File" stands on the menu bar, found before the drag.
-    ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
-    ASSERT_NE(bar, nullptr);
-    bar->IDStack.push_back(bar->GetID("##menubar"));
-    const ImGuiID file = bar->GetID("File");
-    bar->IDStack.pop_back();
+    const ImGuiID file = menu_bar_id("File");
+    ASSERT_NE(file, 0u);
     std::array<float, 2> file_at{};
     ASSERT_TRUE(hover_id("##MainMenuBar", file, 12.0f, file_at));
 
@@ -325,12 +321,9 @@ TEST_F(LevelViewInputTest, FileMenuReachedInOneJumpAfterAGizmoDragOpensAndKeepsT
 
 TEST_F(LevelViewInputTest, ClickOnTheMemoryEditorIsNotTheViews)
 {
-    load_level(valley);
+    std::int32_t index = -1;
     std::array<float, 2> on_actor{};
-    const std::int32_t index = visible_instance(on_actor);
-    ASSERT_GT(index, 0);
-    click(on_actor[0], on_actor[1]);
-    expect_selected(index);
+    ASSERT_NO_FATAL_FAILURE(select_a_visible_actor(index, on_actor));
 
     // A block of the selected actor's data, as the sidebar's "Raw Data" buttons offer.
     byte_buffer* bytes = nullptr;
@@ -429,12 +422,9 @@ TEST_F(LevelViewInputTest, WheelOverTheMemoryEditorLeavesTheCameraAlone)
 
 TEST_F(LevelViewInputTest, ContextMenuStandsAboveTheGizmo)
 {
-    load_level(valley);
+    std::int32_t index = -1;
     std::array<float, 2> on_actor{};
-    const std::int32_t index = visible_instance(on_actor);
-    ASSERT_GT(index, 0);
-    click(on_actor[0], on_actor[1]);
-    expect_selected(index);
+    ASSERT_NO_FATAL_FAILURE(select_a_visible_actor(index, on_actor));
     frame(2);
 
     const gizmo::geometry g = handles(actor(index));
@@ -494,12 +484,9 @@ TEST_F(LevelViewInputTest, ContextMenuStandsAboveTheGizmo)
 
 TEST_F(LevelViewInputTest, KeysTypedIntoAFieldLeaveTheCameraAndCullingAlone)
 {
-    load_level(valley);
+    std::int32_t index = -1;
     std::array<float, 2> on_actor{};
-    const std::int32_t index = visible_instance(on_actor);
-    ASSERT_GT(index, 0);
-    click(on_actor[0], on_actor[1]);
-    expect_selected(index);
+    ASSERT_NO_FATAL_FAILURE(select_a_visible_actor(index, on_actor));
     actor_instance& instance = *actor(index).instance;
     block* data = nullptr;
     for (const auto& child : instance.link->definition->root->children)

@@ -204,11 +204,8 @@ protected:
     // File > Save Level, clicked in the menu bar.
     void save_through_menu()
     {
-        ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
-        ASSERT_NE(bar, nullptr);
-        bar->IDStack.push_back(bar->GetID("##menubar"));
-        const ImGuiID file = bar->GetID("File");
-        bar->IDStack.pop_back();
+        const ImGuiID file = menu_bar_id("File");
+        ASSERT_NE(file, 0u);
         ASSERT_TRUE(click_id("##MainMenuBar", file, 12.0f));
         std::array<float, 2> at{};
         ASSERT_TRUE(hover_widget("##Menu_00", "Save Level", 20.0f, at));

@@ -220,6 +220,17 @@ unsigned int panel_test::id_at_position(const std::string& window_title, int pos
     return id;
 }
 
+unsigned int panel_test::menu_bar_id(const std::string& label)
+{
+    ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+    if (bar == nullptr)
+        return 0;
+    bar->IDStack.push_back(bar->GetID("##menubar"));
+    const ImGuiID id = bar->GetID(label.c_str());
+    bar->IDStack.pop_back();
+    return id;
+}
+
 unsigned int panel_test::component_id(const std::string& window_title, const std::string& label, int component) const
 {
     ImGuiWindow* w = ImGui::FindWindowByName(window_title.c_str());

@@ -63,6 +63,8 @@ protected:
     // a multi-component drag field.
     unsigned int id_at_position(const std::string& window_title, int position, const std::string& label) const;
     unsigned int component_id(const std::string& window_title, const std::string& label, int component) const;
+    // A menu of the main menu bar ("File"), as the bar's own ID scope gives it; 0 without a bar.
+    static unsigned int menu_bar_id(const std::string& label);
     // Opens a collapsing header of a window with a click, unless it is open already.
     void open_header(const std::string& window_title, const std::string& label, float x_offset = 30.0f);
 

@@ -86,7 +86,7 @@ struct temporary_writer
 };
 
 // Whether `name` is one of `names` followed by the temporary suffix ".zvtmp-<pid>.<session>-XXXXXX"
-// exactly. No other form was ever written, so no other name is taken for one of ours.
+// exactly. The writer makes no other form, so no other name is taken for one of ours.
 bool parse_temporary_name(const std::string& name, const std::vector<std::string>& names, temporary_writer& out)
 {
     const std::size_t mark = name.rfind(temporary_mark);
