@@ -12,8 +12,13 @@
 // GL driver's rendering threads keep what they allocated: those blocks would be reported as leaked,
 // so leaks allocated inside the GL driver are not reported.
 //
-// The editor program itself runs without the leak check: its exit ends GLFW, which unloads the GL
-// driver, and what the driver allocated then looks leaked. The in-process tests keep the check on.
+// dlclose unloads nothing: ending GLFW (at the close of the editor, of a test's window or of a child
+// program) closes the GL driver, and what the driver still holds would then be reported as leaked
+// from an unknown module, which no suppression can name. Which of its allocations the driver keeps
+// until then differs from machine to machine. Kept loaded, the driver is still a known module when
+// the leak check runs at exit, and the suppression below covers it. The top-level CMakeLists.txt
+// exports this dlclose from each program, so that libraries loaded at run time (the GL vendor
+// library, the driver) bind to it as well.
 
 #define ZV_SANITIZER_EXPORT extern "C" __attribute__((visibility("default"), used))
 
@@ -29,6 +34,11 @@ ZV_SANITIZER_EXPORT const char* __asan_default_options()
 ZV_SANITIZER_EXPORT const char* __ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";
+}
+
+ZV_SANITIZER_EXPORT int dlclose(void*)
+{
+    return 0;
 }
 
 ZV_SANITIZER_EXPORT const char* __lsan_default_suppressions()

@@ -339,12 +339,16 @@ TEST_F(EditorTest, RestoreBackupsLeavesNoEditedDefinitionToBeSavedAgain)
             on_disk = without_backup_suffix(backup);
     ASSERT_FALSE(on_disk.empty()) << "the edit reached no file";
 
+    // The restore starts once the actor-cache build asked for at start-up is over (the two never
+    // run at once); it may end within the frame that polls it first.
+    app->catalogue->wait_for_task();
+    frame();
     zveditor::send_event(app, "restore_backups");
-    ASSERT_TRUE(app->restore_task.running);
-    for (int i = 0; i < 2000 && app->restore_task.running; ++i)
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!recorder->saw("backup_restore_completed") && std::chrono::steady_clock::now() < give_up)
         frame();
-    ASSERT_FALSE(app->restore_task.running);
-    EXPECT_TRUE(recorder->saw("backup_restore_completed"));
+    ASSERT_TRUE(recorder->saw("backup_restore_completed"));
+    EXPECT_FALSE(app->restore_task.running);
     ASSERT_NE(app->level, nullptr);  // reloaded from its file
     EXPECT_EQ(app->level->definition->file_path, chosen.path);
 

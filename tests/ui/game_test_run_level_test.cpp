@@ -71,6 +71,22 @@ std::size_t count(const std::vector<std::string>& lines, const std::string& line
 {
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
 }
+
+// The lines a test run or the save it makes logs. The editor's own background work (the actor-cache
+// build asked for at start-up) may log meanwhile, from its own thread.
+std::vector<std::string> test_run_lines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        for (const char* mark : {"test run", "Test run", "Test Level", "for testing", "the game", "Zelvane.exe",
+                                 "Restoring", "Saving ", "saved"})
+            if (line.find(mark) != std::string::npos)
+            {
+                out.push_back(line);
+                break;
+            }
+    return out;
+}
 }  // namespace
 
 TEST_F(TestLevelTest, TheMenuPlaysTheLevelAndTheFilesComeBackOnceTheGameHasEnded)
@@ -144,7 +160,7 @@ TEST_F(TestLevelTest, WithoutALevelNothingHappens)
     support::log_capture log;
     zveditor::send_event(app, "test_level");
     frame();
-    EXPECT_TRUE(log.messages().empty());
+    EXPECT_EQ(test_run_lines(log.messages()), std::vector<std::string>());
     EXPECT_FALSE(fs::exists(game_dir + "/seen_by_game"));
     EXPECT_EQ(game_files(game_dir), before);
     EXPECT_FALSE(fs::exists(game_dir + "/" + boot_up + ".editorbak"));
