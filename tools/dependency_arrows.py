@@ -2,7 +2,8 @@
 """Counts the dependency arrows of the tree, and checks them against what each target links.
 
   include arrows: src/<folder> -> src/<folder>, one per pair of folders, from the #include "x/..."
-                  lines of the sources (a folder is a file's directory below src/: core, kits/gizmo)
+                  and #include <x/...> lines of the sources (a folder is a file's directory below
+                  src/: core, kits/gizmo)
   link arrows:    library -> library, from target_link_libraries, between the static libraries that
                   the project's own CMakeLists.txt files declare (not the INTERFACE wrappers)
 
@@ -11,16 +12,20 @@ src/, tests/, bench/, fuzz/ and tools/ to the targets that list it (a header to 
 folder holds its source of the same name, or else to the one library of its folder), and prints one
 line per offence, exiting with status 1 when there is any:
 
+  - a source file (.c, .cc, .cpp) under those folders is listed by no target, so nothing builds it
+    and none of its includes is judged;
   - a file includes a header of a library that its target neither is nor reaches: a target reaches
-    what it links, and what those link PUBLIC or INTERFACE, and so on;
+    what it links, and what those link PUBLIC or INTERFACE, and so on. An include in angle brackets
+    counts as one in quotes once it names a header of the tree under an include folder of the
+    project (<render/texture.h>); one that names no such header (<vector>, <GL/glew.h>) is not judged;
   - a public header (one that a file of another target includes, or that another public header of
     its library includes) includes a library that its own library links only PRIVATE, so whoever
     includes the header needs a library it was never given;
   - a target defines a member of a class that a header of another library declares, so the
     declaring library promises a function only a library above it can supply;
   - a library links one of ours PUBLIC or INTERFACE although none of its public headers includes it;
-  - a comment tells what the code "has always" done or what "the original" program did instead of
-    what the code does and why.
+  - a comment tells what the code once did ("used to", "formerly", "before this change", "now ...
+    instead") instead of what the code does and why.
 
 Usage: tools/dependency_arrows.py [--list] [--check] [--root DIR]
        (run from anywhere; --list prints every arrow too; --root checks another tree, for its tests)
@@ -32,10 +37,24 @@ import sys
 SOURCE_ENDINGS = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
 HEADER_ENDINGS = (".h", ".hpp", ".inl")
 CHECKED_FOLDERS = ("src", "tests", "bench", "fuzz", "tools")
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-# "always" alone is no history ("DXT3 blocks always have four colours"); "has always" is.
-HISTORY = re.compile(r"\b(?:has|have|had) always\b|"
-                     r"\boriginal (?:flag|flags|editor|program|code|version|behaviou?r)\b", re.IGNORECASE)
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+# Turns of phrase that tell what the code once did. Words that also say what the program does at run
+# time count only in the turns that tell history: "always" ("DXT3 blocks always have four colours")
+# only in "has always", "no longer" ("a file no longer than 8 bytes", "the process no longer runs")
+# only after "we" or "the code", "previously" ("the previously selected actor") only before a comma
+# or a pronoun, "the old" ("the old value", "the old file") only of code, "now" only with "instead", and
+# "used to" ("the bytes used to build the tree") only after a pronoun or before "be".
+HISTORY = re.compile("|".join([
+    r"\b(?:has|have|had) always\b",
+    r"\b(?:it|this|that|which|we|they|there) used to\b|\bused to be\b",
+    r"\bformerly\b",
+    r"\bpreviously(?:,|\s+(?:it|this|we|they|there)\b)",
+    r"\b(?:we|the code|this code) no longer\b|\bno longer supported\b",
+    r"\b(?:this|it|the code|the behaviou?r|the default) (?:was|has been|had been) changed to\b",
+    r"\b(?:before|after|since|until) this (?:change|commit|fix)\b",
+    r"\bthe old (?:code|version|behaviou?r|implementation|approach|design)\b",
+    r"\bnow\b[^.;:]*\binstead\b",
+]), re.IGNORECASE)
 KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 LIBRARY_KINDS = {"STATIC", "SHARED", "MODULE", "OBJECT", "INTERFACE"}
 TARGET_OPTIONS = {"EXCLUDE_FROM_ALL", "WIN32", "MACOSX_BUNDLE", "GLOBAL"}
@@ -50,6 +69,14 @@ def cmake_files(root):
         dirs[:] = sorted(d for d in dirs if not d.startswith((".", "build")))
         if "CMakeLists.txt" in files:
             yield os.path.join(dirpath, "CMakeLists.txt")
+
+
+def include_of(line):
+    """The header an #include line names and whether it names it in angle brackets, or None."""
+    m = INCLUDE.match(line)
+    if not m:
+        return None
+    return (m.group(1), False) if m.group(1) is not None else (m.group(2), True)
 
 
 def source_files(root):
@@ -123,6 +150,7 @@ class Project:
         self.root = root
         self.kinds = {}          # target -> "library" or "program"
         self.sources = {}        # target -> set of absolute paths
+        self.listed = set()      # every source a target lists, also one this reading cannot name
         self.links = {}          # target -> list of (dependency, scope)
         self.include_dirs = set()
         self.declared_in = {}    # target -> the CMakeLists.txt that made it
@@ -179,7 +207,11 @@ class Project:
             if depth or command in ("endfunction", "endmacro"):
                 continue
             args = self.expand(raw, variables, here)
-            if not args or "${" in args[0] or "$<" in args[0]:
+            if not args:
+                continue
+            if "${" in args[0] or "$<" in args[0]:
+                if command in ("add_library", "add_executable", "target_sources"):
+                    self.listed.update(self.source_paths(args[1:], here))
                 continue  # a target named by a variable this reading does not follow
             target = args[0]
             if command in ("add_library", "add_executable"):
@@ -216,13 +248,20 @@ class Project:
                 inner["ARGN"] = args[len(params):]
                 self.run(body, here, inner, cmake_file, calling + (command,))
 
-    def add_sources(self, target, words, here):
+    def source_paths(self, words, here):
+        paths = set()
         for word in words:
-            if word in TARGET_OPTIONS:
+            if word in TARGET_OPTIONS or word in KEYWORDS:
                 continue
             path = self.path_of(word, here)
             if path and path.endswith(SOURCE_ENDINGS):
-                self.sources.setdefault(target, set()).add(path)
+                paths.add(path)
+        return paths
+
+    def add_sources(self, target, words, here):
+        for path in self.source_paths(words, here):
+            self.sources.setdefault(target, set()).add(path)
+            self.listed.add(path)
 
     def libraries(self):
         return {t for t, kind in self.kinds.items() if kind == "library"}
@@ -278,8 +317,13 @@ class Tree:
             if len(folder_libraries) == 1:
                 self.owners[path] = set(folder_libraries)
 
-    def resolve(self, including, name):
-        for base in [os.path.dirname(including)] + sorted(self.project.include_dirs):
+    def resolve(self, including, name, angle):
+        """The file an include names: a quoted name is looked for beside the including file first, then
+        under the include folders, as the compiler does; a name in angle brackets only under those."""
+        bases = sorted(self.project.include_dirs)
+        if not angle:
+            bases.insert(0, os.path.dirname(including))
+        for base in bases:
             path = os.path.normpath(os.path.join(base, name))
             if os.path.isfile(path):
                 return path
@@ -289,11 +333,12 @@ class Tree:
         found = []
         with open(path, encoding="utf-8", errors="replace") as f:
             for line in f:
-                m = INCLUDE.match(line)
-                if m:
-                    resolved = self.resolve(path, m.group(1))
+                include = include_of(line)
+                if include:
+                    name, angle = include
+                    resolved = self.resolve(path, name, angle)
                     if resolved and resolved.startswith(self.root + os.sep):
-                        found.append((m.group(1), resolved))
+                        found.append((("<%s>" if angle else '"%s"') % name, resolved))
         return found
 
     def contexts(self):
@@ -335,8 +380,9 @@ class Tree:
         return public
 
     def check(self):
-        offences = []
         project, root = self.project, self.root
+        offences = ["%s: listed by no target" % rel(root, path) for path in self.files
+                    if not path.endswith(HEADER_ENDINGS) and path not in project.listed]
         contexts = self.contexts()
         public = self.public_headers()
         for path in self.files:
@@ -349,11 +395,11 @@ class Tree:
                         continue
                     reach = project.reach(target)
                     if not owners & reach:
-                        offences.append('%s: #include "%s": %s does not link %s, which holds it'
+                        offences.append('%s: #include %s: %s does not link %s, which holds it'
                                         % (rel(root, path), name, target, " or ".join(sorted(owners))))
                     elif path in public.get(target, set()) and not owners & project.reach(
                             target, through=("PUBLIC", "INTERFACE")):
-                        offences.append('%s: #include "%s": a public header of %s includes %s, which %s links '
+                        offences.append('%s: #include %s: a public header of %s includes %s, which %s links '
                                         'only PRIVATE' % (rel(root, path), name, target,
                                                           " or ".join(sorted(owners & reach)), target))
         offences += self.foreign_members(contexts)
@@ -443,10 +489,10 @@ def include_arrows(root):
                 continue
             with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
                 for line in f:
-                    m = INCLUDE.match(line)
-                    if not m or "/" not in m.group(1):
+                    include = include_of(line)
+                    if not include or "/" not in include[0]:
                         continue
-                    target_folder = os.path.dirname(m.group(1))
+                    target_folder = os.path.dirname(include[0])
                     if target_folder in folders and target_folder != source_folder:
                         key = (source_folder, target_folder)
                         arrows[key] = arrows.get(key, 0) + 1
@@ -472,8 +518,9 @@ def main(argv):
         for line in offences:
             print(line)
         if offences:
-            print("%d offence(s) against the layering: include only from what the target links, link PUBLIC "
-                  "what public headers include, define members where they are declared" % len(offences),
+            print("%d offence(s) against the layering: list every source in a target, include only from what "
+                  "the target links, link PUBLIC what public headers include, define members where they are "
+                  "declared, and say in comments what the code does" % len(offences),
                   file=sys.stderr)
             return 1
         return 0

@@ -19,6 +19,10 @@ function(zv_program name source)
     target_link_libraries(${name} PRIVATE ${ARGN})
 endfunction()
 zv_program(tool src/tool.cpp top)
+# A source added to targets this reading does not follow is listed all the same.
+foreach(target IN ITEMS tool)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/options.cpp)
+endforeach()
 """
 SRC_CMAKE = """
 add_library(base STATIC base/base.cpp)
@@ -39,8 +43,9 @@ CLEAN = {
     "src/mid/mid.h": '#pragma once\n#include "base/base.h"\nclass mid_thing\n{\n    void run();\n};\n',
     "src/mid/mid.cpp": '#include "mid/mid.h"\nvoid mid_thing::run()\n{\n}\n',
     "src/top/top.h": '#pragma once\n#include "mid/mid.h"\n',
-    "src/top/top.cpp": '#include "top/top.h"\n#include "kit/kit.h"\n#include "base/base.h"\n',
-    "src/tool.cpp": '#include "top/top.h"\n#include "mid/mid.h"\n#include "base/base.h"\n',
+    "src/top/top.cpp": '#include "top/top.h"\n#include "kit/kit.h"\n#include <base/base.h>\n#include <vector>\n',
+    "src/tool.cpp": '#include "top/top.h"\n#include <mid/mid.h>\n#include "base/base.h"\n#include <GL/glew.h>\n',
+    "tools/options.cpp": "int option_value = 1;\n",
 }
 
 
@@ -64,6 +69,9 @@ class DependencyCheckTest(unittest.TestCase):
             ("an include from a library the target does not link",
              {"src/mid/mid.cpp": '#include "mid/mid.h"\n#include "kit/kit.h"\nvoid mid_thing::run()\n{\n}\n'},
              'src/mid/mid.cpp: #include "kit/kit.h": mid does not link kit, which holds it'),
+            ("an angle-bracket include of a project header from a library the target does not link",
+             {"src/mid/mid.cpp": '#include "mid/mid.h"\n#include <kit/kit.h>\nvoid mid_thing::run()\n{\n}\n'},
+             'src/mid/mid.cpp: #include <kit/kit.h>: mid does not link kit, which holds it'),
             ("an include through a dependency's PRIVATE link, in a program that a function makes",
              {"src/tool.cpp": '#include "top/top.h"\n#include "kit/kit.h"\n'},
              'src/tool.cpp: #include "kit/kit.h": tool does not link kit, which holds it'),
@@ -79,6 +87,9 @@ class DependencyCheckTest(unittest.TestCase):
             ("a PUBLIC link that no public header includes",
              {"src/mid/mid.h": "#pragma once\nclass mid_thing\n{\n    void run();\n};\n"},
              "src/CMakeLists.txt: mid links base PUBLIC, but none of its public headers includes it"),
+            ("a source file that no target lists",
+             {"src/kit/spare.cpp": '#include "kit/kit.h"\nint spare_value()\n{\n    return 2;\n}\n'},
+             "src/kit/spare.cpp: listed by no target"),
             ("a comment that tells the code's history",
              {"src/kit/kit.cpp": '#include "kit/kit.h"\n// One, as the editor has always answered.\n'
                                  'int kit_value()\n{\n    return 1;\n}\n'},
@@ -92,6 +103,33 @@ class DependencyCheckTest(unittest.TestCase):
                 status, out = run_check(files)
                 self.assertEqual(status, 1, out)
                 self.assertIn(expected, out.splitlines())
+
+    def test_a_comment_is_judged_by_whether_it_tells_what_the_code_once_did(self):
+        comments = [
+            (True, "// One, as the editor has always answered."),
+            (True, "// This used to crash on an empty file."),
+            (True, "// It used to be read twice."),
+            (True, "// Formerly the reader skipped it."),
+            (True, "// Previously, the reader skipped it."),
+            (True, "// We no longer keep a copy."),
+            (True, "// The check that sat here before this change."),
+            (True, "// Kept as the old code did."),
+            (True, "// The view now draws grey instead of black."),
+            (True, "// This was changed to read the header first."),
+            (False, "// DXT3 blocks always have four colours."),
+            (False, "// A file no longer than 8 bytes is refused."),
+            (False, "// The old value goes back on undo; the old file stays beside its backup."),
+            (False, "// The bytes used to build the tree, and the buffer that is used to hold them."),
+            (False, "// The previously selected actor stays selected."),
+            (False, "// Now that the window exists, the GUI starts; the original file is kept."),
+            (False, "// The process no longer runs once it has ended."),
+        ]
+        files = dict(CLEAN)
+        files["src/kit/kit.cpp"] = ('#include "kit/kit.h"\n' + "".join(text + "\n" for _, text in comments)
+                                    + "int kit_value()\n{\n    return 1;\n}\n")
+        status, out = run_check(files)
+        flagged = {line.split(":")[1] for line in out.splitlines()}
+        self.assertEqual(flagged, {str(number + 2) for number, (history, _) in enumerate(comments) if history}, out)
 
     def test_a_new_library_folder_is_found_from_its_own_cmake_file(self):
         files = dict(CLEAN)
