@@ -18,17 +18,14 @@
 // until then differs from machine to machine. Kept loaded, the driver is still a known module when
 // the leak check runs at exit, and the suppression below covers it. The top-level CMakeLists.txt
 // exports this dlclose from each program, so that libraries loaded at run time (the GL vendor
-// library, the driver) bind to it as well.
+// library, the driver) bind to it as well. Every program, the editor included, runs with the leak
+// check.
 
 #define ZV_SANITIZER_EXPORT extern "C" __attribute__((visibility("default"), used))
 
 ZV_SANITIZER_EXPORT const char* __asan_default_options()
 {
-#ifdef ZV_SANITIZER_NO_LEAK_CHECK
-    return "detect_leaks=0:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0";
-#else
     return "detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0";
-#endif
 }
 
 ZV_SANITIZER_EXPORT const char* __ubsan_default_options()

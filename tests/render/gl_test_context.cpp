@@ -79,8 +79,7 @@ void gl_test::SetUpTestSuite()
 
 void gl_test::TearDownTestSuite()
 {
-    // The context stays until the process ends: tearing GLFW down unloads Mesa's driver, whose
-    // few bytes of per-display state LeakSanitizer then reports from an unknown module.
+    // The context stays until the process ends, shared by every suite of the program.
 }
 
 void gl_test::SetUp()
