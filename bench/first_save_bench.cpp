@@ -1,6 +1,8 @@
 // The first save of a level whose actors share one directory with thousands of others: every file
 // of the chain gets its backup then, and each backup name is missing until it is written. Sizes are
-// the number of actor files in "data/actors/Bench" (and of placements in the level).
+// the number of actor files in "data/actors/Bench" (and of placements in the level); "per_actor" is
+// the CPU time of a save divided by them, which stays flat as the folder grows when the cost of each
+// file does not depend on how many others share its directory.
 //
 // Saving logs a few lines per block; keep the terminal out of it:
 //   first_save_bench --benchmark_out=/dev/stderr --benchmark_out_format=console > /dev/null
@@ -68,7 +70,8 @@ void remove_backups(const fs::path& dir)
 
 void BM_FirstSave(benchmark::State& state)
 {
-    const fs::path& dir = game_data_for(static_cast<std::size_t>(state.range(0)));
+    const std::size_t actors = static_cast<std::size_t>(state.range(0));
+    const fs::path& dir = game_data_for(actors);
     fs::current_path(dir);
     set_game_data_path(dir.string());
     for (auto _ : state)
@@ -93,6 +96,8 @@ void BM_FirstSave(benchmark::State& state)
         cache.reset();
         state.ResumeTiming();
     }
+    state.counters["per_actor"] = benchmark::Counter(
+        static_cast<double>(actors), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -146,8 +147,11 @@ bool finish_replacement(const pending_replacement& r)
 struct replacement_batch::state
 {
     std::vector<pending_replacement> pending;
-    // The file names written in each directory since the last commit, whose leftovers it sweeps.
-    std::vector<std::pair<std::string, std::vector<std::string>>> written_names;
+    // The file names written in each directory since the last commit, whose leftovers it sweeps, in
+    // the order the directories were first written in; written_index finds a directory's place. Both
+    // are hashed, so that noting a file costs the same however many share its directory.
+    std::vector<std::pair<std::string, std::unordered_set<std::string>>> written_names;
+    std::unordered_map<std::string, std::size_t> written_index;
 };
 
 replacement_batch::replacement_batch() : m_state(std::make_unique<state>()), m_previous(current_batch)
@@ -173,6 +177,7 @@ std::vector<replacement_batch::failure> replacement_batch::commit()
             log_message("Removed %s, left behind by an editor that was ended during a save\n", stale.c_str());
     }
     m_state->written_names.clear();
+    m_state->written_index.clear();
 
     std::vector<pending_replacement> pending = std::move(m_state->pending);
     m_state->pending.clear();
@@ -212,9 +217,10 @@ std::vector<replacement_batch::failure> replacement_batch::commit()
     // replaced, so a crash can never leave a saved file without its first state beside it.
     std::unordered_set<std::string> blocked;  // targets whose backup is not in place
     std::vector<std::string> directories;
-    const auto note_directory = [&directories](const std::string& target) {
+    std::unordered_set<std::string> noted;  // those of `directories`
+    const auto note_directory = [&directories, &noted](const std::string& target) {
         std::string dir = directory_of(target);
-        if (std::find(directories.begin(), directories.end(), dir) == directories.end())
+        if (noted.insert(dir).second)
             directories.push_back(std::move(dir));
     };
     for (std::size_t i = 0; i < pending.size(); ++i)
@@ -245,6 +251,7 @@ std::vector<replacement_batch::failure> replacement_batch::commit()
     }
 
     directories.clear();
+    noted.clear();
     for (std::size_t i = 0; i < pending.size(); ++i)
     {
         const pending_replacement& r = pending[i];
@@ -281,14 +288,11 @@ replace_result replace_file_contents(const std::string& link_or_path, const std:
 
     if (current_batch != nullptr)
     {
-        auto& written = current_batch->m_state->written_names;
-        const std::string dir = directory_of(path);
-        auto in_dir = std::find_if(written.begin(), written.end(), [&dir](const auto& d) { return d.first == dir; });
-        if (in_dir == written.end())
-            in_dir = written.insert(written.end(), {dir, {}});
-        const std::string name = last_component(path);
-        if (std::find(in_dir->second.begin(), in_dir->second.end(), name) == in_dir->second.end())
-            in_dir->second.push_back(name);
+        replacement_batch::state& batch = *current_batch->m_state;
+        const auto [at, added] = batch.written_index.try_emplace(directory_of(path), batch.written_names.size());
+        if (added)
+            batch.written_names.emplace_back(at->first, std::unordered_set<std::string>());
+        batch.written_names[at->second].second.insert(last_component(path));
     }
 
     // Inside a batch the file is only written now; the batch syncs and renames it with the others.

@@ -401,14 +401,14 @@ TEST_F(BackupTest, ASaveRemovesTheTemporaryFilesOfAnEndedEditor)
         std::string path;
         bool removed;
     } left[] = {
-        {"Data/Actors/Crate.Atr.zvtmp-" + ended + ".5f-Ab12Cd", true},
-        {"Data/Actors/Crate.Atr.editorbak.zvtmp-" + ended + ".5f-Xy34Zw", true},
+        {"Data/Actors/Crate.Atr.zvtmp-" + ended + ".000000000000005f-Ab12Cd", true},
+        {"Data/Actors/Crate.Atr.editorbak.zvtmp-" + ended + ".000000000000005f-Xy34Zw", true},
         {"Data/Actors/Crate.Atr.editorbak.zvtmp-Xy34Zw", false},  // a form no editor wrote
-        {"Data/Actors/Crate.Atr.zvtmp-" + running + ".5f-Ab12Cd", false},
+        {"Data/Actors/Crate.Atr.zvtmp-" + running + ".000000000000005f-Ab12Cd", false},
         {"Data/Actors/Notes.zvtmp-kept", false},
         {"Data/Actors/notes.txt.zvtmp-backup", false},
-        {"Data/Actors/Barrel.atr.zvtmp-" + ended + ".5f-Ab12Cd", false},  // a file this save does not write
-        {"Data/Other/Other.atr.zvtmp-" + ended + ".5f-Ab12Cd", false},
+        {"Data/Actors/Barrel.atr.zvtmp-" + ended + ".000000000000005f-Ab12Cd", false},  // a file this save does not write
+        {"Data/Other/Other.atr.zvtmp-" + ended + ".000000000000005f-Ab12Cd", false},
     };
     for (const auto& l : left)
     {
@@ -442,8 +442,9 @@ TEST_F(BackupTest, ASaveSweepsNoFolderOutsideTheGameData)
     std::shared_ptr<actor_definition> d = m_cache.get(resolve_game_path("Y:\\Data\\Actors\\Linked\\Box.atr"), false);
     ASSERT_NE(d, nullptr);
     const std::string ended = std::to_string(support::ended_process_id());
-    const std::vector<std::string> left = {"Box.atr.zvtmp-" + ended + ".5f-Ab12Cd",
-                                           "Box.atr.editorbak.zvtmp-" + ended + ".5f-Ab12Cd", "Notes.txt.zvtmp-backup"};
+    const std::vector<std::string> left = {"Box.atr.zvtmp-" + ended + ".000000000000005f-Ab12Cd",
+                                           "Box.atr.editorbak.zvtmp-" + ended + ".000000000000005f-Ab12Cd",
+                                           "Notes.txt.zvtmp-backup"};
     for (const std::string& name : left)
     {
         std::ofstream(outside / name) << "x";

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -237,8 +238,8 @@ TEST(PlatformFileReplacementTest, StaleTemporaryFilesOfEndedEditorsAreRemoved)
     const std::string running = std::to_string(getppid());
     const std::string own = std::to_string(getpid());
     const auto before_this_process = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    const std::vector<std::string> names = {"a.atr", "a.atr.editorbak", "b.atr", "c.atr", "d.atr", "mine.atr",
-                                            "e.atr", "g.atr",           "h.atr", "i.atr", "notes.txt"};
+    const std::unordered_set<std::string> names = {"a.atr", "a.atr.editorbak", "b.atr", "c.atr", "d.atr", "mine.atr",
+                                                   "e.atr", "g.atr",           "h.atr", "i.atr", "notes.txt"};
 
     // This process's own temporary file, as a save in progress has it.
     std::string in_progress;
@@ -255,6 +256,11 @@ TEST(PlatformFileReplacementTest, StaleTemporaryFilesOfEndedEditorsAreRemoved)
         directory,
         link,
     };
+    // The writer's session is 16 lowercase hex digits; this one is no running process's.
+    const std::string session = "0123456789abcdef";
+    // The writer's own name, an ended process's pid in place of this one's: the form the sweep takes.
+    std::string written_by_ended = fs::path(in_progress).filename().string();
+    written_by_ended.replace(std::string("mine.atr.zvtmp-").size(), own.size(), ended);
     const struct
     {
         std::string name;
@@ -262,27 +268,41 @@ TEST(PlatformFileReplacementTest, StaleTemporaryFilesOfEndedEditorsAreRemoved)
         bool old;
         bool removed;
     } cases[] = {
-        {"a.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", file, true, true},
-        {"a.atr.editorbak.zvtmp-" + ended + ".ff-xY09zZ", file, true, true},
-        {"c.atr.zvtmp-" + own + ".1-Ab12Cd", file, true, true},  // an earlier process with this pid
+        {"a.atr.zvtmp-" + ended + "." + session + "-Ab12Cd", file, true, true},
+        {"a.atr.editorbak.zvtmp-" + ended + ".00000000000000ff-xY09zZ", file, true, true},
+        {"c.atr.zvtmp-" + own + "." + session + "-Ab12Cd", file, true, true},  // an earlier process with this pid
         {"b.atr.zvtmp-Ab12Cd", file, true, false},  // a form no editor wrote: it names no writer
         {"notes.txt.zvtmp-backup", file, true, false},  // a user's file of that form
-        {"k.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", file, true, false},  // not a file of the save's
-        {"d.atr.zvtmp-" + running + ".1a2b3c-Ab12Cd", file, true, false},
+        {"k.atr.zvtmp-" + ended + "." + session + "-Ab12Cd", file, true, false},  // not a file of the save's
+        {"d.atr.zvtmp-" + running + "." + session + "-Ab12Cd", file, true, false},
         {fs::path(in_progress).filename().string(), file, true, false},
-        {"e.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", file, false, false},  // written since this process started
-        {"g.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", directory, true, false},
-        {"h.atr.zvtmp-" + ended + ".1a2b3c-Ab12Cd", link, true, false},
+        {written_by_ended, file, true, true},
+        {"e.atr.zvtmp-" + ended + "." + session + "-Ab12Cd", file, false, false},  // written since this process started
+        {"g.atr.zvtmp-" + ended + "." + session + "-Ab12Cd", directory, true, false},
+        {"h.atr.zvtmp-" + ended + "." + session + "-Ab12Cd", link, true, false},
+        // Names the writer never makes, however close to its own: the pid exactly as printed, the
+        // session exactly as formatted, mkstemp's part of exactly six letters and digits.
         {".zvtmp-Ab12Cd", file, true, false},  // no target's name
         {"i.atr.zvtmp-Ab12C", file, true, false},
         {"i.atr.zvtmp-Ab12Cd1", file, true, false},
         {"i.atr.zvtmp-Ab1.Cd", file, true, false},
-        {"i.atr.zvtmp-" + ended + ".1a2b3c-Ab12C", file, true, false},
-        {"i.atr.zvtmp-" + ended + ".1A2B3C-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-" + ended + "." + session + "-Ab12C", file, true, false},
+        {"i.atr.zvtmp-" + ended + "." + session + "-Ab12Cd1", file, true, false},
+        {"i.atr.zvtmp-" + ended + "." + session + "-Ab_2Cd", file, true, false},
+        {"i.atr.zvtmp-" + ended + ".0123456789ABCDEF-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-" + ended + ".a-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-" + ended + ".123456789abcdef-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-" + ended + ".00123456789abcdef-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-" + ended + ".0123456789abcdef0123456789abcd-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-" + ended + ".-Ab12Cd", file, true, false},
         {"i.atr.zvtmp-" + ended + "-Ab12Cd", file, true, false},
-        {"i.atr.zvtmp-x" + ended + ".1a-Ab12Cd", file, true, false},
-        {"i.atr.zvtmp-" + ended + ".1a-Ab12Cd.bak", file, true, false},
-        {"i.atr.zvtmp-0.1a-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-00" + ended + "." + session + "-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-+" + ended + "." + session + "-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-x" + ended + "." + session + "-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-." + session + "-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-0." + session + "-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-99999999999." + session + "-Ab12Cd", file, true, false},
+        {"i.atr.zvtmp-" + ended + "." + session + "-Ab12Cd.bak", file, true, false},
         {"i.atr", file, true, false},
     };
     for (const auto& c : cases)
@@ -309,7 +329,7 @@ TEST(PlatformFileReplacementTest, StaleTemporaryFilesOfEndedEditorsAreRemoved)
 
     // Relative to the working directory, and a directory that cannot be listed.
     const support::scoped_cwd inside(dir.path());
-    const std::string stale = "j.atr.zvtmp-" + ended + ".1-Ab12Cd";
+    const std::string stale = "j.atr.zvtmp-" + ended + "." + session + "-Ab12Cd";
     write(dir.path() / stale, "x");
     fs::last_write_time(dir.path() / stale, before_this_process);
     EXPECT_EQ(platform::remove_stale_temporary_files("", ".", {"j.atr"}), std::vector<std::string>{stale});
@@ -327,14 +347,15 @@ TEST(PlatformFileReplacementTest, StaleTemporaryFilesAreSweptOnlyInsideTheRoot)
     fs::create_directories(outside);
     fs::create_symlink(outside, root / "linked_out");
     fs::create_symlink(root / "inner", root / "linked_in");
-    const std::string stale = "x.atr.zvtmp-" + std::to_string(support::ended_process_id()) + ".1-Ab12Cd";
+    const std::string stale =
+        "x.atr.zvtmp-" + std::to_string(support::ended_process_id()) + ".0123456789abcdef-Ab12Cd";
     const auto before_this_process = fs::file_time_type::clock::now() - std::chrono::hours(1);
     for (const fs::path& d : {outside, root / "inner"})
     {
         write(d / stale, "x");
         fs::last_write_time(d / stale, before_this_process);
     }
-    const std::vector<std::string> names = {"x.atr"};
+    const std::unordered_set<std::string> names = {"x.atr"};
 
     EXPECT_TRUE(platform::remove_stale_temporary_files((root / "linked_out").string(), root.string(), names).empty());
     EXPECT_TRUE(platform::remove_stale_temporary_files(outside.string(), root.string(), names).empty());

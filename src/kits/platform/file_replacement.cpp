@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace platform
@@ -37,19 +38,35 @@ const timespec session_start = [] {
     return now;
 }();
 
-// This process's session in the names of its temporary files: its start in nanoseconds, in hex.
+constexpr const char* temporary_mark = ".zvtmp-";
+constexpr std::size_t session_digits = 16;  // a 64-bit count, in hex
+constexpr std::size_t unique_length = 6;    // mkstemp's XXXXXX
+constexpr std::size_t pid_digits = 10;      // the most a positive pid_t has in decimal
+
+// A session as names carry it: exactly session_digits lowercase hex digits.
+std::string session_text(std::uint64_t value)
+{
+    char text[session_digits + 1];
+    std::snprintf(text, sizeof text, "%0*" PRIx64, static_cast<int>(session_digits), value);
+    return std::string(text);
+}
+
+// This process's session in the names of its temporary files: its start in nanoseconds.
 // A later process given the same pid has another, so its leftovers are told from this one's files.
 const std::string session_name = [] {
     timespec now = {};
     (void)clock_gettime(CLOCK_REALTIME, &now);
-    char text[24];
-    std::snprintf(text, sizeof text, "%" PRIx64,
-                  static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec));
-    return std::string(text);
+    return session_text(static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+                        static_cast<std::uint64_t>(now.tv_nsec));
 }();
 
-constexpr const char* temporary_mark = ".zvtmp-";
-constexpr std::size_t unique_length = 6;  // mkstemp's XXXXXX
+// The temporary suffix of a writer up to mkstemp's part: ".zvtmp-<pid>.<session>-". The writer
+// names its files with it, and the sweep takes a name for one of them only when its suffix is this
+// exactly, rebuilt from the pid and session it reads, so the two always agree on the form.
+std::string temporary_stem(pid_t pid, const std::string& session)
+{
+    return temporary_mark + std::to_string(pid) + "." + session + "-";
+}
 
 // The characters of the name's parts, in ASCII whatever the locale.
 bool is_digit(char c)
@@ -60,7 +77,7 @@ bool is_hex_digit(char c)
 {
     return is_digit(c) || (c >= 'a' && c <= 'f');
 }
-bool is_letter_or_digit(char c)
+bool is_letter_or_digit(char c)  // mkstemp's alphabet
 {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -85,27 +102,33 @@ struct temporary_writer
     std::string session;
 };
 
-// Whether `name` is one of `names` followed by the temporary suffix ".zvtmp-<pid>.<session>-XXXXXX"
-// exactly. The writer makes no other form, so no other name is taken for one of ours.
-bool parse_temporary_name(const std::string& name, const std::vector<std::string>& names, temporary_writer& out)
+// Whether `name` is one of `names` followed by a temporary suffix exactly as write_temporary_file
+// makes it: ".zvtmp-", the pid in decimal, '.', the session, '-' and mkstemp's part. No other name
+// is taken for one of ours: not a pid with leading zeros, nor a session of another length or case.
+bool parse_temporary_name(const std::string& name, const std::unordered_set<std::string>& names,
+                          temporary_writer& out)
 {
-    const std::size_t mark = name.rfind(temporary_mark);
-    if (mark == std::string::npos || mark == 0)
-        return false;
-    if (std::find(names.begin(), names.end(), name.substr(0, mark)) == names.end())
-        return false;
-    const std::size_t from = mark + std::strlen(temporary_mark);
-    if (name.size() < from + unique_length + 2 ||
+    const std::size_t mark_length = std::strlen(temporary_mark);
+    if (name.size() < unique_length + 1 ||
         !all_of_span(name, name.size() - unique_length, name.size(), is_letter_or_digit))
         return false;
     const std::size_t dash = name.size() - unique_length - 1;
-    const std::size_t dot = name.find('.', from);
-    if (name[dash] != '-' || dot == std::string::npos || dot > dash || !all_of_span(name, from, dot, is_digit) ||
-        !all_of_span(name, dot + 1, dash, is_hex_digit) || dot - from > 9)
+    const std::size_t mark = name.rfind(temporary_mark, dash);
+    if (mark == std::string::npos || mark == 0)
         return false;
-    out.pid = static_cast<pid_t>(std::strtol(name.c_str() + from, nullptr, 10));
-    out.session = name.substr(dot + 1, dash - dot - 1);
-    return out.pid > 0;
+    const std::size_t from = mark + mark_length;
+    const std::size_t dot = name.find('.', from);
+    if (dot == std::string::npos || dot > dash || dot - from > pid_digits || dash - dot - 1 > session_digits ||
+        !all_of_span(name, from, dot, is_digit) || !all_of_span(name, dot + 1, dash, is_hex_digit))
+        return false;
+    const long long pid = std::strtoll(name.c_str() + from, nullptr, 10);
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    out.pid = static_cast<pid_t>(pid);
+    out.session = session_text(std::strtoull(name.c_str() + dot + 1, nullptr, 16));
+    if (name.compare(mark, dash + 1 - mark, temporary_stem(out.pid, out.session)) != 0)
+        return false;
+    return names.count(name.substr(0, mark)) != 0;
 }
 
 // Whether the writer named may still be at work on its file. kill with no signal only asks: EPERM
@@ -172,7 +195,7 @@ int write_temporary_file(const std::string& target, const std::uint8_t* data, st
     if (status.exists && !status.regular)
         return EINVAL;
 
-    out_temp = target + temporary_mark + std::to_string(getpid()) + "." + session_name + "-XXXXXX";
+    out_temp = target + temporary_stem(getpid(), session_name) + "XXXXXX";
     const int fd = mkstemp(out_temp.data());
     if (fd < 0)
         return errno;
@@ -319,7 +342,7 @@ entry_kind kind_of_entry(const std::string& path)
 }
 
 std::vector<std::string> remove_stale_temporary_files(const std::string& dir, const std::string& root,
-                                                      const std::vector<std::string>& names)
+                                                      const std::unordered_set<std::string>& names)
 {
     std::vector<std::string> removed;
     const std::string listed = dir.empty() ? "." : dir;

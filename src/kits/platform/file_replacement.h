@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace platform
@@ -31,7 +32,8 @@ struct target_status
 };
 
 // Writes `size` bytes to a new, uniquely named file beside `target` (its name plus a temporary
-// suffix that names this process: ".zvtmp-<pid>.<session>-XXXXXX"), named in out_temp, and closes it.
+// suffix that names this process: ".zvtmp-<pid>.<session>-XXXXXX", the pid in decimal, the session
+// 16 lowercase hex digits, XXXXXX mkstemp's letters and digits), named in out_temp, and closes it.
 // A write goes ahead only where `target` (its links followed) is a regular file or nothing yet:
 // anything else there is left as it is and nothing is created beside it, EISDIR for a directory,
 // EINVAL for a pipe, a device or a socket (out_opened false). The new file takes the target's
@@ -97,11 +99,11 @@ entry_kind kind_of_entry(const std::string& path);
 // before it could put them in place or remove them, and nothing else; the paths removed, in listing
 // order. Nothing is swept when `dir` itself is a link or its real path is not `root` (a directory
 // that exists) or below it. A file goes only when all of this holds: its name is one of `names`
-// followed by the temporary suffix ".zvtmp-<pid>.<session>-XXXXXX" exactly, it is a regular file
+// followed by the temporary suffix exactly as write_temporary_file makes it, it is a regular file
 // itself (not a link), it was last written before this process started, and the process that wrote
 // it is gone: no process has its pid, or the pid is this process's own and the name's session is an
 // earlier one (a process before this one had the pid). One whose writer may still run is left,
 // however old: a rename of it may still be coming.
 std::vector<std::string> remove_stale_temporary_files(const std::string& dir, const std::string& root,
-                                                      const std::vector<std::string>& names);
+                                                      const std::unordered_set<std::string>& names);
 }  // namespace platform
