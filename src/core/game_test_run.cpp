@@ -252,19 +252,21 @@ bool test_run::user_save(actor_definition& definition, const std::string& path)
     // The restore waits until the save is done and its outcome known: only the files it really
     // wrote are the user's from then on.
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<std::string> not_saved;
-    const bool saved = definition.save(path, true, &not_saved);
+    std::vector<std::string> saved_files;
+    const bool saved = definition.save(path, true, nullptr, &saved_files);
     if (m_copies.empty())
         return saved;  // no test run holds files to put back
-    std::vector<std::string> unwritten;
-    for (const std::string& p : not_saved)
-        unwritten.push_back(target_of(p));
+    // A file of the chain that the save did not write (it failed, or lay below one that did) still
+    // holds the test run's content, and is put back as any other.
     std::vector<std::string> written;
+    for (const std::string& p : saved_files)
+        written.push_back(target_of(p));
+    std::vector<std::string> unwritten;
     for (const std::string& p : definition.files_saved_with(path))
     {
         const std::string target = target_of(p);
-        if (std::find(unwritten.begin(), unwritten.end(), target) == unwritten.end())
-            written.push_back(target);
+        if (std::find(written.begin(), written.end(), target) == written.end())
+            unwritten.push_back(target);
     }
     const auto kept = std::stable_partition(m_copies.begin(), m_copies.end(), [&written](const saved_copy& c) {
         return std::find(written.begin(), written.end(), c.path) == written.end();

@@ -80,8 +80,9 @@ public:
     // the save's result. While a test run is under way, the files that save writes hold the user's
     // own work from then on, so the restore leaves them; so it does with every file that no longer
     // holds what the test run wrote (a restore of the backups during the run, for one); each file
-    // left is named in the log when the game has ended. A file of the chain that the save could not
-    // write is restored as any other, and the log says so. The restore waits for the save.
+    // left is named in the log when the game has ended. A file of the chain that the save did not
+    // write (it could not, or it lay below one that could not) is restored as any other, and the log
+    // says so. The restore waits for the save.
     bool user_save(actor_definition& definition, const std::string& path);
 
     // Main thread, at shutdown: when a test run is under way, logs one line, stops waiting for the

@@ -142,15 +142,18 @@ bool actor_definition::store_globals()
     return true;
 }
 
-bool actor_definition::save(const std::string& path, bool save_nested, std::vector<std::string>* out_not_saved)
+bool actor_definition::save(const std::string& path, bool save_nested, std::vector<std::string>* out_not_saved,
+                            std::vector<std::string>* out_saved)
 {
     if (out_not_saved != nullptr)
         out_not_saved->clear();
-    save_session session;
+    if (out_saved != nullptr)
+        out_saved->clear();
+    save_session session(save_session::file_kind::definition);
     if (!session.first_reach(path))
         return true;  // already saved in this chain
     if (!back_up_once(path, session.target(path)))
-        return session.finish(false, path, out_not_saved);
+        return session.finish(false, path, out_not_saved, out_saved);
     log_message("Saving %s\n", path.c_str());
     // A variable that cannot be written fails the tree's write below as well, which then fails the save.
     (void)store_globals();
@@ -159,7 +162,7 @@ bool actor_definition::save(const std::string& path, bool save_nested, std::vect
     out.put_bytes(4, header.data());
     root->payload->pos = 0;
     if (!root->write(&out) || !write_saved_file(path, session.target(path), out))
-        return session.finish(false, path, out_not_saved);
+        return session.finish(false, path, out_not_saved, out_saved);
 
     if (save_nested)
     {
@@ -168,8 +171,8 @@ bool actor_definition::save(const std::string& path, bool save_nested, std::vect
         for (std::unique_ptr<actor_instances_file>& nested : nested_instances)
             (void)nested->save(nested->path);
     }
-    log_message("Successfully saved %s!\n", path.c_str());
-    return session.finish(true, path, out_not_saved);
+    // The session says "Successfully saved" once the file is in place.
+    return session.finish(true, path, out_not_saved, out_saved);
 }
 
 namespace

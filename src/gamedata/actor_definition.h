@@ -53,8 +53,10 @@ public:
     // nested instances file at its own path. True when the definition's own file was written,
     // whatever became of the nested files; `out_not_saved`, when given, receives the name of each
     // file of the save's chain that was not saved (as the saves were given them; empty when all
-    // were).
-    [[nodiscard]] bool save(const std::string& path, bool save_nested, std::vector<std::string>* out_not_saved = nullptr);
+    // were), and `out_saved` that of each file it put in place. A file below one that was not saved
+    // is not reached, and is in neither.
+    [[nodiscard]] bool save(const std::string& path, bool save_nested, std::vector<std::string>* out_not_saved = nullptr,
+                            std::vector<std::string>* out_saved = nullptr);
     [[nodiscard]] bool store_globals();
     // The files that save(path, true) writes, in the order it first writes them, each named once:
     // `path`, then each nested instances file followed by every definition it uses, at the path

@@ -372,7 +372,7 @@ void drop_written_copies(block& actor, const actor_instance& instance)
 
 bool actor_instances_file::save(const std::string& save_path)
 {
-    save_session session;
+    save_session session(save_session::file_kind::instances);
     if (!session.first_reach(save_path))
         return true;  // already saved in this chain
     if (!back_up_once(save_path, session.target(save_path)))
@@ -407,7 +407,7 @@ bool actor_instances_file::save(const std::string& save_path)
     // once the chain is done; the instance file itself is saved either way.
     for (std::size_t i = 0; i < used_definitions.size(); ++i)
         (void)used_definitions[i]->save(used_paths[i], true);
-    log_message("Successfully saved %s\n", save_path.c_str());
+    // The session says "Successfully saved" once the file is in place.
     return session.finish(true, save_path);
 }
 

@@ -333,7 +333,8 @@ bool write_saved_file(const std::string& path, const std::string& target, const 
         log_message("Failed to modify %s\n", path.c_str());
         return false;
     case replace_result::write_failed:
-        log_message("Failed to write %llu bytes to file\n", static_cast<unsigned long long>(out.bytes.size()));
+        log_message("Failed to write %llu bytes to file %s\n", static_cast<unsigned long long>(out.bytes.size()),
+                    path.c_str());
         return false;
     case replace_result::not_a_file:
         log_message("Failed to modify %s! It is a pipe, device or socket, not a regular file.\n", path.c_str());

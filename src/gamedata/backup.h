@@ -73,7 +73,7 @@ replace_result replace_file_contents(const std::string& path, const std::uint8_t
 
 // The last step of both savers: replaces the file the path names (found ignoring letter case) with
 // the stream's bytes. Logs "Failed to modify" (with why, for what is no regular file) or "Failed to
-// write ... bytes" and gives false.
+// write ... bytes to file" with the path, and gives false.
 [[nodiscard]] bool write_saved_file(const std::string& path, const byte_stream& out);
 // The same for a save that has already found the path's target (game_file_target of `path`).
 [[nodiscard]] bool write_saved_file(const std::string& path, const std::string& target, const byte_stream& out);

@@ -18,6 +18,15 @@ struct session_state
     std::size_t files = 0;
     std::vector<std::string> failed;                       // as the saves were given them, in order
     std::unordered_map<std::string, std::string> reached;  // on-disk target -> path the save was given
+    // The files written, in the order their saves finished; the outermost save's commit puts them
+    // in place (or names them among the failed).
+    struct written_file
+    {
+        std::string path;    // as the save was given it
+        std::string target;  // the file on disk it went to
+        save_session::file_kind kind;
+    };
+    std::vector<written_file> written;
 };
 thread_local session_state current;
 
@@ -25,6 +34,11 @@ void note_failed(const std::string& path)
 {
     if (std::find(current.failed.begin(), current.failed.end(), path) == current.failed.end())
         current.failed.push_back(path);
+}
+
+bool has_failed(const std::string& path)
+{
+    return std::find(current.failed.begin(), current.failed.end(), path) != current.failed.end();
 }
 // One key for one file on disk, as the definition cache tells files apart: a link and the file it
 // leads to, or names of other letter case, are one file, while hard-linked names stay apart (the
@@ -50,7 +64,7 @@ std::string file_key(const std::string& on_disk)
 }
 }  // namespace
 
-save_session::save_session() : m_outermost(current.depth == 0)
+save_session::save_session(file_kind kind) : m_outermost(current.depth == 0), m_kind(kind)
 {
     if (m_outermost)
     {
@@ -59,6 +73,7 @@ save_session::save_session() : m_outermost(current.depth == 0)
     }
     ++current.depth;
     m_failed_before = current.failed.size();
+    m_written_before = current.written.size();
 }
 
 save_session::~save_session()
@@ -87,28 +102,55 @@ const std::string& save_session::target(const std::string& path)
     return m_target;
 }
 
-bool save_session::finish(bool own_file_saved, const std::string& path, std::vector<std::string>* out_not_saved)
+bool save_session::finish(bool own_file_saved, const std::string& path, std::vector<std::string>* out_not_saved,
+                          std::vector<std::string>* out_saved)
 {
     ++current.files;
-    if (!own_file_saved)
+    if (own_file_saved)
+        current.written.push_back({path, target(path), m_kind});
+    else
         note_failed(path);
     if (m_outermost)
     {
+        // The name the chain's save was given for a file on disk. Found by the file's key, or, when
+        // what stands there now is another file (one put at its name since), by the target written.
+        const auto given_name = [](const std::string& target) -> std::string {
+            const auto found = current.reached.find(file_key(target));
+            if (found != current.reached.end())
+                return found->second;
+            const auto written =
+                std::find_if(current.written.begin(), current.written.end(),
+                             [&target](const session_state::written_file& w) { return w.target == target; });
+            return written != current.written.end() ? written->path : target;
+        };
         // A file whose backup could not be put in place is not replaced either; both count as its own.
         const std::size_t suffix = std::strlen(backup_suffix);
         for (const replacement_batch::failure& f : m_batch->commit())
         {
             std::string target = f.target;
-            if (target.size() > suffix && target.compare(target.size() - suffix, suffix, backup_suffix) == 0)
+            const bool backup =
+                target.size() > suffix && target.compare(target.size() - suffix, suffix, backup_suffix) == 0;
+            if (backup)
             {
                 target.resize(target.size() - suffix);
                 log_message("Failed to write original data to back up file %s! Not saving changes to this file.\n",
                             f.target.c_str());
             }
-            else if (f.attempted)
-                log_message("Failed to write %llu bytes to file\n", static_cast<unsigned long long>(f.size));
-            const auto found = current.reached.find(file_key(target));
-            note_failed(found != current.reached.end() ? found->second : target);
+            const std::string name = given_name(target);
+            if (!backup && f.attempted)
+                log_message("Failed to write %llu bytes to file %s\n", static_cast<unsigned long long>(f.size),
+                            name.c_str());
+            note_failed(name);
+        }
+        // Only now is each file that was written in place, or known not to be.
+        for (const session_state::written_file& w : current.written)
+        {
+            if (has_failed(w.path))
+                continue;
+            if (w.kind == file_kind::definition)
+                log_message("Successfully saved %s!\n", w.path.c_str());
+            else
+                log_message("Successfully saved %s\n", w.path.c_str());
         }
         if (!current.failed.empty())
         {
@@ -120,6 +162,15 @@ bool save_session::finish(bool own_file_saved, const std::string& path, std::vec
     }
     if (out_not_saved != nullptr)
         out_not_saved->assign(current.failed.begin() + static_cast<std::ptrdiff_t>(m_failed_before), current.failed.end());
+    if (out_saved != nullptr)
+    {
+        out_saved->clear();
+        for (std::size_t i = m_written_before; i < current.written.size(); ++i)
+        {
+            if (!has_failed(current.written[i].path))
+                out_saved->push_back(current.written[i].path);
+        }
+    }
     // The chain's paths are distinct (first_reach), so this save's path names only its own file.
     return std::find(current.failed.begin() + static_cast<std::ptrdiff_t>(m_failed_before), current.failed.end(),
                      path) == current.failed.end();

@@ -4,7 +4,8 @@
 // saves nested in it join it. A file that cannot be saved stops nothing but what lies under it, and
 // each save's result is its own file's; the session keeps the names of the files that were not
 // saved, and the outermost save reports an incomplete chain with one summary line followed by the
-// name of each of them, and hands the names to a caller that asks. While it lasts, the file lookup
+// name of each of them, and hands the names to a caller that asks; so it does with the names of the
+// files it put in place, each of which it logs as saved once it is there. While it lasts, the file lookup
 // reads a directory again for a missing name at most once (a first save asks for one backup name
 // that does not exist yet per file).
 //
@@ -23,7 +24,15 @@
 class save_session
 {
 public:
-    save_session();
+    // What this save writes, which tells the line that says it is in place: "Successfully saved
+    // %s!" for an actor definition, "Successfully saved %s" for an instance file.
+    enum class file_kind
+    {
+        definition,
+        instances,
+    };
+
+    explicit save_session(file_kind kind);
     ~save_session();
     save_session(const save_session&) = delete;
     save_session& operator=(const save_session&) = delete;
@@ -39,18 +48,23 @@ public:
 
     // Records the outcome of this save's own file and gives this save's result: whether its own file
     // was saved (for the outermost save, also put in place); the files under it do not change it.
-    // The outermost save puts the chain's files in place, then logs how many files of the chain were
-    // not saved, when any were, and names each of them. `out_not_saved`, when given, receives the
-    // names of the files not saved since this save joined the session, its own among them, as the
-    // saves were given them. Call it once, last.
+    // The outermost save puts the chain's files in place, logs each one that is there as saved, then
+    // logs how many files of the chain were not saved, when any were, and names each of them.
+    // `out_not_saved`, when given, receives the names of the files not saved since this save joined
+    // the session, its own among them, as the saves were given them; `out_saved` those of the files
+    // written since then, in the order their saves finished. For the outermost save both are final:
+    // a file the chain never reached (below one that was not saved) is in neither. Call it once, last.
     [[nodiscard]] bool finish(bool own_file_saved, const std::string& path,
-                              std::vector<std::string>* out_not_saved = nullptr);
+                              std::vector<std::string>* out_not_saved = nullptr,
+                              std::vector<std::string>* out_saved = nullptr);
 
 private:
     game_file_lookup_scope m_lookup;
     bool m_outermost = false;
     bool m_target_known = false;
     std::string m_target;
+    file_kind m_kind;
     std::size_t m_failed_before = 0;  // failures of the session when this save joined it
+    std::size_t m_written_before = 0; // files the session had written when this save joined it
     std::unique_ptr<replacement_batch> m_batch;  // the outermost save's
 };

@@ -510,6 +510,39 @@ TEST_F(TestRunTest, AFileTheUsersSaveCouldNotWriteDuringARunIsRestoredNotLeft)
     }
 }
 
+TEST_F(TestRunTest, WhatTheUsersSaveNeverReachedBelowAFileItCouldNotWriteIsRestored)
+{
+    // The user's save during the run writes the level's own file, then fails at its instance file,
+    // so the crate below it is never saved: both go back to what they held before the test run.
+    const std::map<std::string, bytes> before = game_files();
+    stand_in_processes processes;
+    processes.set_running({"Zelvane.exe"});
+    test_run run(processes);
+    edit(1, 11);
+    run.start(m_level.get(), game_data_path());
+    ASSERT_TRUE(run.under_way());
+    ASSERT_NE(get(crate_file), before.at(crate_file));
+
+    edit(2, 22);
+    std::uint8_t& header = m_level->nested_instances[0]->blocks[0]->children[0]->header_type;
+    const std::uint8_t was = header;
+    header = 0x49;  // a header type that is read but never written
+    support::log_capture log;
+    EXPECT_TRUE(run.user_save(*m_level, game_data_root() + "/" + m_level->file_path));
+    header = was;
+    const bytes level_saved = get(level_file);
+    for (const char* name : {level_ati, crate_file})
+        EXPECT_TRUE(log.contains("Test run: " + real(name) +
+                                 " was not saved; once the game has ended it holds what it held before the test run\n"))
+            << name;
+
+    ASSERT_TRUE(game_ends(processes, run));
+    std::map<std::string, bytes> expected = before;
+    expected[level_file] = level_saved;  // the user's save, which the test run never wrote
+    EXPECT_EQ(game_files(), expected);
+    EXPECT_EQ(support::lines_starting(log.messages(), "Test run: leaving "), 0u);
+}
+
 TEST_F(TestRunTest, FilesRestoredFromTheirBackupsDuringARunAreLeftAndNamed)
 {
     edit(5, 50);

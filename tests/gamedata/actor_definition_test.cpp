@@ -435,7 +435,8 @@ TEST_F(ActorDefinitionTest, SaveFailuresLeaveTheFileAsItWas)
         put("Data/Actors/Dir.atr.editorbak", file);
         support::log_capture log;
         EXPECT_FALSE(d->save(real("Data/Actors/Dir.atr"), true));
-        EXPECT_TRUE(log.contains("Failed to write " + std::to_string(file.size()) + " bytes to file\n"));
+        EXPECT_TRUE(log.contains("Failed to write " + std::to_string(file.size()) + " bytes to file " +
+                                 real("Data/Actors/Dir.atr") + "\n"));
         EXPECT_TRUE(fs::is_directory(root() / "Data/Actors/Dir.atr"));
     }
     {

@@ -565,6 +565,46 @@ TEST_F(BackupTest, AFileOfTheChainThatIsNotSavedIsNamedAndLeavesTheOthersResults
     EXPECT_EQ(get("Data/Actors/Crate.Atr"), actor("Y:\\Data\\Actors\\Crate.atr", 2));
 }
 
+TEST_F(BackupTest, ASaveWhoseLastRenameFailsSaysSoAndNeverThatItSucceeded)
+{
+    // A directory is put at the level's name after its new content was written beside it, while
+    // the files below it are saved: the rename that ends the save cannot go over it.
+    put("Data/Actors/Crate.Atr", crate_file(1));
+    put("Data/Levels/L.ATI", support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "crate")}));
+    put("Data/Levels/L.ATR", support::atr_file(support::named_container(
+                                 "ACTOR", "Y:\\Data\\Levels\\L.atr",
+                                 {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\L.ati"))})));
+    std::shared_ptr<actor_definition> level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->nested_instances.size(), 1u);
+    const std::string ati = level->nested_instances[0]->path;
+    const std::size_t level_size = get("Data/Levels/L.ATR").size();
+    const fs::path level_file = root() / "Data" / "Levels" / "L.ATR";
+
+    support::log_capture log;
+    logger::observer passed_on = get_logger()->set_observer(nullptr);
+    get_logger()->set_observer([&](const std::string& message) {
+        if (message == "Saving " + ati + "\n")
+        {
+            fs::remove(level_file);
+            fs::create_directory(level_file);
+        }
+        passed_on(message);
+    });
+    const bool saved = level->save(level->file_path, true);
+    get_logger()->set_observer(passed_on);
+
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(fs::is_directory(level_file));
+    EXPECT_FALSE(log.contains("Successfully saved " + level->file_path + "!\n"));
+    EXPECT_TRUE(log.contains("Failed to write " + std::to_string(level_size) + " bytes to file " + level->file_path + "\n"));
+    EXPECT_TRUE(log.contains("Not saved: " + level->file_path + "\n"));
+    // The files below it are in place, and say so once they are.
+    EXPECT_TRUE(log.contains("Successfully saved " + ati + "\n"));
+    EXPECT_TRUE(log.contains("Successfully saved " + crate_key() + "!\n"));
+    EXPECT_EQ(lines_starting(log.messages(), "Successfully saved"), 2u);
+}
+
 // The level places the crate and the barrel, and the barrel's own instance file places the crate
 // again: the chain reaches the crate twice, and through a link a third time.
 // However a save names a file it has already reached in the chain (through a link, a linked
@@ -596,11 +636,11 @@ TEST_F(BackupTest, AChainReachesOneFileOnceUnderEveryName)
         {"a file not there yet", resolve_game_path("Y:\\Data\\Actors\\New.atr"), false},
     };
     const auto reached_again = [](const std::string& first, const std::string& then) {
-        save_session outer;
+        save_session outer(save_session::file_kind::definition);
         EXPECT_TRUE(outer.first_reach(first));
         bool again = false;
         {
-            save_session nested;
+            save_session nested(save_session::file_kind::definition);
             again = !nested.first_reach(then);
         }
         EXPECT_TRUE(outer.finish(true, first));

@@ -4,9 +4,11 @@
 #include "ui/editor_fixture.h"
 
 #include "gamedata/actor_definition.h"
+#include "gamedata/backup.h"
 #include "gamedata/actor_instances.h"
 #include "scene/level.h"
 #include "support/log_capture.h"
+#include "support/special_files.h"
 #include "writer/game_file_writer.h"
 
 #include <gtest/gtest.h>
@@ -236,4 +238,61 @@ TEST_F(TestLevelTest, ALevelWithAnActorThatCannotBeSavedIsPlayedButNotOneWhoseOw
             frame();
         ASSERT_TRUE(log.contains(restored_line));
     }
+}
+
+TEST_F(TestLevelTest, ASaveWhileTheGameRunsThatStopsAtTheLevelsOwnFileLeavesNothingOfTheTestRun)
+{
+    // While the game runs, a pipe stands at the level's own file: File > Save Level stops there and
+    // writes nothing below it, so every file the test run wrote is put back once the game has ended.
+    install_game(game_dir);
+    const std::string level_file = game_dir + "/" + busiest_level().path;
+    load(busiest_level().path);
+    ASSERT_NE(app->level, nullptr);
+    actor_instances_file& placed = *app->level->definition->nested_instances[0];
+    placed.instances[0]->position = {1.0f, 2.0f, 3.0f};  // an edit the user never saves
+    std::map<std::string, std::string> before = game_files(game_dir);
+    before.erase(level_file);
+    support::log_capture log;
+
+    // File > Test Level, the menu's third item.
+    click(20.0f, 8.0f);
+    click(40.0f, 55.0f);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!log.contains(running_line) && std::chrono::steady_clock::now() < give_up)
+        frame();
+    ASSERT_TRUE(log.contains(running_line));
+    const std::string placed_file = game_file_target(placed.path);
+    ASSERT_NE(file_text(placed_file), before.at(placed_file));
+
+    fs::remove(level_file);
+    support::make_special_file(level_file, support::special_file::fifo);
+    // File > Save Level, the menu's second item.
+    click(20.0f, 8.0f);
+    click(40.0f, 42.0f);
+    ASSERT_TRUE(log.contains("Not saved: " + app->config.game_data_path + "/" + app->level->definition->file_path + "\n"));
+    EXPECT_TRUE(log.contains("Test run: " + placed_file +
+                             " was not saved; once the game has ended it holds what it held before the test run\n"));
+
+    std::ofstream(game_dir + "/stop_game") << "";
+    while (!log.contains(restored_line) && std::chrono::steady_clock::now() < give_up)
+        frame();
+    ASSERT_TRUE(log.contains(restored_line));
+    // The game files that differ from what they held before the test run, the pipe aside.
+    const auto changed = [this, &level_file, &before] {
+        std::map<std::string, std::string> now = game_files(game_dir);
+        now.erase(level_file);
+        std::vector<std::string> out;
+        for (const auto& [path, content] : before)
+            if (now.count(path) == 0 || now.at(path) != content)
+                out.push_back(path);
+        return out;
+    };
+    while (!changed().empty() && std::chrono::steady_clock::now() < give_up)
+        frame();
+    EXPECT_EQ(changed(), std::vector<std::string>{});
+    EXPECT_EQ(support::lines_starting(log.messages(), "Test run: leaving "), 0u);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(level_file)));
+    // The open level keeps its edit.
+    EXPECT_EQ(placed.instances[0]->position, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+    fs::remove(level_file);
 }
