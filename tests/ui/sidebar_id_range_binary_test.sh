@@ -41,10 +41,20 @@ save_number() {
         "save number $1 of the level"
 }
 
-# The field becomes a text field, which takes the typed value; Return ends the edit.
+# Return ends the field's edit. The GUI sees a key only while it is down at a frame, so Return is
+# held until the field has left its text edit, whose digits start at the field's left edge (the drag
+# field centres them).
+end_edit() {
+    xdotool keydown Return
+    wait_for '[ "$(count_pixels 20 14 977 58 "r > 150 and g > 150 and b > 150")" -eq 0 ]' \
+        "the ID field to end its edit on Return"
+    xdotool keyup Return
+}
+
+# The field becomes a text field, which takes the typed value.
 ctrl_click 1000 65 100 14 977 58
 type_text "70000"
-press_key Return
+end_edit
 save_number 1
 shown_typed="$(id_field)"      # the pointer stands over the menu bar, away from the field
 
@@ -59,7 +69,7 @@ PY
 # The field as it shows 2048: the same pixels as after 70000 was typed.
 ctrl_click 1000 65 100 14 977 58
 type_text "2048"
-press_key Return
+end_edit
 point_at 40 41                 # where the pointer stood for the first capture
 wait_for '[ "$(id_field)" = "$shown_typed" ]' "the field to show after 2048 is typed what it showed after 70000"
 [ "$shown_typed" != "$shown_before" ] || fail "the ID field still shows the old ID"
