@@ -311,6 +311,11 @@ void window::on_cursor_pos(GLFWwindow* glfw_window, double x, double y)
     application* app = owner_of(glfw_window);
     if (app == nullptr)
         return;
+    if (app->window != nullptr)
+    {
+        app->window->m_last_cursor = {x, y};
+        app->window->m_cursor_known = true;
+    }
     input_event e(input_kind::cursor_move);
     e.x = static_cast<float>(x);
     e.y = static_cast<float>(y);
@@ -327,13 +332,17 @@ void window::on_mouse_button(GLFWwindow* glfw_window, int button, int action, in
     if (app == nullptr || !mouse_button_kind(button, action, kind))
         return;
     input_event e(kind);
-    // Where the pointer stands at the press or release, as the GUI reads it for its frame: a
-    // receiver judges the button by that, not by a position it took over from an earlier event.
-    double x = 0.0;
-    double y = 0.0;
-    glfwGetCursorPos(glfw_window, &x, &y);
-    e.x = static_cast<float>(x);
-    e.y = static_cast<float>(y);
+    // GLFW gives a button no position of its own. The button is placed at the last cursor move
+    // reported before it, where the pointer stood as far as the queued events tell; the system's
+    // pointer may have gone on since (events queued during a slow frame). Only before any cursor
+    // move has arrived is the system's pointer read.
+    std::array<double, 2> at{};
+    if (app->window != nullptr && app->window->m_cursor_known)
+        at = app->window->m_last_cursor;
+    else
+        glfwGetCursorPos(glfw_window, &at[0], &at[1]);
+    e.x = static_cast<float>(at[0]);
+    e.y = static_cast<float>(at[1]);
     app->on_event(e);
 }
 

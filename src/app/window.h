@@ -6,8 +6,8 @@
 // Input: the backends are set up without callbacks of their own. The window installs its own GLFW
 // callbacks, and each calls the backend's callback first (so the GUI sees the input) and then sends
 // the application an "input_event" (or "window_resize"), synchronously, inside poll_events():
-//   cursor moved -> kind 8 (x, y)        mouse buttons 0/1/2 -> kinds 0/1, 4/5, 2/3 (x, y: the pointer
-//                                        at the press or release); others none
+//   cursor moved -> kind 8 (x, y)        mouse buttons 0/1/2 -> kinds 0/1, 4/5, 2/3 (x, y: those of
+//                                        the last cursor move before it); others none
 //   wheel        -> kind 9 (scroll = y)  keys -> kind 6 press or repeat, 7 release (key = GLFW code)
 //   size change  -> "window_resize" with the size read again at that moment
 // While the key event's receivers run, the GUI's modifier flags still hold their state from before
@@ -82,6 +82,10 @@ private:
     bool m_settings_read = false;    // the GUI has its saved layout (read_gui_settings)
     bool m_layout_failure_told = false;  // the last layout save failed and was logged
     std::uint64_t m_inputs = 0;
+    // The position of the last cursor move the callbacks were given, which a button event carries;
+    // until the first one arrives a button reads the pointer from the system.
+    bool m_cursor_known = false;
+    std::array<double, 2> m_last_cursor{};
 };
 
 // Whether a text field of the GUI (a text input, the memory editor's hex field) has the keyboard, as

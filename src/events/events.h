@@ -110,8 +110,8 @@ public:
     explicit input_event(input_kind input) : event(event_names::input), kind(input) {}
 
     input_kind kind;
-    // Cursor position in window coordinates: where it moved to (cursor_move), or where the pointer
-    // stands as the button goes down or up (the six button kinds).
+    // Cursor position in window coordinates: where it moved to (cursor_move), or for the six button
+    // kinds that of the last cursor move before the button went down or up.
     float x = 0.0f;
     float y = 0.0f;
     double scroll = 0.0;  // vertical wheel offset (scroll only)

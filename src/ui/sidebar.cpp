@@ -32,11 +32,13 @@ void field_label(const char* text)
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2.0f);
 }
 
-// The ID drag field works on a signed copy: an instance without ID (0xFFFFFFFF) shows -1.
+// The ID drag field works on a signed copy: an instance without ID (0xFFFFFFFF) shows -1. A value
+// typed in (ctrl+click) is held to the range as a drag is; an ID outside it, as the file gave it, is
+// shown and kept as it is until the user edits it.
 void actor_id_field(actor_instance& instance)
 {
     int value = static_cast<int>(instance.id);
-    if (ImGui::DragInt("##aid", &value, 1.0f, 0, max_actor_id, "%d"))
+    if (ImGui::DragInt("##aid", &value, 1.0f, 0, max_actor_id, "%d", ImGuiSliderFlags_AlwaysClamp))
         instance.id = static_cast<std::uint32_t>(value);
 }
 }  // namespace

@@ -458,6 +458,44 @@ TEST_F(EditorTest, InputReachesBothTheGuiAndTheEditorsEvents)
     frame();
 }
 
+TEST_F(EditorTest, AButtonTakesThePositionOfTheLastCursorMoveBeforeIt)
+{
+    move_mouse(300.0f, 200.0f);
+    frame();
+    // The pointer goes on, but its move has not been reported yet (as while events wait for a slow
+    // frame): the system already gives the new position.
+    glfwSetCursorPos(handle(), 700.0, 500.0);
+    double system_x = 0.0;
+    double system_y = 0.0;
+    glfwGetCursorPos(handle(), &system_x, &system_y);
+    ASSERT_EQ(system_x, 700.0);
+    ASSERT_EQ(system_y, 500.0);
+
+    recorder->events.clear();
+    for (const int button : {GLFW_MOUSE_BUTTON_LEFT, GLFW_MOUSE_BUTTON_RIGHT, GLFW_MOUSE_BUTTON_MIDDLE})
+    {
+        zveditor::window::on_mouse_button(handle(), button, GLFW_PRESS, 0);
+        zveditor::window::on_mouse_button(handle(), button, GLFW_RELEASE, 0);
+    }
+    ASSERT_EQ(recorder->events.size(), 6u);
+    for (const support::recording_panel::record& r : recorder->events)
+    {
+        SCOPED_TRACE(r.kind);
+        EXPECT_EQ(r.x, 300.0f);
+        EXPECT_EQ(r.y, 200.0f);
+    }
+
+    // The next reported move is where the buttons go from then on.
+    zveditor::window::on_cursor_pos(handle(), 700.0, 500.0);
+    recorder->events.clear();
+    zveditor::window::on_mouse_button(handle(), GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
+    zveditor::window::on_mouse_button(handle(), GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE, 0);
+    ASSERT_EQ(recorder->events.size(), 2u);
+    EXPECT_EQ(recorder->events[0].x, 700.0f);
+    EXPECT_EQ(recorder->events[1].y, 500.0f);
+    frame();
+}
+
 TEST_F(EditorTest, MouseMapsOntoTheFramebufferPixelThePictureShowsAndTheGizmoUsesThePicture)
 {
     load(busiest_level().path);

@@ -27,6 +27,8 @@ void recording_panel::on_event(zveditor::event& e)
     {
         r.kind = static_cast<std::int32_t>(input->kind);
         r.key = input->key;
+        r.x = input->x;
+        r.y = input->y;
     }
     events.push_back(r);
 }

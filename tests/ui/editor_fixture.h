@@ -24,7 +24,8 @@ struct GLFWwindow;
 
 namespace support
 {
-// Keeps the name (and for input events the kind and key) of every event the application passes on.
+// Keeps the name (and for input events the kind, key and position) of every event the application
+// passes on.
 class recording_panel : public zveditor::ui_panel
 {
 public:
@@ -37,6 +38,8 @@ public:
         std::string name;
         std::int32_t kind = -1;
         std::int16_t key = 0;
+        float x = 0.0f;
+        float y = 0.0f;
     };
     std::vector<record> events;
     bool saw(const std::string& name) const;

@@ -160,6 +160,88 @@ TEST_F(SidebarTest, NameIdAndTransformEditsReachTheInstanceFile)
     EXPECT_EQ(saved_x, new_x);
 }
 
+// The valley's instance with ID 300 has the ID 5000 in its file instead, beyond the ID field's range,
+// and stands where "Strider01_3" stood (their positions swapped), in the first picture.
+class SidebarFileIdTest : public SidebarTest
+{
+protected:
+    static constexpr std::uint32_t file_id = 5000;
+
+    void prepare_game_data() override
+    {
+        const std::string path = game_dir + "/data/levels/Sample_Valley/Valley.ati";
+        std::ifstream in(path, std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        // A leaf is its header, its name with a NUL, then its payload. The position comes after the
+        // ID in the one instance's block and after the name in the other's.
+        auto unique = [&](const std::string& name_and_payload) {
+            const std::size_t at = content.find(name_and_payload);
+            EXPECT_NE(at, std::string::npos);
+            EXPECT_EQ(content.find(name_and_payload, at + 1), std::string::npos);
+            return at;
+        };
+        const std::size_t id_300 = unique(std::string("ID\0\x2c\x01", 5));
+        const std::size_t strider = unique(std::string("Strider01_3\0", 12));
+        ASSERT_FALSE(HasFailure());
+        content[id_300 + 3] = static_cast<char>(file_id & 0xFF);
+        content[id_300 + 4] = static_cast<char>(file_id >> 8);
+        const std::size_t pos_a = content.find(std::string("POS\0", 4), id_300) + 4;
+        const std::size_t pos_b = content.find(std::string("POS\0", 4), strider) + 4;
+        std::swap_ranges(content.begin() + static_cast<std::ptrdiff_t>(pos_a),
+                         content.begin() + static_cast<std::ptrdiff_t>(pos_a + 12),
+                         content.begin() + static_cast<std::ptrdiff_t>(pos_b));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    }
+
+    std::uint32_t saved_id(const std::string& name)
+    {
+        save_level();
+        const std::unique_ptr<block> saved = support::actor_named(saved_instance_blocks(), name);
+        const block* id = saved == nullptr ? nullptr : child_named(*saved, "ID");
+        if (id == nullptr || id->payload == nullptr)
+            return 0xFFFFFFFF;
+        return little_endian_at(id->payload->bytes, 0, id->payload->bytes.size());
+    }
+};
+
+TEST_F(SidebarFileIdTest, ATypedIdIsHeldToTheRangeAndAFileIdBeyondItStaysUntilEdited)
+{
+    load_level(valley);
+    ASSERT_GT(select_instance([](actor_instance& i) { return i.id == file_id; }), 0);
+    actor_instance& instance = selected_instance();
+    const std::string name = instance.name;
+    std::array<float, 2> at{};
+    ASSERT_TRUE(hover_widget(panel, "##aid", left_column, at));
+
+    // Shown as the file has it, and kept through frames, hovering and a save.
+    frame(3);
+    EXPECT_NE(text_drawn(panel).find(std::to_string(file_id)), std::string::npos);
+    EXPECT_EQ(instance.id, file_id);
+    EXPECT_EQ(saved_id(name), file_id);
+
+    struct typed
+    {
+        const char* text;
+        std::uint32_t held;
+    } cases[] = {{"70000", 2048}, {"-5", 0}, {"2048", 2048}, {"2049", 2048}};
+    for (const typed& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        type_into_drag(at, c.text);
+        EXPECT_EQ(instance.id, c.held);
+        frame();
+        const std::string shown = text_drawn(panel);
+        EXPECT_NE(shown.find("ATIID"), std::string::npos);
+        EXPECT_NE(shown.find(std::to_string(c.held)), std::string::npos);
+        if (c.text != std::to_string(c.held))
+        {
+            EXPECT_EQ(shown.find(c.text), std::string::npos) << "the typed value is not shown";
+        }
+        EXPECT_EQ(saved_id(name), c.held);
+    }
+}
+
 TEST_F(SidebarTest, ChosenDisplayTypeShowsItsEditorAndIsWrittenAtExit)
 {
     load_level(valley);
