@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -25,38 +26,125 @@ std::uint8_t to_8_bits(std::uint64_t value, unsigned bits)
     return static_cast<std::uint8_t>((scaled + (scaled >> bits)) >> bits);
 }
 
-// One channel of a pixel: the bits under `mask` scaled to 0 ... 255.
+// One channel of a pixel: the bits under its mask scaled to 0 ... 255. Mask bits beyond the pixel's
+// own bits are no part of it; a mask of none of the pixel's bits gives `absent`.
+//
+// A channel of 8 bits is its bits as they are (to_8_bits of 8 bits changes no value), taken by a
+// shift; of 1 to 16 bits, looked up in a table of to_8_bits; wider ones are scaled pixel by pixel.
 class channel
 {
 public:
-    explicit channel(std::uint32_t mask) : m_mask(mask)
+    channel(std::uint32_t mask, unsigned pixel_bits, std::uint8_t absent)
     {
+        if (pixel_bits < 32)
+            mask &= (std::uint32_t{1} << pixel_bits) - 1;
         if (mask == 0)
+        {
+            m_fixed = absent;
             return;
+        }
         while ((mask & 1u) == 0)
         {
             mask >>= 1;
             ++m_shift;
         }
+        m_mask = mask;
         while (mask != 0)
         {
             mask >>= 1;
             ++m_bits;
         }
+        if (m_mask != 0xFF && m_bits <= 16)
+        {
+            m_table.resize(std::size_t{1} << m_bits);
+            for (std::uint32_t value = 0; value < m_table.size(); ++value)
+                m_table[value] = to_8_bits(value & m_mask, m_bits);
+        }
     }
 
-    bool present() const { return m_mask != 0; }
+    // The channel as a byte of its own: the pixel shifted right by `shift` and masked with `mask`,
+    // or'ed with `fixed` (the value of an absent channel). False when it needs scaling.
+    bool as_byte(unsigned& shift, std::uint32_t& mask, std::uint32_t& fixed) const
+    {
+        if (m_mask != 0 && m_mask != 0xFF)
+            return false;
+        shift = m_shift;
+        mask = m_mask;
+        fixed = m_fixed;
+        return true;
+    }
 
     std::uint8_t of(std::uint32_t pixel) const
     {
-        return to_8_bits((pixel & m_mask) >> m_shift, m_bits);
+        if (m_mask == 0)
+            return m_fixed;
+        const std::uint32_t value = (pixel >> m_shift) & m_mask;
+        if (m_mask == 0xFF)
+            return static_cast<std::uint8_t>(value);
+        return m_table.empty() ? to_8_bits(value, m_bits) : m_table[value];
     }
 
 private:
-    std::uint32_t m_mask;
+    std::uint32_t m_mask = 0;  // shifted down to bit 0
     unsigned m_shift = 0;
     unsigned m_bits = 0;  // from the lowest set bit of the mask to its highest
+    std::uint8_t m_fixed = 0;
+    std::vector<std::uint8_t> m_table;
 };
+
+// The pixel of `Bytes` bytes at `p`, little-endian: little_endian with its width known here, so that
+// the loops below assemble each pixel in registers.
+template <std::size_t Bytes>
+std::uint32_t pixel_at(const std::uint8_t* p)
+{
+    std::uint32_t pixel = 0;
+    for (std::size_t i = 0; i < Bytes; ++i)
+        pixel |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+    return pixel;
+}
+
+// Pixels whose four channels are each a byte of their own or absent: shifts and masks alone.
+template <std::size_t Bytes>
+void copy_byte_channels(const std::uint8_t* from, std::size_t count, const channel (&channels)[4], std::uint8_t* to)
+{
+    unsigned shift[4];
+    std::uint32_t mask[4];
+    std::uint32_t fixed[4];
+    for (int k = 0; k < 4; ++k)
+        channels[k].as_byte(shift[k], mask[k], fixed[k]);
+    for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
+    {
+        const std::uint32_t pixel = pixel_at<Bytes>(from);
+        for (int k = 0; k < 4; ++k)
+            to[k] = static_cast<std::uint8_t>(((pixel >> shift[k]) & mask[k]) | fixed[k]);
+    }
+}
+
+template <std::size_t Bytes>
+void scale_channels(const std::uint8_t* from, std::size_t count, const channel (&channels)[4], std::uint8_t* to)
+{
+    for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
+    {
+        const std::uint32_t pixel = pixel_at<Bytes>(from);
+        for (int k = 0; k < 4; ++k)
+            to[k] = channels[k].of(pixel);
+    }
+}
+
+template <std::size_t Bytes>
+void decode_masked(const std::uint8_t* from, std::size_t count, const channel (&channels)[4], std::uint8_t* to)
+{
+    unsigned shift = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t fixed = 0;
+    bool bytes = true;
+    for (const channel& c : channels)
+        bytes = bytes && c.as_byte(shift, mask, fixed);
+    if (bytes)
+        copy_byte_channels<Bytes>(from, count, channels, to);
+    else
+        scale_channels<Bytes>(from, count, channels, to);
+}
 
 // 5-6-5 colour to 8 bits a channel.
 void expand_565(std::uint32_t c, std::uint8_t* rgb)
@@ -209,17 +297,14 @@ bool decode_dds(const std::uint8_t* bytes, std::size_t size, const texture_claim
         return false;
     }
     const bool alpha_mask = (flags & (pf_alpha_pixels | pf_alpha)) != 0;
-    const channel alpha(alpha_mask ? u32_at(bytes + 104) : 0);
-    channel red(0);
-    channel green(0);
-    channel blue(0);
+    std::uint32_t masks[4] = {0, 0, 0, alpha_mask ? u32_at(bytes + 104) : 0};
     if ((flags & pf_luminance) != 0)
-        red = green = blue = channel(u32_at(bytes + 92));
+        masks[0] = masks[1] = masks[2] = u32_at(bytes + 92);
     else if ((flags & pf_rgb) != 0)
     {
-        red = channel(u32_at(bytes + 92));
-        green = channel(u32_at(bytes + 96));
-        blue = channel(u32_at(bytes + 100));
+        masks[0] = u32_at(bytes + 92);
+        masks[1] = u32_at(bytes + 96);
+        masks[2] = u32_at(bytes + 100);
     }
     else if ((flags & pf_alpha) == 0)
     {
@@ -227,17 +312,17 @@ bool decode_dds(const std::uint8_t* bytes, std::size_t size, const texture_claim
         out = decoded_texture{};
         return false;
     }
+    const channel channels[4] = {channel(masks[0], bits, 0), channel(masks[1], bits, 0), channel(masks[2], bits, 0),
+                                 channel(masks[3], bits, 255)};
     // Rows are packed: a pitch in the header that says otherwise is not followed.
-    const std::size_t pixel_bytes = bits / 8;
     out.rgba.resize(pixel_count * 4);
     std::uint8_t* to = out.rgba.data();
-    for (std::size_t i = 0; i < pixel_count; ++i, to += 4)
+    switch (bits)
     {
-        const std::uint32_t pixel = little_endian(data + i * pixel_bytes, pixel_bytes);
-        to[0] = red.present() ? red.of(pixel) : 0;
-        to[1] = green.present() ? green.of(pixel) : 0;
-        to[2] = blue.present() ? blue.of(pixel) : 0;
-        to[3] = alpha.present() ? alpha.of(pixel) : 255;
+    case 8: decode_masked<1>(data, pixel_count, channels, to); break;
+    case 16: decode_masked<2>(data, pixel_count, channels, to); break;
+    case 24: decode_masked<3>(data, pixel_count, channels, to); break;
+    default: decode_masked<4>(data, pixel_count, channels, to); break;
     }
     return true;
 }

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -33,7 +39,8 @@ bool decode(const bytes& file, decoded_texture& out, std::string& why)
         why = "no claim";
         return false;
     }
-    if (judge_texture_claim(claim, file.size(), 16384) != texture_verdict::decode)
+    // Formats without a decoder have no sides to judge: decode_texture refuses them by name.
+    if (texture_format_decoded(claim.format) && judge_texture_claim(claim, file.size(), 16384) != texture_verdict::decode)
     {
         why = "judged";
         return false;
@@ -127,6 +134,17 @@ TEST(DdsDecoderTest, BlocksDecodeToTheirColoursAndAlphaSteps)
          {{200, 100, 50, 255}}},
         {"24-bit BGR", dds_masked(2, 1, 0x40, 24, {0xFF0000, 0xFF00, 0xFF, 0}, {50, 100, 200, 1, 2, 3}),
          {{200, 100, 50, 255}, {3, 2, 1, 255}}},
+        // The alpha mask lies beyond the pixel's 24 bits, so there is no alpha.
+        {"24-bit BGR with an alpha mask above its bits",
+         dds_masked(2, 1, 0x41, 24, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {50, 100, 200, 1, 2, 3}),
+         {{200, 100, 50, 255}, {3, 2, 1, 255}}},
+        {"32-bit RGBA", dds_masked(1, 1, 0x41, 32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {50, 100, 200, 7}),
+         {{50, 100, 200, 7}}},
+        {"16 bits of 8-bit channels off the byte boundaries",
+         dds_masked(1, 1, 0x41, 16, {0x0FF0, 0, 0, 0xF000}, {0x34, 0x12}), {{0x23, 0, 0, 17}}},
+        {"32-bit 10-10-10 without alpha", dds_masked(1, 1, 0x40, 32, {0x3FF00000, 0xFFC00, 0x3FF, 0},
+                                                     {0xFF, 0x03, 0x00, 0x20}),
+         {{128, 0, 255, 255}}},
         {"16-bit 5-6-5", dds_masked(2, 1, 0x40, 16, {0xF800, 0x07E0, 0x001F, 0}, {0x1F, 0xF8, 0xE0, 0x07}),
          {{255, 0, 255, 255}, {0, 255, 0, 255}}},
         {"16-bit 4-4-4-4 with alpha", dds_masked(1, 1, 0x41, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0x9F, 0x70}),
@@ -307,30 +325,127 @@ TEST(JpegDecoderTest, CmykAndBrokenFilesAreRefused)
     EXPECT_TRUE(image.rgba.empty());
 }
 
+namespace
+{
+// A `width` x `height` JPEG of noise encoded by libjpeg, of one component (gray) or three (RGB); a
+// progressive one by libjpeg's own scans or by `scans` when given.
+bytes jpeg_of_noise(int width, int height, int components, bool progressive,
+                    const std::vector<jpeg_scan_info>& scans = {})
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    if (!scans.empty())
+    {
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width * components));
+    std::uint32_t seed = 1;
+    while (info.next_scanline < info.image_height)
+    {
+        for (JSAMPLE& value : row)
+        {
+            seed = seed * 1103515245u + 12345u;
+            value = static_cast<JSAMPLE>(seed >> 24);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+// The scans of a gray progressive file: the DC scan, then coefficients 1 to `split` each in a first
+// scan and a refining one, then the rest in one scan: 2 x `split` + 2 scans.
+std::vector<jpeg_scan_info> gray_scans(int split)
+{
+    std::vector<jpeg_scan_info> scans = {{1, {0, 0, 0, 0}, 0, 0, 0, 0}};
+    for (int k = 1; k <= split; ++k)
+    {
+        scans.push_back({1, {0, 0, 0, 0}, k, k, 0, 1});
+        scans.push_back({1, {0, 0, 0, 0}, k, k, 1, 0});
+    }
+    scans.push_back({1, {0, 0, 0, 0}, split + 1, 63, 0, 0});
+    return scans;
+}
+
+bytes cut(const bytes& file, std::size_t size)
+{
+    return bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+}
+}  // namespace
+
+// libjpeg fills in what a file's data lacks, with a warning; such a file is refused instead.
+TEST(JpegDecoderTest, CorruptOrCutShortDataIsRefused)
+{
+    const bytes baseline = jpeg_of_noise(64, 64, 3, false);
+    const bytes progressive = jpeg_of_noise(64, 64, 3, true);
+    decoded_texture image;
+    std::string why;
+    ASSERT_TRUE(decode(baseline, image, why)) << why;
+    ASSERT_TRUE(decode(progressive, image, why)) << why;
+    const struct
+    {
+        const char* what;
+        bytes file;
+    } cases[] = {
+        {"a baseline file cut in half", cut(baseline, baseline.size() / 2)},
+        {"a baseline file without its end marker", cut(baseline, baseline.size() - 2)},
+        {"a progressive file cut in half", cut(progressive, progressive.size() / 2)},
+        {"a progressive file of bad codes, cut short", support::jpeg_progressive_cut_short(256, 256, 1, 398)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(decode(c.file, image, why));
+        EXPECT_EQ(why.rfind("does not decode as a JPEG image: ", 0), 0u) << why;
+        EXPECT_TRUE(image.rgba.empty());
+    }
+}
+
+// A file of several scans holds every coefficient of the image beside its pixels: 128 bytes for
+// each 8 x 8 block of each component. Together they are held to the budget before any is made.
+TEST(JpegDecoderTest, MultiScanFilesAreHeldToTheBudgetWithTheirCoefficients)
+{
+    const std::string held = "is a JPEG image of 8192 x 8192 pixels in several scans, whose decoding holds " +
+                             std::to_string(8192ull * 8192 * 4 + 3ull * 1024 * 1024 * 128) + " bytes, more than the " +
+                             std::to_string(decoded_budget) + " a compressed image may take";
+    for (const int scans : {1, 99})
+    {
+        SCOPED_TRACE(std::to_string(scans) + " scans");
+        decoded_texture image;
+        std::string why;
+        EXPECT_FALSE(decode(support::jpeg_progressive_cut_short(8192, 8192, scans, 398), image, why));
+        EXPECT_EQ(why, held);
+    }
+}
+
 // A progressive file may hold any number of scans, each a pass over the whole image; past the
 // limit the file is refused instead of decoded.
 TEST(JpegDecoderTest, FilesOfTooManyScansAreRefused)
 {
-    const bytes progressive = read_file("progressive.jpg");
-    // Its first scan (the DC one) again and again before the end of the image.
-    std::size_t scan = 0;
-    for (std::size_t i = 0; i + 1 < progressive.size() && scan == 0; ++i)
-        if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA)
-            scan = i;
-    ASSERT_NE(scan, 0u);
-    std::size_t scan_end = scan + 2;
-    while (scan_end + 1 < progressive.size() &&
-           !(progressive[scan_end] == 0xFF && progressive[scan_end + 1] != 0 &&
-             !(progressive[scan_end + 1] >= 0xD0 && progressive[scan_end + 1] <= 0xD7)))
-        ++scan_end;
-    bytes many(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(scan));
-    for (int i = 0; i < jpeg_scan_limit + 5; ++i)
-        many.insert(many.end(), progressive.begin() + static_cast<std::ptrdiff_t>(scan),
-                    progressive.begin() + static_cast<std::ptrdiff_t>(scan_end));
-    many.insert(many.end(), {0xFF, 0xD9});
     decoded_texture image;
     std::string why;
-    EXPECT_FALSE(decode(many, image, why));
+    const bytes at_limit = jpeg_of_noise(16, 16, 1, true, gray_scans((jpeg_scan_limit - 2) / 2));
+    EXPECT_TRUE(decode(at_limit, image, why)) << why;
+    const bytes beyond = jpeg_of_noise(16, 16, 1, true, gray_scans((jpeg_scan_limit - 2) / 2 + 1));
+    EXPECT_FALSE(decode(beyond, image, why));
     EXPECT_EQ(why, "is a JPEG image of more than " + std::to_string(jpeg_scan_limit) +
                        " scans, which the editor does not read");
 }
