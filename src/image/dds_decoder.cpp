@@ -30,19 +30,21 @@ std::uint8_t to_8_bits(std::uint64_t value, unsigned bits)
 // own bits are no part of it; a mask of none of the pixel's bits gives `absent`.
 //
 // A channel of 8 bits is its bits as they are (to_8_bits of 8 bits changes no value), taken by a
-// shift; of 1 to 16 bits, looked up in a table of to_8_bits; wider ones are scaled pixel by pixel.
+// shift; one of up to 16 bits is looked up in a table of to_8_bits; wider ones are scaled pixel by
+// pixel.
 class channel
 {
 public:
-    channel(std::uint32_t mask, unsigned pixel_bits, std::uint8_t absent)
+    channel(std::uint32_t mask, unsigned pixel_bits, std::uint8_t absent) : m_fixed(absent)
     {
         if (pixel_bits < 32)
             mask &= (std::uint32_t{1} << pixel_bits) - 1;
         if (mask == 0)
         {
-            m_fixed = absent;
+            m_table.assign(1, absent);
             return;
         }
+        m_fixed = 0;
         while ((mask & 1u) == 0)
         {
             mask >>= 1;
@@ -54,7 +56,7 @@ public:
             mask >>= 1;
             ++m_bits;
         }
-        if (m_mask != 0xFF && m_bits <= 16)
+        if (m_bits <= 16)
         {
             m_table.resize(std::size_t{1} << m_bits);
             for (std::uint32_t value = 0; value < m_table.size(); ++value)
@@ -62,25 +64,19 @@ public:
         }
     }
 
-    // The channel as a byte of its own: the pixel shifted right by `shift` and masked with `mask`,
-    // or'ed with `fixed` (the value of an absent channel). False when it needs scaling.
-    bool as_byte(unsigned& shift, std::uint32_t& mask, std::uint32_t& fixed) const
-    {
-        if (m_mask != 0 && m_mask != 0xFF)
-            return false;
-        shift = m_shift;
-        mask = m_mask;
-        fixed = m_fixed;
-        return true;
-    }
+    // The channel's value is ((pixel >> shift()) & mask()) | fixed() when it is a byte of its own or
+    // absent; table()[(pixel >> shift()) & mask()] when it has a table.
+    bool byte_sized() const { return m_mask == 0 || m_mask == 0xFF; }
+    // Absent, or one of the pixel's bytes: its value is the byte at shift() / 8.
+    bool whole_byte() const { return m_mask == 0 || (m_mask == 0xFF && m_shift % 8 == 0); }
+    const std::uint8_t* table() const { return m_table.empty() ? nullptr : m_table.data(); }
+    unsigned shift() const { return m_shift; }
+    std::uint32_t mask() const { return m_mask; }
+    std::uint32_t fixed() const { return m_fixed; }
 
     std::uint8_t of(std::uint32_t pixel) const
     {
-        if (m_mask == 0)
-            return m_fixed;
         const std::uint32_t value = (pixel >> m_shift) & m_mask;
-        if (m_mask == 0xFF)
-            return static_cast<std::uint8_t>(value);
         return m_table.empty() ? to_8_bits(value, m_bits) : m_table[value];
     }
 
@@ -88,7 +84,7 @@ private:
     std::uint32_t m_mask = 0;  // shifted down to bit 0
     unsigned m_shift = 0;
     unsigned m_bits = 0;  // from the lowest set bit of the mask to its highest
-    std::uint8_t m_fixed = 0;
+    std::uint8_t m_fixed;
     std::vector<std::uint8_t> m_table;
 };
 
@@ -97,53 +93,104 @@ private:
 template <std::size_t Bytes>
 std::uint32_t pixel_at(const std::uint8_t* p)
 {
-    std::uint32_t pixel = 0;
-    for (std::size_t i = 0; i < Bytes; ++i)
-        pixel |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+    std::uint32_t pixel = p[0];
+    if constexpr (Bytes > 1)
+        pixel |= static_cast<std::uint32_t>(p[1]) << 8;
+    if constexpr (Bytes > 2)
+        pixel |= static_cast<std::uint32_t>(p[2]) << 16;
+    if constexpr (Bytes > 3)
+        pixel |= static_cast<std::uint32_t>(p[3]) << 24;
     return pixel;
+}
+
+// The loops below keep every channel's shift, mask and table in locals of their own: the byte
+// stores would otherwise have them read from memory again for every pixel.
+
+// Pixels whose four channels are each one of the pixel's bytes or absent: the bytes copied into
+// place, as one word whose absent channels are masked out and set.
+template <std::size_t Bytes>
+void copy_whole_bytes(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+{
+    std::size_t at[4];
+    std::uint32_t keep = 0;
+    std::uint32_t set = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        at[k] = c[k].mask() == 0 ? 0 : c[k].shift() / 8;
+        keep |= c[k].mask() << (8 * k);
+        set |= c[k].fixed() << (8 * k);
+    }
+    const std::size_t a0 = at[0], a1 = at[1], a2 = at[2], a3 = at[3];
+    for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
+    {
+        const std::uint32_t rgba = ((from[a0] | static_cast<std::uint32_t>(from[a1]) << 8 |
+                                     static_cast<std::uint32_t>(from[a2]) << 16 |
+                                     static_cast<std::uint32_t>(from[a3]) << 24) &
+                                    keep) |
+                                   set;
+        to[0] = static_cast<std::uint8_t>(rgba);
+        to[1] = static_cast<std::uint8_t>(rgba >> 8);
+        to[2] = static_cast<std::uint8_t>(rgba >> 16);
+        to[3] = static_cast<std::uint8_t>(rgba >> 24);
+    }
 }
 
 // Pixels whose four channels are each a byte of their own or absent: shifts and masks alone.
 template <std::size_t Bytes>
-void copy_byte_channels(const std::uint8_t* from, std::size_t count, const channel (&channels)[4], std::uint8_t* to)
+void copy_byte_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
 {
-    unsigned shift[4];
-    std::uint32_t mask[4];
-    std::uint32_t fixed[4];
-    for (int k = 0; k < 4; ++k)
-        channels[k].as_byte(shift[k], mask[k], fixed[k]);
+    const unsigned s0 = c[0].shift(), s1 = c[1].shift(), s2 = c[2].shift(), s3 = c[3].shift();
+    const std::uint32_t m0 = c[0].mask(), m1 = c[1].mask(), m2 = c[2].mask(), m3 = c[3].mask();
+    const std::uint32_t f0 = c[0].fixed(), f1 = c[1].fixed(), f2 = c[2].fixed(), f3 = c[3].fixed();
     for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
     {
         const std::uint32_t pixel = pixel_at<Bytes>(from);
-        for (int k = 0; k < 4; ++k)
-            to[k] = static_cast<std::uint8_t>(((pixel >> shift[k]) & mask[k]) | fixed[k]);
+        to[0] = static_cast<std::uint8_t>(((pixel >> s0) & m0) | f0);
+        to[1] = static_cast<std::uint8_t>(((pixel >> s1) & m1) | f1);
+        to[2] = static_cast<std::uint8_t>(((pixel >> s2) & m2) | f2);
+        to[3] = static_cast<std::uint8_t>(((pixel >> s3) & m3) | f3);
+    }
+}
+
+// Pixels whose four channels each have a table.
+template <std::size_t Bytes>
+void look_up_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+{
+    const unsigned s0 = c[0].shift(), s1 = c[1].shift(), s2 = c[2].shift(), s3 = c[3].shift();
+    const std::uint32_t m0 = c[0].mask(), m1 = c[1].mask(), m2 = c[2].mask(), m3 = c[3].mask();
+    const std::uint8_t *t0 = c[0].table(), *t1 = c[1].table(), *t2 = c[2].table(), *t3 = c[3].table();
+    for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
+    {
+        const std::uint32_t pixel = pixel_at<Bytes>(from);
+        to[0] = t0[(pixel >> s0) & m0];
+        to[1] = t1[(pixel >> s1) & m1];
+        to[2] = t2[(pixel >> s2) & m2];
+        to[3] = t3[(pixel >> s3) & m3];
     }
 }
 
 template <std::size_t Bytes>
-void scale_channels(const std::uint8_t* from, std::size_t count, const channel (&channels)[4], std::uint8_t* to)
+void scale_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
 {
     for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
     {
         const std::uint32_t pixel = pixel_at<Bytes>(from);
         for (int k = 0; k < 4; ++k)
-            to[k] = channels[k].of(pixel);
+            to[k] = c[k].of(pixel);
     }
 }
 
 template <std::size_t Bytes>
-void decode_masked(const std::uint8_t* from, std::size_t count, const channel (&channels)[4], std::uint8_t* to)
+void decode_masked(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
 {
-    unsigned shift = 0;
-    std::uint32_t mask = 0;
-    std::uint32_t fixed = 0;
-    bool bytes = true;
-    for (const channel& c : channels)
-        bytes = bytes && c.as_byte(shift, mask, fixed);
-    if (bytes)
-        copy_byte_channels<Bytes>(from, count, channels, to);
+    if (c[0].whole_byte() && c[1].whole_byte() && c[2].whole_byte() && c[3].whole_byte())
+        copy_whole_bytes<Bytes>(from, count, c, to);
+    else if (c[0].byte_sized() && c[1].byte_sized() && c[2].byte_sized() && c[3].byte_sized())
+        copy_byte_channels<Bytes>(from, count, c, to);
+    else if (c[0].table() && c[1].table() && c[2].table() && c[3].table())
+        look_up_channels<Bytes>(from, count, c, to);
     else
-        scale_channels<Bytes>(from, count, channels, to);
+        scale_channels<Bytes>(from, count, c, to);
 }
 
 // 5-6-5 colour to 8 bits a channel.

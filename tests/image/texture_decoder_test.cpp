@@ -1,17 +1,12 @@
 // The texture decoders into 8-bit RGBA, without GL: DDS blocks and masks of our own reader, PNG of
 // every colour type through libpng, JPEG through libjpeg-turbo, and the files each refuses.
 #include "image/texture_file.h"
+#include "jpeg_encoder.h"
 #include "scene/image_files.h"
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstdio>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
-
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -327,48 +322,20 @@ TEST(JpegDecoderTest, CmykAndBrokenFilesAreRefused)
 
 namespace
 {
-// A `width` x `height` JPEG of noise encoded by libjpeg, of one component (gray) or three (RGB); a
-// progressive one by libjpeg's own scans or by `scans` when given.
+// A `width` x `height` JPEG of noise, of one component (gray) or three (RGB); a progressive one by
+// libjpeg's own scans or by `scans` when given.
 bytes jpeg_of_noise(int width, int height, int components, bool progressive,
                     const std::vector<jpeg_scan_info>& scans = {})
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    if (!scans.empty())
-    {
-        info.scan_info = scans.data();
-        info.num_scans = static_cast<int>(scans.size());
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width * components));
     std::uint32_t seed = 1;
-    while (info.next_scanline < info.image_height)
-    {
-        for (JSAMPLE& value : row)
+    const auto noise = [&seed, width, components](int, std::uint8_t* row) {
+        for (int i = 0; i < width * components; ++i)
         {
             seed = seed * 1103515245u + 12345u;
-            value = static_cast<JSAMPLE>(seed >> 24);
+            row[i] = static_cast<std::uint8_t>(seed >> 24);
         }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+    };
+    return support::jpeg_encoded(width, height, components, progressive, noise, scans);
 }
 
 // The scans of a gray progressive file: the DC scan, then coefficients 1 to `split` each in a first
