@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -169,6 +170,32 @@ void look_up_channels(const std::uint8_t* from, std::size_t count, const channel
     }
 }
 
+// Pixels of one or two bytes, many more than their values: a table of the RGBA of every pixel
+// value, made once, then one look-up a pixel.
+template <std::size_t Bytes>
+void look_up_short_pixels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+{
+    static_assert(Bytes <= 2, "a table of every pixel value");
+    constexpr std::uint32_t values = std::uint32_t{1} << (8 * Bytes);
+    const std::unique_ptr<std::uint32_t[]> rgba_of(new std::uint32_t[values]);
+    for (std::uint32_t pixel = 0; pixel < values; ++pixel)
+    {
+        std::uint32_t rgba = 0;
+        for (int k = 0; k < 4; ++k)
+            rgba |= static_cast<std::uint32_t>(c[k].table()[(pixel >> c[k].shift()) & c[k].mask()]) << (8 * k);
+        rgba_of[pixel] = rgba;
+    }
+    const std::uint32_t* table = rgba_of.get();
+    for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
+    {
+        const std::uint32_t rgba = table[pixel_at<Bytes>(from)];
+        to[0] = static_cast<std::uint8_t>(rgba);
+        to[1] = static_cast<std::uint8_t>(rgba >> 8);
+        to[2] = static_cast<std::uint8_t>(rgba >> 16);
+        to[3] = static_cast<std::uint8_t>(rgba >> 24);
+    }
+}
+
 template <std::size_t Bytes>
 void scale_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
 {
@@ -188,7 +215,18 @@ void decode_masked(const std::uint8_t* from, std::size_t count, const channel (&
     else if (c[0].byte_sized() && c[1].byte_sized() && c[2].byte_sized() && c[3].byte_sized())
         copy_byte_channels<Bytes>(from, count, c, to);
     else if (c[0].table() && c[1].table() && c[2].table() && c[3].table())
+    {
+        if constexpr (Bytes <= 2)
+        {
+            // Making the table costs about what four times its size in pixels cost one by one.
+            if (count >= 4 * (std::size_t{1} << (8 * Bytes)))
+            {
+                look_up_short_pixels<Bytes>(from, count, c, to);
+                return;
+            }
+        }
         look_up_channels<Bytes>(from, count, c, to);
+    }
     else
         scale_channels<Bytes>(from, count, c, to);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -182,6 +183,46 @@ TEST(DdsDecoderTest, FirstFaceOfAnyWidthIsRead)
     EXPECT_EQ(image.rgba.size(), 6u * 5 * 4);
     EXPECT_EQ(pixel(image, 4, 4), (rgba{255, 0, 0, 255}));  // pixel 0 of the last block
     EXPECT_EQ(pixel(image, 5, 4), (rgba{0, 0, 255, 255}));
+}
+
+// A large image of short pixels is decoded through one table of every pixel value, a small one
+// channel by channel: the same pixel values give the same colours either way.
+TEST(DdsDecoderTest, LargeAndSmallImagesOfShortPixelsDecodeAlike)
+{
+    const struct
+    {
+        const char* what;
+        std::uint32_t bits;
+        std::array<std::uint32_t, 4> masks;
+        std::uint32_t large_side;  // holds each value four times
+        std::uint32_t small_side;  // holds each value once
+    } cases[] = {
+        {"16-bit 4-4-4-4", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, 512, 256},
+        {"16-bit 5-6-5", 16, {0xF800, 0x07E0, 0x001F, 0}, 512, 256},
+        {"8-bit 3-3-2", 8, {0xE0, 0x1C, 0x03, 0}, 32, 16},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::size_t pixel_bytes = c.bits / 8;
+        bytes data(std::size_t{c.large_side} * c.large_side * pixel_bytes);
+        for (std::size_t i = 0; i < data.size(); ++i)  // pixel j holds the value j, modulo the values
+            data[i] = static_cast<std::uint8_t>(i % pixel_bytes == 0 ? i / pixel_bytes : i / pixel_bytes >> 8);
+        const std::uint32_t flags = c.masks[3] != 0 ? 0x41 : 0x40;
+        const bytes small_data(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::size_t{c.small_side} *
+                                                                                      c.small_side * pixel_bytes));
+        decoded_texture large;
+        decoded_texture small;
+        std::string why;
+        ASSERT_TRUE(decode(dds_masked(c.large_side, c.large_side, flags, c.bits, c.masks, data), large, why)) << why;
+        ASSERT_TRUE(decode(dds_masked(c.small_side, c.small_side, flags, c.bits, c.masks, small_data), small, why))
+            << why;
+        ASSERT_EQ(small.rgba.size(), std::size_t{1} << (c.bits + 2));  // every value once
+        for (std::size_t repeat = 0; repeat < 4; ++repeat)
+            EXPECT_TRUE(std::equal(small.rgba.begin(), small.rgba.end(),
+                                   large.rgba.begin() + static_cast<std::ptrdiff_t>(repeat * small.rgba.size())))
+                << "repeat " << repeat;
+    }
 }
 
 TEST(DdsDecoderTest, PixelFormatsWithoutAReaderAreRefusedByName)
