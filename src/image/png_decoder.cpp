@@ -11,7 +11,7 @@
 
 namespace
 {
-// The most one ancillary chunk may take in memory, decompressed text and profiles included, and
+// The most one ancillary chunk that is read (tRNS; the others are skipped) may take in memory, and
 // the most ancillary chunks one file may hold: enough for any texture, far below a file's claims.
 constexpr png_alloc_size_t chunk_memory_limit = 8u * 1024 * 1024;
 constexpr png_uint_32 chunk_count_limit = 1000;
