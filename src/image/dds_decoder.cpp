@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace
@@ -105,12 +104,13 @@ std::uint32_t pixel_at(const std::uint8_t* p)
 }
 
 // The loops below keep every channel's shift, mask and table in locals of their own: the byte
-// stores would otherwise have them read from memory again for every pixel.
+// stores would otherwise have them read from memory again for every pixel. Each is a function of
+// its own, never inlined, so that those locals keep to registers.
 
 // Pixels whose four channels are each one of the pixel's bytes or absent: the bytes copied into
 // place, as one word whose absent channels are masked out and set.
 template <std::size_t Bytes>
-void copy_whole_bytes(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+[[gnu::noinline]] void copy_whole_bytes(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
 {
     std::size_t at[4];
     std::uint32_t keep = 0;
@@ -138,7 +138,7 @@ void copy_whole_bytes(const std::uint8_t* from, std::size_t count, const channel
 
 // Pixels whose four channels are each a byte of their own or absent: shifts and masks alone.
 template <std::size_t Bytes>
-void copy_byte_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+[[gnu::noinline]] void copy_byte_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
 {
     const unsigned s0 = c[0].shift(), s1 = c[1].shift(), s2 = c[2].shift(), s3 = c[3].shift();
     const std::uint32_t m0 = c[0].mask(), m1 = c[1].mask(), m2 = c[2].mask(), m3 = c[3].mask();
@@ -155,7 +155,7 @@ void copy_byte_channels(const std::uint8_t* from, std::size_t count, const chann
 
 // Pixels whose four channels each have a table.
 template <std::size_t Bytes>
-void look_up_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+[[gnu::noinline]] void look_up_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
 {
     const unsigned s0 = c[0].shift(), s1 = c[1].shift(), s2 = c[2].shift(), s3 = c[3].shift();
     const std::uint32_t m0 = c[0].mask(), m1 = c[1].mask(), m2 = c[2].mask(), m3 = c[3].mask();
@@ -170,34 +170,60 @@ void look_up_channels(const std::uint8_t* from, std::size_t count, const channel
     }
 }
 
-// Pixels of one or two bytes, many more than their values: a table of the RGBA of every pixel
-// value, made once, then one look-up a pixel.
+// Pixels of one or two bytes whose channels, but for at most one, each lie within one byte: a
+// table for each byte of the RGBA that its bits give (the absent channels' values in the first),
+// or'ed together, and the one channel across both bytes looked up on its own.
 template <std::size_t Bytes>
-void look_up_short_pixels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+[[gnu::noinline]] bool look_up_bytes(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
 {
-    static_assert(Bytes <= 2, "a table of every pixel value");
-    constexpr std::uint32_t values = std::uint32_t{1} << (8 * Bytes);
-    const std::unique_ptr<std::uint32_t[]> rgba_of(new std::uint32_t[values]);
-    for (std::uint32_t pixel = 0; pixel < values; ++pixel)
+    static_assert(Bytes <= 2, "a table for each byte");
+    int across = -1;
+    for (int k = 0; k < 4; ++k)
     {
-        std::uint32_t rgba = 0;
-        for (int k = 0; k < 4; ++k)
-            rgba |= static_cast<std::uint32_t>(c[k].table()[(pixel >> c[k].shift()) & c[k].mask()]) << (8 * k);
-        rgba_of[pixel] = rgba;
+        const std::uint32_t mask = c[k].mask() << c[k].shift();
+        if ((mask & 0xFFu) != 0 && (mask >> 8) != 0)
+        {
+            if (across >= 0)
+                return false;
+            across = k;
+        }
     }
-    const std::uint32_t* table = rgba_of.get();
+    std::uint32_t of_byte[Bytes][256] = {};
+    for (int k = 0; k < 4; ++k)
+    {
+        if (k == across)
+            continue;
+        const std::size_t b = c[k].shift() / 8 < Bytes ? c[k].shift() / 8 : 0;
+        for (std::uint32_t v = 0; v < 256; ++v)
+            of_byte[b][v] |= static_cast<std::uint32_t>(c[k].table()[((v << (8 * b)) >> c[k].shift()) & c[k].mask()])
+                             << (8 * k);
+    }
+    const std::uint32_t* low = of_byte[0];
+    const std::uint32_t* high = of_byte[Bytes - 1];
+    const std::uint8_t* across_table = c[across < 0 ? 0 : across].table();
+    const unsigned across_shift = across < 0 ? 0 : c[across].shift();
+    const std::uint32_t across_mask = across < 0 ? 0 : c[across].mask();
+    const unsigned across_place = across < 0 ? 0 : 8 * static_cast<unsigned>(across);
     for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
     {
-        const std::uint32_t rgba = table[pixel_at<Bytes>(from)];
+        std::uint32_t rgba = low[from[0]];
+        if constexpr (Bytes == 2)
+        {
+            rgba |= high[from[1]];
+            if (across >= 0)
+                rgba |= static_cast<std::uint32_t>(across_table[(pixel_at<2>(from) >> across_shift) & across_mask])
+                        << across_place;
+        }
         to[0] = static_cast<std::uint8_t>(rgba);
         to[1] = static_cast<std::uint8_t>(rgba >> 8);
         to[2] = static_cast<std::uint8_t>(rgba >> 16);
         to[3] = static_cast<std::uint8_t>(rgba >> 24);
     }
+    return true;
 }
 
 template <std::size_t Bytes>
-void scale_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+[[gnu::noinline]] void scale_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
 {
     for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
     {
@@ -218,12 +244,8 @@ void decode_masked(const std::uint8_t* from, std::size_t count, const channel (&
     {
         if constexpr (Bytes <= 2)
         {
-            // Making the table costs about what four times its size in pixels cost one by one.
-            if (count >= 4 * (std::size_t{1} << (8 * Bytes)))
-            {
-                look_up_short_pixels<Bytes>(from, count, c, to);
+            if (look_up_bytes<Bytes>(from, count, c, to))
                 return;
-            }
         }
         look_up_channels<Bytes>(from, count, c, to);
     }

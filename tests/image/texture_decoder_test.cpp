@@ -185,43 +185,46 @@ TEST(DdsDecoderTest, FirstFaceOfAnyWidthIsRead)
     EXPECT_EQ(pixel(image, 5, 4), (rgba{0, 0, 255, 255}));
 }
 
-// A large image of short pixels is decoded through one table of every pixel value, a small one
-// channel by channel: the same pixel values give the same colours either way.
-TEST(DdsDecoderTest, LargeAndSmallImagesOfShortPixelsDecodeAlike)
+// Pixels of one or two bytes are decoded through a table for each byte, wider ones channel by
+// channel: every value of a short pixel gives the colour that it gives held in 32 bits.
+TEST(DdsDecoderTest, ShortPixelsDecodeAsTheSameValuesInWidePixels)
 {
     const struct
     {
         const char* what;
         std::uint32_t bits;
         std::array<std::uint32_t, 4> masks;
-        std::uint32_t large_side;  // holds each value four times
-        std::uint32_t small_side;  // holds each value once
     } cases[] = {
-        {"16-bit 4-4-4-4", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, 512, 256},
-        {"16-bit 5-6-5", 16, {0xF800, 0x07E0, 0x001F, 0}, 512, 256},
-        {"8-bit 3-3-2", 8, {0xE0, 0x1C, 0x03, 0}, 32, 16},
+        {"16-bit 4-4-4-4", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {"16-bit 5-6-5, green across both bytes", 16, {0xF800, 0x07E0, 0x001F, 0}},
+        {"16-bit 1-5-5-5", 16, {0x7C00, 0x03E0, 0x001F, 0x8000}},
+        {"16-bit luminance, across both bytes", 16, {0xFFFF, 0, 0, 0}},
+        {"16-bit luminance and alpha", 16, {0x00FF, 0, 0, 0xFF00}},
+        {"8-bit 3-3-2", 8, {0xE0, 0x1C, 0x03, 0}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        const std::uint32_t values = std::uint32_t{1} << c.bits;
         const std::size_t pixel_bytes = c.bits / 8;
-        bytes data(std::size_t{c.large_side} * c.large_side * pixel_bytes);
-        for (std::size_t i = 0; i < data.size(); ++i)  // pixel j holds the value j, modulo the values
-            data[i] = static_cast<std::uint8_t>(i % pixel_bytes == 0 ? i / pixel_bytes : i / pixel_bytes >> 8);
-        const std::uint32_t flags = c.masks[3] != 0 ? 0x41 : 0x40;
-        const bytes small_data(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::size_t{c.small_side} *
-                                                                                      c.small_side * pixel_bytes));
-        decoded_texture large;
-        decoded_texture small;
+        bytes narrow(values * pixel_bytes);
+        bytes wide(values * 4, 0);
+        for (std::uint32_t v = 0; v < values; ++v)
+            for (std::size_t i = 0; i < pixel_bytes; ++i)
+                narrow[v * pixel_bytes + i] = wide[v * 4 + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        const bool luminance = c.masks[1] == 0 && c.masks[0] != 0;
+        const std::uint32_t flags = (luminance ? 0x20000 : 0x40) | (c.masks[3] != 0 ? 0x1 : 0);
+        const std::uint32_t side = c.bits == 16 ? 256 : 16;
+        decoded_texture short_pixels;
+        decoded_texture wide_pixels;
         std::string why;
-        ASSERT_TRUE(decode(dds_masked(c.large_side, c.large_side, flags, c.bits, c.masks, data), large, why)) << why;
-        ASSERT_TRUE(decode(dds_masked(c.small_side, c.small_side, flags, c.bits, c.masks, small_data), small, why))
-            << why;
-        ASSERT_EQ(small.rgba.size(), std::size_t{1} << (c.bits + 2));  // every value once
-        for (std::size_t repeat = 0; repeat < 4; ++repeat)
-            EXPECT_TRUE(std::equal(small.rgba.begin(), small.rgba.end(),
-                                   large.rgba.begin() + static_cast<std::ptrdiff_t>(repeat * small.rgba.size())))
-                << "repeat " << repeat;
+        ASSERT_TRUE(decode(dds_masked(side, side, flags, c.bits, c.masks, narrow), short_pixels, why)) << why;
+        ASSERT_TRUE(decode(dds_masked(side, side, flags, 32, c.masks, wide), wide_pixels, why)) << why;
+        ASSERT_EQ(short_pixels.rgba.size(), wide_pixels.rgba.size());
+        for (std::uint32_t v = 0; v < values; ++v)
+            ASSERT_EQ(pixel(short_pixels, static_cast<int>(v % side), static_cast<int>(v / side)),
+                      pixel(wide_pixels, static_cast<int>(v % side), static_cast<int>(v / side)))
+                << "value " << v;
     }
 }
 
