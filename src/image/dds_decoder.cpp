@@ -18,11 +18,19 @@ constexpr std::uint32_t pf_four_cc = 0x4;
 constexpr std::uint32_t pf_rgb = 0x40;
 constexpr std::uint32_t pf_luminance = 0x20000;
 
-// A value of `bits` bits (1 to 32) scaled to 0 ... 255 by one multiply and shift: to the nearest but
-// for a few 4-bit values, which come out one below the value times 17.
+// A value of `bits` bits (1 to 32) scaled to the nearest of 0 ... 255: all bits set is 255.
 std::uint8_t to_8_bits(std::uint64_t value, unsigned bits)
 {
-    const std::uint64_t scaled = (std::uint64_t{1} << (bits - 1)) + value * 255;
+    const std::uint64_t largest = (std::uint64_t{1} << bits) - 1;
+    return static_cast<std::uint8_t>((value * 255 + largest / 2) / largest);
+}
+
+// A DXT end point's 5 or 6 bits, or a DXT3 alpha's 4, widened by one multiply and shift: the DXT
+// decoders' own rounding, which the DXT tests hold pixel for pixel. It gives what to_8_bits gives but
+// for a few values, one below it (15 of 4 bits gives 254).
+std::uint8_t dxt_to_8_bits(std::uint32_t value, unsigned bits)
+{
+    const std::uint32_t scaled = (std::uint32_t{1} << (bits - 1)) + value * 255;
     return static_cast<std::uint8_t>((scaled + (scaled >> bits)) >> bits);
 }
 
@@ -256,9 +264,9 @@ void decode_masked(const std::uint8_t* from, std::size_t count, const channel (&
 // 5-6-5 colour to 8 bits a channel.
 void expand_565(std::uint32_t c, std::uint8_t* rgb)
 {
-    rgb[0] = to_8_bits((c >> 11) & 31u, 5);
-    rgb[1] = to_8_bits((c >> 5) & 63u, 6);
-    rgb[2] = to_8_bits(c & 31u, 5);
+    rgb[0] = dxt_to_8_bits((c >> 11) & 31u, 5);
+    rgb[1] = dxt_to_8_bits((c >> 5) & 63u, 6);
+    rgb[2] = dxt_to_8_bits(c & 31u, 5);
 }
 
 // The 16 RGBA pixels of an 8-byte colour block. DXT1 blocks whose first colour is not above the
@@ -297,7 +305,7 @@ void colour_block(const std::uint8_t* block, bool dxt1, std::uint8_t* pixels)
 void explicit_alpha_block(const std::uint8_t* block, std::uint8_t* pixels)
 {
     for (int i = 0; i < 16; ++i)
-        pixels[4 * i + 3] = to_8_bits((block[i / 2] >> (4 * (i % 2))) & 15u, 4);
+        pixels[4 * i + 3] = dxt_to_8_bits((block[i / 2] >> (4 * (i % 2))) & 15u, 4);
 }
 
 // DXT5 alpha: two end points and 3-bit indices into eight steps between them, or six steps and 0

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -144,7 +145,7 @@ TEST(DdsDecoderTest, BlocksDecodeToTheirColoursAndAlphaSteps)
         {"16-bit 5-6-5", dds_masked(2, 1, 0x40, 16, {0xF800, 0x07E0, 0x001F, 0}, {0x1F, 0xF8, 0xE0, 0x07}),
          {{255, 0, 255, 255}, {0, 255, 0, 255}}},
         {"16-bit 4-4-4-4 with alpha", dds_masked(1, 1, 0x41, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0x9F, 0x70}),
-         {{0, 152, 254, 119}}},
+         {{0, 153, 255, 119}}},
         {"8-bit luminance", dds_masked(2, 1, 0x20000, 8, {0xFF, 0, 0, 0}, {0, 90}), {{0, 0, 0, 255}, {90, 90, 90, 255}}},
         {"8-bit alpha alone", dds_masked(1, 1, 0x2, 8, {0, 0, 0, 0xFF}, {77}), {{0, 0, 0, 77}}},
     };
@@ -225,6 +226,38 @@ TEST(DdsDecoderTest, ShortPixelsDecodeAsTheSameValuesInWidePixels)
             ASSERT_EQ(pixel(short_pixels, static_cast<int>(v % side), static_cast<int>(v / side)),
                       pixel(wide_pixels, static_cast<int>(v % side), static_cast<int>(v / side)))
                 << "value " << v;
+    }
+}
+
+// A channel of any width spans 0 ... 255: all its bits set is full (an opaque 1-bit alpha is 255),
+// and every value comes out as the nearest of its share of 255.
+TEST(DdsDecoderTest, ChannelsOfEveryWidthScaleToTheNearestOfTheWholeRange)
+{
+    for (unsigned bits : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u, 16u})
+    {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const std::uint32_t largest = (std::uint32_t{1} << bits) - 1;
+        const std::uint32_t values = std::min<std::uint32_t>(largest + 1, 1024);
+        bytes pixels(values * 4, 0);
+        for (std::uint32_t i = 0; i < values; ++i)
+        {
+            const std::uint32_t v = i == values - 1 ? largest : i;
+            for (std::size_t b = 0; b < 4; ++b)
+                pixels[i * 4 + b] = static_cast<std::uint8_t>(v >> (8 * b));
+        }
+        // The channel as alpha, the other three absent.
+        decoded_texture image;
+        std::string why;
+        ASSERT_TRUE(decode(dds_masked(static_cast<int>(values), 1, 0x41, 32, {0, 0, 0, largest}, pixels), image, why))
+            << why;
+        for (std::uint32_t i = 0; i < values; ++i)
+        {
+            const std::uint32_t v = i == values - 1 ? largest : i;
+            const double exact = 255.0 * v / largest;
+            const int alpha = pixel(image, static_cast<int>(i), 0)[3];
+            ASSERT_LE(std::abs(alpha - exact), 0.5) << "value " << v;
+        }
+        EXPECT_EQ(pixel(image, static_cast<int>(values - 1), 0)[3], 255);
     }
 }
 
