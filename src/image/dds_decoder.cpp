@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -17,53 +18,255 @@ constexpr std::uint32_t pf_four_cc = 0x4;
 constexpr std::uint32_t pf_rgb = 0x40;
 constexpr std::uint32_t pf_luminance = 0x20000;
 
-// A value of `bits` bits (1 to 32) scaled to 0 ... 255 by one multiply and shift: to the nearest but
-// for a few 4-bit values, which come out one below the value times 17.
+// A value of `bits` bits (1 to 32) scaled to the nearest of 0 ... 255: all bits set is 255.
 std::uint8_t to_8_bits(std::uint64_t value, unsigned bits)
 {
-    const std::uint64_t scaled = (std::uint64_t{1} << (bits - 1)) + value * 255;
+    const std::uint64_t largest = (std::uint64_t{1} << bits) - 1;
+    return static_cast<std::uint8_t>((value * 255 + largest / 2) / largest);
+}
+
+// A DXT end point's 5 or 6 bits, or a DXT3 alpha's 4, widened by one multiply and shift: the DXT
+// decoders' own rounding, which the DXT tests hold pixel for pixel. It gives what to_8_bits gives but
+// for a few values, one below it (15 of 4 bits gives 254).
+std::uint8_t dxt_to_8_bits(std::uint32_t value, unsigned bits)
+{
+    const std::uint32_t scaled = (std::uint32_t{1} << (bits - 1)) + value * 255;
     return static_cast<std::uint8_t>((scaled + (scaled >> bits)) >> bits);
 }
 
-// One channel of a pixel: the bits under `mask` scaled to 0 ... 255.
+// One channel of a pixel: the bits under its mask scaled to 0 ... 255. Mask bits beyond the pixel's
+// own bits are no part of it; a mask of none of the pixel's bits gives `absent`.
+//
+// A channel of 8 bits is its bits as they are (to_8_bits of 8 bits changes no value), taken by a
+// shift; one of up to 16 bits is looked up in a table of to_8_bits; wider ones are scaled pixel by
+// pixel.
 class channel
 {
 public:
-    explicit channel(std::uint32_t mask) : m_mask(mask)
+    channel(std::uint32_t mask, unsigned pixel_bits, std::uint8_t absent) : m_fixed(absent)
     {
+        if (pixel_bits < 32)
+            mask &= (std::uint32_t{1} << pixel_bits) - 1;
         if (mask == 0)
+        {
+            m_table.assign(1, absent);
             return;
+        }
+        m_fixed = 0;
         while ((mask & 1u) == 0)
         {
             mask >>= 1;
             ++m_shift;
         }
+        m_mask = mask;
         while (mask != 0)
         {
             mask >>= 1;
             ++m_bits;
         }
+        if (m_bits <= 16)
+        {
+            m_table.resize(std::size_t{1} << m_bits);
+            for (std::uint32_t value = 0; value < m_table.size(); ++value)
+                m_table[value] = to_8_bits(value & m_mask, m_bits);
+        }
     }
 
-    bool present() const { return m_mask != 0; }
+    // The channel's value is ((pixel >> shift()) & mask()) | fixed() when it is a byte of its own or
+    // absent; table()[(pixel >> shift()) & mask()] when it has a table.
+    bool byte_sized() const { return m_mask == 0 || m_mask == 0xFF; }
+    // Absent, or one of the pixel's bytes: its value is the byte at shift() / 8.
+    bool whole_byte() const { return m_mask == 0 || (m_mask == 0xFF && m_shift % 8 == 0); }
+    const std::uint8_t* table() const { return m_table.empty() ? nullptr : m_table.data(); }
+    unsigned shift() const { return m_shift; }
+    std::uint32_t mask() const { return m_mask; }
+    std::uint32_t fixed() const { return m_fixed; }
 
     std::uint8_t of(std::uint32_t pixel) const
     {
-        return to_8_bits((pixel & m_mask) >> m_shift, m_bits);
+        const std::uint32_t value = (pixel >> m_shift) & m_mask;
+        return m_table.empty() ? to_8_bits(value, m_bits) : m_table[value];
     }
 
 private:
-    std::uint32_t m_mask;
+    std::uint32_t m_mask = 0;  // shifted down to bit 0
     unsigned m_shift = 0;
     unsigned m_bits = 0;  // from the lowest set bit of the mask to its highest
+    std::uint8_t m_fixed;
+    std::vector<std::uint8_t> m_table;
 };
+
+// The pixel of `Bytes` bytes at `p`, little-endian: little_endian with its width known here, so that
+// the loops below assemble each pixel in registers.
+template <std::size_t Bytes>
+std::uint32_t pixel_at(const std::uint8_t* p)
+{
+    std::uint32_t pixel = p[0];
+    if constexpr (Bytes > 1)
+        pixel |= static_cast<std::uint32_t>(p[1]) << 8;
+    if constexpr (Bytes > 2)
+        pixel |= static_cast<std::uint32_t>(p[2]) << 16;
+    if constexpr (Bytes > 3)
+        pixel |= static_cast<std::uint32_t>(p[3]) << 24;
+    return pixel;
+}
+
+// The loops below keep every channel's shift, mask and table in locals of their own: the byte
+// stores would otherwise have them read from memory again for every pixel. Each is a function of
+// its own, never inlined, so that those locals keep to registers.
+
+// Pixels whose four channels are each one of the pixel's bytes or absent: the bytes copied into
+// place, as one word whose absent channels are masked out and set.
+template <std::size_t Bytes>
+[[gnu::noinline]] void copy_whole_bytes(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+{
+    std::size_t at[4];
+    std::uint32_t keep = 0;
+    std::uint32_t set = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        at[k] = c[k].mask() == 0 ? 0 : c[k].shift() / 8;
+        keep |= c[k].mask() << (8 * k);
+        set |= c[k].fixed() << (8 * k);
+    }
+    const std::size_t a0 = at[0], a1 = at[1], a2 = at[2], a3 = at[3];
+    for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
+    {
+        const std::uint32_t rgba = ((from[a0] | static_cast<std::uint32_t>(from[a1]) << 8 |
+                                     static_cast<std::uint32_t>(from[a2]) << 16 |
+                                     static_cast<std::uint32_t>(from[a3]) << 24) &
+                                    keep) |
+                                   set;
+        to[0] = static_cast<std::uint8_t>(rgba);
+        to[1] = static_cast<std::uint8_t>(rgba >> 8);
+        to[2] = static_cast<std::uint8_t>(rgba >> 16);
+        to[3] = static_cast<std::uint8_t>(rgba >> 24);
+    }
+}
+
+// Pixels whose four channels are each a byte of their own or absent: shifts and masks alone.
+template <std::size_t Bytes>
+[[gnu::noinline]] void copy_byte_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+{
+    const unsigned s0 = c[0].shift(), s1 = c[1].shift(), s2 = c[2].shift(), s3 = c[3].shift();
+    const std::uint32_t m0 = c[0].mask(), m1 = c[1].mask(), m2 = c[2].mask(), m3 = c[3].mask();
+    const std::uint32_t f0 = c[0].fixed(), f1 = c[1].fixed(), f2 = c[2].fixed(), f3 = c[3].fixed();
+    for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
+    {
+        const std::uint32_t pixel = pixel_at<Bytes>(from);
+        to[0] = static_cast<std::uint8_t>(((pixel >> s0) & m0) | f0);
+        to[1] = static_cast<std::uint8_t>(((pixel >> s1) & m1) | f1);
+        to[2] = static_cast<std::uint8_t>(((pixel >> s2) & m2) | f2);
+        to[3] = static_cast<std::uint8_t>(((pixel >> s3) & m3) | f3);
+    }
+}
+
+// Pixels whose four channels each have a table.
+template <std::size_t Bytes>
+[[gnu::noinline]] void look_up_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+{
+    const unsigned s0 = c[0].shift(), s1 = c[1].shift(), s2 = c[2].shift(), s3 = c[3].shift();
+    const std::uint32_t m0 = c[0].mask(), m1 = c[1].mask(), m2 = c[2].mask(), m3 = c[3].mask();
+    const std::uint8_t *t0 = c[0].table(), *t1 = c[1].table(), *t2 = c[2].table(), *t3 = c[3].table();
+    for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
+    {
+        const std::uint32_t pixel = pixel_at<Bytes>(from);
+        to[0] = t0[(pixel >> s0) & m0];
+        to[1] = t1[(pixel >> s1) & m1];
+        to[2] = t2[(pixel >> s2) & m2];
+        to[3] = t3[(pixel >> s3) & m3];
+    }
+}
+
+// Pixels of one or two bytes whose channels, but for at most one, each lie within one byte: a
+// table for each byte of the RGBA that its bits give (the absent channels' values in the first),
+// or'ed together, and the one channel across both bytes looked up on its own.
+template <std::size_t Bytes>
+[[gnu::noinline]] bool look_up_bytes(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+{
+    static_assert(Bytes <= 2, "a table for each byte");
+    int across = -1;
+    for (int k = 0; k < 4; ++k)
+    {
+        const std::uint32_t mask = c[k].mask() << c[k].shift();
+        if ((mask & 0xFFu) != 0 && (mask >> 8) != 0)
+        {
+            if (across >= 0)
+                return false;
+            across = k;
+        }
+    }
+    std::uint32_t of_byte[Bytes][256] = {};
+    for (int k = 0; k < 4; ++k)
+    {
+        if (k == across)
+            continue;
+        const std::size_t b = c[k].shift() / 8 < Bytes ? c[k].shift() / 8 : 0;
+        for (std::uint32_t v = 0; v < 256; ++v)
+            of_byte[b][v] |= static_cast<std::uint32_t>(c[k].table()[((v << (8 * b)) >> c[k].shift()) & c[k].mask()])
+                             << (8 * k);
+    }
+    const std::uint32_t* low = of_byte[0];
+    const std::uint32_t* high = of_byte[Bytes - 1];
+    const std::uint8_t* across_table = c[across < 0 ? 0 : across].table();
+    const unsigned across_shift = across < 0 ? 0 : c[across].shift();
+    const std::uint32_t across_mask = across < 0 ? 0 : c[across].mask();
+    const unsigned across_place = across < 0 ? 0 : 8 * static_cast<unsigned>(across);
+    for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
+    {
+        std::uint32_t rgba = low[from[0]];
+        if constexpr (Bytes == 2)
+        {
+            rgba |= high[from[1]];
+            if (across >= 0)
+                rgba |= static_cast<std::uint32_t>(across_table[(pixel_at<2>(from) >> across_shift) & across_mask])
+                        << across_place;
+        }
+        to[0] = static_cast<std::uint8_t>(rgba);
+        to[1] = static_cast<std::uint8_t>(rgba >> 8);
+        to[2] = static_cast<std::uint8_t>(rgba >> 16);
+        to[3] = static_cast<std::uint8_t>(rgba >> 24);
+    }
+    return true;
+}
+
+template <std::size_t Bytes>
+[[gnu::noinline]] void scale_channels(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+{
+    for (std::size_t i = 0; i < count; ++i, from += Bytes, to += 4)
+    {
+        const std::uint32_t pixel = pixel_at<Bytes>(from);
+        for (int k = 0; k < 4; ++k)
+            to[k] = c[k].of(pixel);
+    }
+}
+
+template <std::size_t Bytes>
+void decode_masked(const std::uint8_t* from, std::size_t count, const channel (&c)[4], std::uint8_t* to)
+{
+    if (c[0].whole_byte() && c[1].whole_byte() && c[2].whole_byte() && c[3].whole_byte())
+        copy_whole_bytes<Bytes>(from, count, c, to);
+    else if (c[0].byte_sized() && c[1].byte_sized() && c[2].byte_sized() && c[3].byte_sized())
+        copy_byte_channels<Bytes>(from, count, c, to);
+    else if (c[0].table() && c[1].table() && c[2].table() && c[3].table())
+    {
+        if constexpr (Bytes <= 2)
+        {
+            if (look_up_bytes<Bytes>(from, count, c, to))
+                return;
+        }
+        look_up_channels<Bytes>(from, count, c, to);
+    }
+    else
+        scale_channels<Bytes>(from, count, c, to);
+}
 
 // 5-6-5 colour to 8 bits a channel.
 void expand_565(std::uint32_t c, std::uint8_t* rgb)
 {
-    rgb[0] = to_8_bits((c >> 11) & 31u, 5);
-    rgb[1] = to_8_bits((c >> 5) & 63u, 6);
-    rgb[2] = to_8_bits(c & 31u, 5);
+    rgb[0] = dxt_to_8_bits((c >> 11) & 31u, 5);
+    rgb[1] = dxt_to_8_bits((c >> 5) & 63u, 6);
+    rgb[2] = dxt_to_8_bits(c & 31u, 5);
 }
 
 // The 16 RGBA pixels of an 8-byte colour block. DXT1 blocks whose first colour is not above the
@@ -102,7 +305,7 @@ void colour_block(const std::uint8_t* block, bool dxt1, std::uint8_t* pixels)
 void explicit_alpha_block(const std::uint8_t* block, std::uint8_t* pixels)
 {
     for (int i = 0; i < 16; ++i)
-        pixels[4 * i + 3] = to_8_bits((block[i / 2] >> (4 * (i % 2))) & 15u, 4);
+        pixels[4 * i + 3] = dxt_to_8_bits((block[i / 2] >> (4 * (i % 2))) & 15u, 4);
 }
 
 // DXT5 alpha: two end points and 3-bit indices into eight steps between them, or six steps and 0
@@ -209,17 +412,14 @@ bool decode_dds(const std::uint8_t* bytes, std::size_t size, const texture_claim
         return false;
     }
     const bool alpha_mask = (flags & (pf_alpha_pixels | pf_alpha)) != 0;
-    const channel alpha(alpha_mask ? u32_at(bytes + 104) : 0);
-    channel red(0);
-    channel green(0);
-    channel blue(0);
+    std::uint32_t masks[4] = {0, 0, 0, alpha_mask ? u32_at(bytes + 104) : 0};
     if ((flags & pf_luminance) != 0)
-        red = green = blue = channel(u32_at(bytes + 92));
+        masks[0] = masks[1] = masks[2] = u32_at(bytes + 92);
     else if ((flags & pf_rgb) != 0)
     {
-        red = channel(u32_at(bytes + 92));
-        green = channel(u32_at(bytes + 96));
-        blue = channel(u32_at(bytes + 100));
+        masks[0] = u32_at(bytes + 92);
+        masks[1] = u32_at(bytes + 96);
+        masks[2] = u32_at(bytes + 100);
     }
     else if ((flags & pf_alpha) == 0)
     {
@@ -227,17 +427,17 @@ bool decode_dds(const std::uint8_t* bytes, std::size_t size, const texture_claim
         out = decoded_texture{};
         return false;
     }
+    const channel channels[4] = {channel(masks[0], bits, 0), channel(masks[1], bits, 0), channel(masks[2], bits, 0),
+                                 channel(masks[3], bits, 255)};
     // Rows are packed: a pitch in the header that says otherwise is not followed.
-    const std::size_t pixel_bytes = bits / 8;
     out.rgba.resize(pixel_count * 4);
     std::uint8_t* to = out.rgba.data();
-    for (std::size_t i = 0; i < pixel_count; ++i, to += 4)
+    switch (bits)
     {
-        const std::uint32_t pixel = little_endian(data + i * pixel_bytes, pixel_bytes);
-        to[0] = red.present() ? red.of(pixel) : 0;
-        to[1] = green.present() ? green.of(pixel) : 0;
-        to[2] = blue.present() ? blue.of(pixel) : 0;
-        to[3] = alpha.present() ? alpha.of(pixel) : 255;
+    case 8: decode_masked<1>(data, pixel_count, channels, to); break;
+    case 16: decode_masked<2>(data, pixel_count, channels, to); break;
+    case 24: decode_masked<3>(data, pixel_count, channels, to); break;
+    default: decode_masked<4>(data, pixel_count, channels, to); break;
     }
     return true;
 }

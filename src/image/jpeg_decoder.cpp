@@ -1,6 +1,8 @@
 // JPEG through libjpeg-turbo: grayscale, YCbCr and RGB files into 8-bit RGBA. CMYK and YCCK files
-// are refused. The decoder's memory is bounded by the image's size and its scans by jpeg_scan_limit,
-// so that neither a crafted table nor a file of thousands of progressive scans holds the editor.
+// are refused, and so is a file whose data libjpeg finds corrupt or ending early, which it would
+// otherwise fill in. What a decode holds at once, the pixels and a multi-scan file's coefficients,
+// is held to decoded_budget, and its scans to jpeg_scan_limit, so that neither a crafted table nor
+// a file of thousands of progressive scans holds the editor.
 #include "image/texture_file.h"
 
 #include <cstddef>
@@ -14,11 +16,9 @@
 
 namespace
 {
-// What libjpeg may allocate beyond a few bytes a pixel: its tables and buffers of a few rows.
+// What libjpeg may allocate beside a multi-scan file's coefficients: its tables and buffers of a
+// few rows.
 constexpr long fixed_memory = 32l * 1024 * 1024;
-// Of each pixel at most: the whole coefficient buffer of a progressive file (two bytes for each of
-// up to four components, with the padding to whole blocks), and room for sampling factors.
-constexpr long memory_per_pixel = 12;
 
 struct jpeg_errors
 {
@@ -36,9 +36,15 @@ struct jpeg_errors
     std::longjmp(errors->jump, 1);
 }
 
-void on_message(j_common_ptr, int)
+// Warnings (level -1) of corrupt data or a premature end end the decode as errors do: libjpeg
+// would fill in what is missing. Those about the header's metadata alone are let pass, and
+// trace messages (levels 0 and up) are dropped.
+void on_message(j_common_ptr info, int level)
 {
-    // Warnings (corrupt data, a premature end) leave the pixels libjpeg made; they are not logged.
+    const int code = info->err->msg_code;
+    if (level >= 0 || code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM)
+        return;
+    on_error(info);
 }
 
 void on_progress(j_common_ptr info)
@@ -58,20 +64,39 @@ enum class jpeg_outcome
     failed,
     size_mismatch,
     colour_space,
+    beyond_budget,
 };
+
+// What libjpeg holds of the whole image before the first row comes out: nothing for a file of one
+// scan of all components, else every component's coefficients, a block of 64 two-byte values for
+// each 8 x 8 pixels, its blocks rounded up to whole sampling units as libjpeg stores them.
+unsigned long long coefficient_bytes(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components)
+        return 0;
+    unsigned long long total = 0;
+    for (int c = 0; c < info.num_components; ++c)
+    {
+        const jpeg_component_info& component = info.comp_info[c];
+        const auto round_up = [](unsigned long long n, unsigned long long unit) { return (n + unit - 1) / unit * unit; };
+        total += round_up(component.width_in_blocks, static_cast<unsigned>(component.h_samp_factor)) *
+                 round_up(component.height_in_blocks, static_cast<unsigned>(component.v_samp_factor)) * DCTSIZE2 *
+                 sizeof(JCOEF);
+    }
+    return total;
+}
 
 // Reads the header and the pixels into `out`. Everything with a destructor lives in the caller.
 jpeg_outcome read_pixels(jpeg_decompress_struct& info, jpeg_errors& errors, jpeg_progress_mgr& progress,
                          const std::uint8_t* bytes, std::size_t size, const texture_claim& claim,
-                         decoded_texture& out)
+                         decoded_texture& out, unsigned long long& out_held)
 {
     if (setjmp(errors.jump))
         return jpeg_outcome::failed;
     jpeg_create_decompress(&info);
     progress.progress_monitor = on_progress;
     info.progress = &progress;
-    const long pixels = static_cast<long>(claim.width) * static_cast<long>(claim.height);
-    info.mem->max_memory_to_use = fixed_memory + memory_per_pixel * pixels;
+    info.mem->max_memory_to_use = fixed_memory;
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     if (static_cast<long long>(info.image_width) != claim.width ||
@@ -79,6 +104,13 @@ jpeg_outcome read_pixels(jpeg_decompress_struct& info, jpeg_errors& errors, jpeg
         return jpeg_outcome::size_mismatch;
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
         return jpeg_outcome::colour_space;
+    // The sides are the judged ones, so the pixels and the coefficients count without overflow.
+    const unsigned long long coefficients = coefficient_bytes(info);
+    out_held = static_cast<unsigned long long>(claim.width) * static_cast<unsigned long long>(claim.height) * 4 +
+               coefficients;
+    if (out_held > decoded_budget)
+        return jpeg_outcome::beyond_budget;
+    info.mem->max_memory_to_use = fixed_memory + static_cast<long>(coefficients);
     info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
     if (info.output_width != info.image_width || info.output_height != info.image_height ||
@@ -115,7 +147,8 @@ bool decode_jpeg(const std::uint8_t* bytes, std::size_t size, const texture_clai
     reader.info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = on_error;
     errors.manager.emit_message = on_message;
-    const jpeg_outcome outcome = read_pixels(reader.info, errors, progress, bytes, size, claim, out);
+    unsigned long long held = 0;
+    const jpeg_outcome outcome = read_pixels(reader.info, errors, progress, bytes, size, claim, out, held);
     switch (outcome)
     {
     case jpeg_outcome::decoded: return true;
@@ -132,6 +165,11 @@ bool decode_jpeg(const std::uint8_t* bytes, std::size_t size, const texture_clai
         break;
     case jpeg_outcome::colour_space:
         out_why = "is a CMYK JPEG image, which the editor does not read";
+        break;
+    case jpeg_outcome::beyond_budget:
+        out_why = "is a JPEG image of " + std::to_string(claim.width) + " x " + std::to_string(claim.height) +
+                  " pixels in several scans, whose decoding holds " + std::to_string(held) + " bytes, more than the " +
+                  std::to_string(decoded_budget) + " a compressed image may take";
         break;
     }
     out = decoded_texture{};

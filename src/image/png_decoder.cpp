@@ -11,7 +11,7 @@
 
 namespace
 {
-// The most one ancillary chunk may take in memory, decompressed text and profiles included, and
+// The most one ancillary chunk that is read (tRNS; the others are skipped) may take in memory, and
 // the most ancillary chunks one file may hold: enough for any texture, far below a file's claims.
 constexpr png_alloc_size_t chunk_memory_limit = 8u * 1024 * 1024;
 constexpr png_uint_32 chunk_count_limit = 1000;
@@ -115,6 +115,10 @@ bool decode_png(const std::uint8_t* bytes, std::size_t size, const texture_claim
     const auto side_limit = static_cast<png_uint_32>(claim.width > claim.height ? claim.width : claim.height);
     png_set_user_limits(reader.png, side_limit, side_limit);
     png_set_chunk_malloc_max(reader.png, chunk_memory_limit);
+    // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND (text, profiles, gamma and the rest, which the
+    // pixels taken as stored do not use) is skipped unread: libpng would take a text chunk's
+    // claimed length in memory before reading it.
+    png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_chunk_cache_max(reader.png, chunk_count_limit);
     if (!read_rows(reader.png, reader.info, claim, out, rows, mismatch))
     {

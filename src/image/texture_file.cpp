@@ -37,8 +37,9 @@ bool starts_with(const std::uint8_t* bytes, std::size_t size, const char* text)
 }
 
 // ---- one reader per format ----
-// Each is called once the file's first bytes have chosen its format. Formats the editor does not
-// decode are read as far as their size, so that the refusal can name them.
+// Each is called once the file's first bytes have chosen its format, and says in the claim whether
+// the bytes end before the header does. Of the formats the editor does not decode nothing is read
+// beyond what names them, as their refusal says no more.
 
 // JPEG: markers (0xFF, fill bytes 0xFF, a code) up to the frame header, which holds the size. libjpeg
 // skips stray bytes between segments looking for the next marker, and so does this.
@@ -54,14 +55,17 @@ bool read_jpeg_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
             ++at;
         while (at < n && b[at] == 0xFF)
             ++at;
-        if (at >= n)
+        out.header_cut_short = at >= n;
+        if (out.header_cut_short)
             return false;
         const std::uint8_t code = b[at++];
+        out.header_cut_short = code == 0xD9;  // the image ends before its frame header
         if (code == 0xD9 || code == 0xDA)
-            return false;  // the image ends, or its data starts, before any frame header
+            return false;  // or its data starts before it
         if ((code >= 0xD0 && code <= 0xD7) || code == 0x01 || code == 0x00)
             continue;  // markers without a length (0x00 is a stuffed byte, no marker)
-        if (at + 2 > n)
+        out.header_cut_short = at + 2 > n;
+        if (out.header_cut_short)
             return false;
         const std::size_t length = u16_be(b + at);
         if (length < 2)
@@ -70,6 +74,7 @@ bool read_jpeg_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
         if (frame)
         {
             // length, precision, height, width
+            out.header_cut_short = length >= 7 && at + 7 > n;
             if (length < 7 || at + 7 > n)
                 return false;
             out.height = u16_be(b + at + 3);
@@ -84,7 +89,8 @@ bool read_jpeg_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
 // PNG: the signature, then the IHDR chunk: length, "IHDR", width, height (big-endian).
 bool read_png_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
 {
-    if (n < 24 || std::memcmp(b + 12, "IHDR", 4) != 0)
+    out.header_cut_short = n < 24;
+    if (out.header_cut_short || std::memcmp(b + 12, "IHDR", 4) != 0)
         return false;
     out.width = u32_be(b + 16);
     out.height = u32_be(b + 20);
@@ -92,41 +98,13 @@ bool read_png_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
     return true;
 }
 
-// BMP: the 14-byte file header (the pixels' offset at 10), then an info header of the size at 14:
-// 12 bytes with 16-bit sides, or 40 and more with 32-bit ones, a negative height meaning rows from
-// the top. Rows are padded to four bytes; the last row need not be.
+// BMP: the 14-byte file header, then an info header of the size at 14, of at least 12 bytes (the
+// smallest one that holds the sides). Only read so far that a cut-short file is told as one.
 bool read_bmp_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
 {
     const std::uint32_t info_size = u32_at(b + 14);
-    // Any other size holds no sides where the reads below look for them.
-    if ((info_size != 12 && info_size < 40) || n < 14 + static_cast<std::size_t>(info_size))
-        return false;
-    const std::uint32_t pixels_at = u32_at(b + 10);
-    unsigned bits = 0;
-    if (info_size == 12)
-    {
-        out.width = u16_at(b + 18);
-        out.height = u16_at(b + 20);
-        bits = u16_at(b + 24);
-    }
-    else
-    {
-        out.width = u32_at(b + 18);  // readers take the width as unsigned
-        const long long height = i32_at(b + 22);
-        out.height = height < 0 ? -height : height;
-        bits = u16_at(b + 28);
-    }
-    // Readers skip from the headers to the pixels; an offset inside the headers would send them back.
-    if (pixels_at < 14 + info_size || out.width < 1 || out.height < 1)
-        return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return false;
-    const unsigned long long row_bits = times(static_cast<unsigned long long>(out.width), bits);
-    const unsigned long long row = (row_bits / 8) + (row_bits % 8 != 0 ? 1 : 0);
-    const unsigned long long stride = times((row_bits / 32) + (row_bits % 32 != 0 ? 1 : 0), 4);
-    out.bytes_needed =
-        plus(plus(pixels_at, times(stride, static_cast<unsigned long long>(out.height) - 1)), row);
-    return true;
+    out.header_cut_short = info_size < 12 || n - 14 < info_size;
+    return !out.header_cut_short;
 }
 
 // DDS: "DDS ", then a 124-byte header: height at 12, width at 16, the pixel format (32 bytes at 76)
@@ -135,7 +113,8 @@ bool read_bmp_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
 // 16 (any other code), or rows of width x bits / 8 bytes, packed.
 bool read_dds_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
 {
-    if (n < 128 || u32_at(b + 4) != 124 || u32_at(b + 76) != 32)
+    out.header_cut_short = n < 128;
+    if (out.header_cut_short || u32_at(b + 4) != 124 || u32_at(b + 76) != 32)
         return false;
     const std::uint32_t format_flags = u32_at(b + 80);
     const unsigned long long width = u32_at(b + 16);
@@ -153,84 +132,9 @@ bool read_dds_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
     return true;
 }
 
-// PSD: "8BPS", version 1, six reserved bytes, channels, height, width (big-endian), depth, colour
-// mode; then three sections, each a 32-bit length and its bytes; then the compression: 0 for one
-// plane of bytes per channel (read at most four), 1 for run-length rows.
-bool read_psd_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
-{
-    if (n < 26 || u16_be(b + 4) != 1)
-        return false;
-    const unsigned long long channels = u16_be(b + 12);
-    out.height = u32_be(b + 14);
-    out.width = u32_be(b + 18);
-    unsigned long long at = 26;
-    for (int section = 0; section < 3; ++section)
-    {
-        if (at + 4 > n)
-            return false;
-        at = plus(at + 4, u32_be(b + at));
-    }
-    if (at + 2 > n)
-        return false;
-    const std::uint32_t compression = u16_be(b + at);
-    if (compression == 1)
-    {
-        out.compressed = true;
-        return true;
-    }
-    if (compression != 0)
-        return false;
-    const unsigned long long planes = channels < 4 ? channels : 4;
-    out.bytes_needed = plus(at + 2, times(planes, times(static_cast<unsigned long long>(out.width),
-                                                        static_cast<unsigned long long>(out.height))));
-    return true;
-}
-
-// A decimal number as strtol reads it after spaces; false without a digit.
-bool read_decimal(const std::uint8_t* b, std::size_t n, std::size_t& at, long long& out)
-{
-    while (at < n && b[at] == ' ')
-        ++at;
-    const std::size_t first = at;
-    out = 0;
-    while (at < n && b[at] >= '0' && b[at] <= '9')
-    {
-        if (out < 1000000000000LL)
-            out = out * 10 + (b[at] - '0');
-        ++at;
-    }
-    return at > first;
-}
-
-// Radiance HDR: the signature line, header lines up to an empty one, then "-Y <height> +X <width>".
-// Decoding makes four floats a pixel before the 8-bit copy.
-bool read_hdr_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
-{
-    std::size_t at = 10;  // the signature's own line end
-    while (at + 1 < n && !(b[at] == '\n' && b[at + 1] == '\n'))
-        ++at;
-    at += 2;
-    if (at > n || !starts_with(b + at, n - at, "-Y "))
-        return false;
-    at += 3;
-    if (!read_decimal(b, n, at, out.height))
-        return false;
-    while (at < n && b[at] == ' ')
-        ++at;
-    if (!starts_with(b + at, n - at, "+X "))
-        return false;
-    at += 3;
-    if (!read_decimal(b, n, at, out.width))
-        return false;
-    out.compressed = true;
-    out.decoded_bytes_per_pixel = 4 * sizeof(float) + 4;
-    return true;
-}
-
 // TGA: no signature; a file is taken for one whose 18-byte header has a colour map type of 0 or 1,
 // an image type of 1 to 3 (stored) or 9 to 11 (run-length), both sides at least 1 and 8, 16, 24 or 32
-// bits a pixel. Stored pixels follow the image's identification and, for a colour-mapped image,
-// its palette.
+// bits a pixel.
 bool is_tga(const std::uint8_t* b, std::size_t n)
 {
     if (n < 18 || b[1] > 1)
@@ -241,22 +145,6 @@ bool is_tga(const std::uint8_t* b, std::size_t n)
            u16_at(b + 14) >= 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
 }
 
-bool read_tga_claim(const std::uint8_t* b, std::size_t, texture_claim& out)
-{
-    const std::uint8_t type = b[2];
-    out.width = u16_at(b + 12);
-    out.height = u16_at(b + 14);
-    if (type >= 9)
-    {
-        out.compressed = true;
-        return true;
-    }
-    const unsigned long long palette = type == 1 ? times(u16_at(b + 5), b[7]) / 8 : 0;
-    const unsigned long long pixels =
-        static_cast<unsigned long long>(out.width) * static_cast<unsigned long long>(out.height) * (b[16] / 8u);
-    out.bytes_needed = 18 + b[0] + palette + pixels;
-    return true;
-}
 }  // namespace
 
 bool read_texture_claim(const std::uint8_t* bytes, std::size_t size, texture_claim& out)
@@ -290,18 +178,19 @@ bool read_texture_claim(const std::uint8_t* bytes, std::size_t size, texture_cla
     case texture_format::png: read = read_png_claim(b, n, out); break;
     case texture_format::bmp: read = read_bmp_claim(b, n, out); break;
     case texture_format::dds: read = read_dds_claim(b, n, out); break;
-    case texture_format::psd: read = read_psd_claim(b, n, out); break;
-    case texture_format::hdr: read = read_hdr_claim(b, n, out); break;
-    case texture_format::tga: read = read_tga_claim(b, n, out); break;
+    case texture_format::psd:
+    case texture_format::hdr:
+    case texture_format::tga: read = true; break;
     case texture_format::none: break;
     }
     if (!read)
     {
+        const bool cut_short = out.header_cut_short;
         out = texture_claim{};
-        return false;
+        out.header_cut_short = cut_short;
     }
     out.format = format;
-    return true;
+    return read;
 }
 
 texture_verdict judge_texture_claim(const texture_claim& claim, std::size_t file_size, long long largest_side)
@@ -335,17 +224,33 @@ const char* texture_format_name(texture_format format)
     return "";
 }
 
+namespace
+{
+const char* article(texture_format format)
+{
+    return format == texture_format::hdr ? "an" : "a";
+}
+}  // namespace
+
 bool texture_format_decoded(texture_format format)
 {
     return format == texture_format::jpeg || format == texture_format::png || format == texture_format::dds;
+}
+
+std::string texture_header_refusal(const texture_claim& claim)
+{
+    if (claim.format == texture_format::none)
+        return texture_format_refusal(claim.format);
+    return std::string("is ") + article(claim.format) + " " + texture_format_name(claim.format) + " image " +
+           (claim.header_cut_short ? "cut short inside its header" : "whose header contradicts itself");
 }
 
 std::string texture_format_refusal(texture_format format)
 {
     if (format == texture_format::none)
         return "does not start with an image header of a format the editor reads";
-    const char* article = format == texture_format::hdr ? "an" : "a";
-    return std::string("is ") + article + " " + texture_format_name(format) + " image, which the editor does not read";
+    return std::string("is ") + article(format) + " " + texture_format_name(format) +
+           " image, which the editor does not read";
 }
 
 bool decode_texture(const std::uint8_t* bytes, std::size_t size, const texture_claim& claim, decoded_texture& out,

@@ -39,26 +39,32 @@ bool texture_format_decoded(texture_format format);
 // <path> ...": "is a TGA image, which the editor does not read".
 std::string texture_format_refusal(texture_format format);
 
+// What a file's header claims. Of BMP, PSD, HDR and TGA files only the format is told.
 struct texture_claim
 {
     texture_format format = texture_format::none;
     long long width = 0;
     long long height = 0;  // of a DDS file, its first face's first mip
-    // Run-length or otherwise compressed pixels (JPEG, PNG, HDR, run-length TGA and PSD), whose
-    // decoded size is held to decoded_budget; all others are stored as they are (BMP, DDS, other
-    // TGA and PSD) and need bytes_needed bytes in the file, header included.
+    // Compressed pixels (JPEG, PNG), whose decoded size is held to decoded_budget; DDS pixels are
+    // stored as they are and need bytes_needed bytes in the file, header included.
     bool compressed = false;
     unsigned long long bytes_needed = 0;
-    unsigned long long decoded_bytes_per_pixel = 4;  // what decoding takes a pixel at its peak
+    unsigned long long decoded_bytes_per_pixel = 4;  // what the decoded pixels take
+    bool header_cut_short = false;  // of a claim that could not be read: the bytes end inside the header
 };
 
-// The decoded bytes a compressed image may take: 64 M pixels of 8-bit RGBA.
+// The bytes a decode of compressed pixels may hold at once: 64 M pixels of 8-bit RGBA, or fewer
+// pixels and what the decoder keeps beside them (a progressive JPEG's coefficients).
 constexpr unsigned long long decoded_budget = 64ull * 1024 * 1024 * 4;
 
-// The claim of the image file whose bytes are `bytes` (`size` of them). False, with `out` a claim of
-// no format, when they start with no header of a known format, or the header is cut short or
-// contradicts itself.
+// The claim of the image file whose bytes are `bytes` (`size` of them). False when they start with
+// no header of a known format, or the header is cut short or contradicts itself; `out` then names
+// only the format that the first bytes name (none when none), and whether the header is cut short.
 [[nodiscard]] bool read_texture_claim(const std::uint8_t* bytes, std::size_t size, texture_claim& out);
+
+// Why a file whose claim could not be read is not read, completing "Texture <path> ...": "is a DDS
+// image cut short inside its header", or the refusal of a file of no format.
+std::string texture_header_refusal(const texture_claim& claim);
 
 enum class texture_verdict
 {

@@ -21,11 +21,11 @@ std::unique_ptr<texture> load_texture(const std::string& path)
     if (!platform::read_whole_file(path, file, nullptr, INT_MAX))
         return nullptr;
     texture_claim claim;
-    // A file without a header the editor knows has a claim of no format.
-    if (!read_texture_claim(file.data(), file.size(), claim) || !texture_format_decoded(claim.format))
+    const bool claimed = read_texture_claim(file.data(), file.size(), claim);
+    if (!claimed || !texture_format_decoded(claim.format))
     {
         log_message("WARNING: Texture %s %s; the default texture is used instead\n", path.c_str(),
-                    texture_format_refusal(claim.format).c_str());
+                    (claimed ? texture_format_refusal(claim.format) : texture_header_refusal(claim)).c_str());
         return nullptr;
     }
     const int largest = max_texture_size();

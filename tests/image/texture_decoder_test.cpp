@@ -1,10 +1,13 @@
 // The texture decoders into 8-bit RGBA, without GL: DDS blocks and masks of our own reader, PNG of
 // every colour type through libpng, JPEG through libjpeg-turbo, and the files each refuses.
 #include "image/texture_file.h"
+#include "jpeg_encoder.h"
 #include "scene/image_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -33,7 +36,8 @@ bool decode(const bytes& file, decoded_texture& out, std::string& why)
         why = "no claim";
         return false;
     }
-    if (judge_texture_claim(claim, file.size(), 16384) != texture_verdict::decode)
+    // Formats without a decoder have no sides to judge: decode_texture refuses them by name.
+    if (texture_format_decoded(claim.format) && judge_texture_claim(claim, file.size(), 16384) != texture_verdict::decode)
     {
         why = "judged";
         return false;
@@ -127,10 +131,21 @@ TEST(DdsDecoderTest, BlocksDecodeToTheirColoursAndAlphaSteps)
          {{200, 100, 50, 255}}},
         {"24-bit BGR", dds_masked(2, 1, 0x40, 24, {0xFF0000, 0xFF00, 0xFF, 0}, {50, 100, 200, 1, 2, 3}),
          {{200, 100, 50, 255}, {3, 2, 1, 255}}},
+        // The alpha mask lies beyond the pixel's 24 bits, so there is no alpha.
+        {"24-bit BGR with an alpha mask above its bits",
+         dds_masked(2, 1, 0x41, 24, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {50, 100, 200, 1, 2, 3}),
+         {{200, 100, 50, 255}, {3, 2, 1, 255}}},
+        {"32-bit RGBA", dds_masked(1, 1, 0x41, 32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {50, 100, 200, 7}),
+         {{50, 100, 200, 7}}},
+        {"16 bits of 8-bit channels off the byte boundaries",
+         dds_masked(1, 1, 0x41, 16, {0x0FF0, 0, 0, 0xF000}, {0x34, 0x12}), {{0x23, 0, 0, 17}}},
+        {"32-bit 10-10-10 without alpha", dds_masked(1, 1, 0x40, 32, {0x3FF00000, 0xFFC00, 0x3FF, 0},
+                                                     {0xFF, 0x03, 0x00, 0x20}),
+         {{128, 0, 255, 255}}},
         {"16-bit 5-6-5", dds_masked(2, 1, 0x40, 16, {0xF800, 0x07E0, 0x001F, 0}, {0x1F, 0xF8, 0xE0, 0x07}),
          {{255, 0, 255, 255}, {0, 255, 0, 255}}},
         {"16-bit 4-4-4-4 with alpha", dds_masked(1, 1, 0x41, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0x9F, 0x70}),
-         {{0, 152, 254, 119}}},
+         {{0, 153, 255, 119}}},
         {"8-bit luminance", dds_masked(2, 1, 0x20000, 8, {0xFF, 0, 0, 0}, {0, 90}), {{0, 0, 0, 255}, {90, 90, 90, 255}}},
         {"8-bit alpha alone", dds_masked(1, 1, 0x2, 8, {0, 0, 0, 0xFF}, {77}), {{0, 0, 0, 77}}},
     };
@@ -169,6 +184,81 @@ TEST(DdsDecoderTest, FirstFaceOfAnyWidthIsRead)
     EXPECT_EQ(image.rgba.size(), 6u * 5 * 4);
     EXPECT_EQ(pixel(image, 4, 4), (rgba{255, 0, 0, 255}));  // pixel 0 of the last block
     EXPECT_EQ(pixel(image, 5, 4), (rgba{0, 0, 255, 255}));
+}
+
+// Pixels of one or two bytes are decoded through a table for each byte, wider ones channel by
+// channel: every value of a short pixel gives the colour that it gives held in 32 bits.
+TEST(DdsDecoderTest, ShortPixelsDecodeAsTheSameValuesInWidePixels)
+{
+    const struct
+    {
+        const char* what;
+        std::uint32_t bits;
+        std::array<std::uint32_t, 4> masks;
+    } cases[] = {
+        {"16-bit 4-4-4-4", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {"16-bit 5-6-5, green across both bytes", 16, {0xF800, 0x07E0, 0x001F, 0}},
+        {"16-bit 1-5-5-5", 16, {0x7C00, 0x03E0, 0x001F, 0x8000}},
+        {"16-bit luminance, across both bytes", 16, {0xFFFF, 0, 0, 0}},
+        {"16-bit luminance and alpha", 16, {0x00FF, 0, 0, 0xFF00}},
+        {"8-bit 3-3-2", 8, {0xE0, 0x1C, 0x03, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t values = std::uint32_t{1} << c.bits;
+        const std::size_t pixel_bytes = c.bits / 8;
+        bytes narrow(values * pixel_bytes);
+        bytes wide(values * 4, 0);
+        for (std::uint32_t v = 0; v < values; ++v)
+            for (std::size_t i = 0; i < pixel_bytes; ++i)
+                narrow[v * pixel_bytes + i] = wide[v * 4 + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        const bool luminance = c.masks[1] == 0 && c.masks[0] != 0;
+        const std::uint32_t flags = (luminance ? 0x20000 : 0x40) | (c.masks[3] != 0 ? 0x1 : 0);
+        const std::uint32_t side = c.bits == 16 ? 256 : 16;
+        decoded_texture short_pixels;
+        decoded_texture wide_pixels;
+        std::string why;
+        ASSERT_TRUE(decode(dds_masked(side, side, flags, c.bits, c.masks, narrow), short_pixels, why)) << why;
+        ASSERT_TRUE(decode(dds_masked(side, side, flags, 32, c.masks, wide), wide_pixels, why)) << why;
+        ASSERT_EQ(short_pixels.rgba.size(), wide_pixels.rgba.size());
+        for (std::uint32_t v = 0; v < values; ++v)
+            ASSERT_EQ(pixel(short_pixels, static_cast<int>(v % side), static_cast<int>(v / side)),
+                      pixel(wide_pixels, static_cast<int>(v % side), static_cast<int>(v / side)))
+                << "value " << v;
+    }
+}
+
+// A channel of any width spans 0 ... 255: all its bits set is full (an opaque 1-bit alpha is 255),
+// and every value comes out as the nearest of its share of 255.
+TEST(DdsDecoderTest, ChannelsOfEveryWidthScaleToTheNearestOfTheWholeRange)
+{
+    for (unsigned bits : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u, 16u})
+    {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const std::uint32_t largest = (std::uint32_t{1} << bits) - 1;
+        const std::uint32_t values = std::min<std::uint32_t>(largest + 1, 1024);
+        bytes pixels(values * 4, 0);
+        for (std::uint32_t i = 0; i < values; ++i)
+        {
+            const std::uint32_t v = i == values - 1 ? largest : i;
+            for (std::size_t b = 0; b < 4; ++b)
+                pixels[i * 4 + b] = static_cast<std::uint8_t>(v >> (8 * b));
+        }
+        // The channel as alpha, the other three absent.
+        decoded_texture image;
+        std::string why;
+        ASSERT_TRUE(decode(dds_masked(static_cast<int>(values), 1, 0x41, 32, {0, 0, 0, largest}, pixels), image, why))
+            << why;
+        for (std::uint32_t i = 0; i < values; ++i)
+        {
+            const std::uint32_t v = i == values - 1 ? largest : i;
+            const double exact = 255.0 * v / largest;
+            const int alpha = pixel(image, static_cast<int>(i), 0)[3];
+            ASSERT_LE(std::abs(alpha - exact), 0.5) << "value " << v;
+        }
+        EXPECT_EQ(pixel(image, static_cast<int>(values - 1), 0)[3], 255);
+    }
 }
 
 TEST(DdsDecoderTest, PixelFormatsWithoutAReaderAreRefusedByName)
@@ -307,30 +397,99 @@ TEST(JpegDecoderTest, CmykAndBrokenFilesAreRefused)
     EXPECT_TRUE(image.rgba.empty());
 }
 
+namespace
+{
+// A `width` x `height` JPEG of noise, of one component (gray) or three (RGB); a progressive one by
+// libjpeg's own scans or by `scans` when given.
+bytes jpeg_of_noise(int width, int height, int components, bool progressive,
+                    const std::vector<jpeg_scan_info>& scans = {})
+{
+    std::uint32_t seed = 1;
+    const auto noise = [&seed, width, components](int, std::uint8_t* row) {
+        for (int i = 0; i < width * components; ++i)
+        {
+            seed = seed * 1103515245u + 12345u;
+            row[i] = static_cast<std::uint8_t>(seed >> 24);
+        }
+    };
+    return support::jpeg_encoded(width, height, components, progressive, noise, scans);
+}
+
+// The scans of a gray progressive file: the DC scan, then coefficients 1 to `split` each in a first
+// scan and a refining one, then the rest in one scan: 2 x `split` + 2 scans.
+std::vector<jpeg_scan_info> gray_scans(int split)
+{
+    std::vector<jpeg_scan_info> scans = {{1, {0, 0, 0, 0}, 0, 0, 0, 0}};
+    for (int k = 1; k <= split; ++k)
+    {
+        scans.push_back({1, {0, 0, 0, 0}, k, k, 0, 1});
+        scans.push_back({1, {0, 0, 0, 0}, k, k, 1, 0});
+    }
+    scans.push_back({1, {0, 0, 0, 0}, split + 1, 63, 0, 0});
+    return scans;
+}
+
+bytes cut(const bytes& file, std::size_t size)
+{
+    return bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+}
+}  // namespace
+
+// libjpeg fills in what a file's data lacks, with a warning; such a file is refused instead.
+TEST(JpegDecoderTest, CorruptOrCutShortDataIsRefused)
+{
+    const bytes baseline = jpeg_of_noise(64, 64, 3, false);
+    const bytes progressive = jpeg_of_noise(64, 64, 3, true);
+    decoded_texture image;
+    std::string why;
+    ASSERT_TRUE(decode(baseline, image, why)) << why;
+    ASSERT_TRUE(decode(progressive, image, why)) << why;
+    const struct
+    {
+        const char* what;
+        bytes file;
+    } cases[] = {
+        {"a baseline file cut in half", cut(baseline, baseline.size() / 2)},
+        {"a baseline file without its end marker", cut(baseline, baseline.size() - 2)},
+        {"a progressive file cut in half", cut(progressive, progressive.size() / 2)},
+        {"a progressive file of bad codes, cut short", support::jpeg_progressive_cut_short(256, 256, 1, 398)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(decode(c.file, image, why));
+        EXPECT_EQ(why.rfind("does not decode as a JPEG image: ", 0), 0u) << why;
+        EXPECT_TRUE(image.rgba.empty());
+    }
+}
+
+// A file of several scans holds every coefficient of the image beside its pixels: 128 bytes for
+// each 8 x 8 block of each component. Together they are held to the budget before any is made.
+TEST(JpegDecoderTest, MultiScanFilesAreHeldToTheBudgetWithTheirCoefficients)
+{
+    const std::string held = "is a JPEG image of 8192 x 8192 pixels in several scans, whose decoding holds " +
+                             std::to_string(8192ull * 8192 * 4 + 3ull * 1024 * 1024 * 128) + " bytes, more than the " +
+                             std::to_string(decoded_budget) + " a compressed image may take";
+    for (const int scans : {1, 99})
+    {
+        SCOPED_TRACE(std::to_string(scans) + " scans");
+        decoded_texture image;
+        std::string why;
+        EXPECT_FALSE(decode(support::jpeg_progressive_cut_short(8192, 8192, scans, 398), image, why));
+        EXPECT_EQ(why, held);
+    }
+}
+
 // A progressive file may hold any number of scans, each a pass over the whole image; past the
 // limit the file is refused instead of decoded.
 TEST(JpegDecoderTest, FilesOfTooManyScansAreRefused)
 {
-    const bytes progressive = read_file("progressive.jpg");
-    // Its first scan (the DC one) again and again before the end of the image.
-    std::size_t scan = 0;
-    for (std::size_t i = 0; i + 1 < progressive.size() && scan == 0; ++i)
-        if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA)
-            scan = i;
-    ASSERT_NE(scan, 0u);
-    std::size_t scan_end = scan + 2;
-    while (scan_end + 1 < progressive.size() &&
-           !(progressive[scan_end] == 0xFF && progressive[scan_end + 1] != 0 &&
-             !(progressive[scan_end + 1] >= 0xD0 && progressive[scan_end + 1] <= 0xD7)))
-        ++scan_end;
-    bytes many(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(scan));
-    for (int i = 0; i < jpeg_scan_limit + 5; ++i)
-        many.insert(many.end(), progressive.begin() + static_cast<std::ptrdiff_t>(scan),
-                    progressive.begin() + static_cast<std::ptrdiff_t>(scan_end));
-    many.insert(many.end(), {0xFF, 0xD9});
     decoded_texture image;
     std::string why;
-    EXPECT_FALSE(decode(many, image, why));
+    const bytes at_limit = jpeg_of_noise(16, 16, 1, true, gray_scans((jpeg_scan_limit - 2) / 2));
+    EXPECT_TRUE(decode(at_limit, image, why)) << why;
+    const bytes beyond = jpeg_of_noise(16, 16, 1, true, gray_scans((jpeg_scan_limit - 2) / 2 + 1));
+    EXPECT_FALSE(decode(beyond, image, why));
     EXPECT_EQ(why, "is a JPEG image of more than " + std::to_string(jpeg_scan_limit) +
                        " scans, which the editor does not read");
 }

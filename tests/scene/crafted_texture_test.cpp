@@ -40,6 +40,27 @@ bytes png_claiming_idat(std::uint32_t claimed)
     return out;
 }
 
+// A 1 x 1 PNG ending in an ancillary chunk of `type` that claims 0x7FFFFFF0 bytes and holds `data`.
+bytes png_claiming_chunk(const char* type, const bytes& data)
+{
+    bytes out = support::png_file(1, 1, false);
+    append_png_chunk(out, type, data, 0x7FFFFFF0u);
+    return out;
+}
+
+bytes joined(bytes a, const bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+bytes text_of(const std::string& text)
+{
+    bytes out;
+    append_text(out, text);
+    return out;
+}
+
 // A 1 x 1 PNG whose one data chunk inflates to `inflated` bytes of zeros.
 bytes png_inflate_bomb(std::size_t inflated)
 {
@@ -222,7 +243,7 @@ TEST(CraftedTextureTest, CraftedFilesEndTheirLoadCleanlyWithinTimeAndMemory)
         const char* what;
         const char* name;
         bytes file;
-        unsigned long long image_bytes;  // the claimed image's RGBA bytes
+        unsigned long long image_bytes;  // the claimed image's RGBA bytes, of which the load may hold twice
         const char* loaded = nullptr;    // what a file whose first pixels are whole gives; else none and one line
     } cases[] = {
         // Each as long as its colour map (entries x bits / 8 bytes) and its one pixel.
@@ -244,6 +265,15 @@ TEST(CraftedTextureTest, CraftedFilesEndTheirLoadCleanlyWithinTimeAndMemory)
         {"an HDR claiming 16000 x 800 in 55 bytes", "wide.hdr", hdr_claiming(16000, 800, {}), 16000ull * 800 * 4},
         {"a run-length HDR", "run_length.hdr", hdr_claiming(64, 16, hdr_run_length), 64 * 16 * 4},
         {"a run-length PSD", "run_length.psd", psd_run_length(), 16 * 16 * 4},
+        // Refused before anything of their claimed size is made: the slack alone.
+        {"a 524-byte progressive JPEG of 8192 x 8192 whose bad codes end early", "progressive_cut.jpg",
+         support::jpeg_progressive_cut_short(8192, 8192, 1, 398), 0},
+        {"the same in 99 scans, in 1.5 KB", "progressive_99.jpg", support::jpeg_progressive_cut_short(8192, 8192, 99, 0),
+         0},
+        {"an 86-byte PNG whose tEXt chunk claims 2 GB", "text.png",
+         png_claiming_chunk("tEXt", text_of(std::string("Comment") + '\0' + "a texture of the game's own files")), 0},
+        {"a 60-byte PNG whose zTXt chunk claims 2 GB", "ztext.png",
+         png_claiming_chunk("zTXt", joined(text_of(std::string("Comment") + '\0' + '\0'), {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00})), 0},
         {"a 1 x 1 PNG whose data inflates past 1 GiB", "bomb.png", png_inflate_bomb(std::size_t{1} << 30), 4,
          "texture 1 x 1"},
     };

@@ -162,6 +162,27 @@ bytes jpeg_header(std::uint16_t width, std::uint16_t height)
     return out;
 }
 
+bytes jpeg_progressive_cut_short(std::uint16_t width, std::uint16_t height, int scans, std::size_t data_bytes)
+{
+    bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};  // one quantization table, all ones
+    out.insert(out.end(), 64, 1);
+    // A progressive frame of three components, each sampled in full.
+    out.insert(out.end(), {0xFF, 0xC2, 0, 17, 8, static_cast<std::uint8_t>(height >> 8),
+                           static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(width >> 8),
+                           static_cast<std::uint8_t>(width), 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+    // A DC table of the one code 0: every code starting with a 1 bit is bad.
+    out.insert(out.end(), {0xFF, 0xC4, 0, 20, 0x00, 1});
+    out.insert(out.end(), 15, 0);
+    out.push_back(0);
+    for (int scan = 0; scan < scans; ++scan)
+    {
+        // The DC scan of all three components.
+        out.insert(out.end(), {0xFF, 0xDA, 0, 12, 3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 0, 0});
+        out.insert(out.end(), scan == 0 ? data_bytes : 0, 0xAA);
+    }
+    return out;
+}
+
 bytes psd_file(std::uint32_t width, std::uint32_t height, std::size_t data_bytes, rgb colour)
 {
     bytes out;

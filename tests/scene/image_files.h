@@ -49,6 +49,11 @@ bytes png_file(std::uint32_t width, std::uint32_t height, bool whole, rgb colour
 // The start of a baseline JPEG claiming width x height: SOI, an APP0 segment and the frame header.
 bytes jpeg_header(std::uint16_t width, std::uint16_t height);
 
+// A progressive JPEG of three full-size components claiming width x height, whose `scans` DC scans
+// (the first of `data_bytes` bytes, the others of none) hold codes its Huffman table lacks, and which
+// ends without its end marker.
+bytes jpeg_progressive_cut_short(std::uint16_t width, std::uint16_t height, int scans, std::size_t data_bytes);
+
 // A PSD file of three 8-bit channels claiming width x height, stored, then `data_bytes` bytes: the
 // red plane, the green one, the blue one, as far as they go.
 bytes psd_file(std::uint32_t width, std::uint32_t height, std::size_t data_bytes, rgb colour = {});

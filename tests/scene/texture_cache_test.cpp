@@ -58,68 +58,26 @@ void write_file(const std::filesystem::path& path, const bytes& file)
 constexpr rgb colour{200, 100, 50};
 }  // namespace
 
-TEST(TextureClaimTest, HeadersOfEveryFormatAreReadAndJudgedBeforeDecoding)
+TEST(TextureClaimTest, HeadersOfEveryDecodedFormatAreReadAndJudgedBeforeDecoding)
 {
     constexpr long long largest = 16384;
-    const bytes bmp_3x2 = support::bmp_file(3, -2, 24, support::bmp_data_bytes(3, -2, 24));
-    const bytes tga_64 = support::tga_file(64, 64, 2, 64 * 64 * 4);
-    // A TGA's first byte is the length of its identification, so one can start with 0xFF.
-    const bytes tga_named = [] {
-        bytes file = support::tga_file(2, 2, 2, 0);
-        file[0] = 0xFF;
-        file.insert(file.end(), 255 + 16, 0x40);
-        return file;
-    }();
     const bytes jpeg = support::jpeg_header(640, 480);
     const bytes jpeg_padded = joined({0xFF, 0xFF, 0xD8, 0x00, 0x00, 0xFF, 0xFF}, bytes(jpeg.begin() + 2, jpeg.end()));
     const struct
     {
         const char* what;
         bytes file;
-        texture_format format;  // none: no claim at all
+        texture_format format;
         long long width;
         long long height;
         texture_verdict verdict;
     } cases[] = {
-        {"a 32-bit BMP claiming 0x40000000 x -0x40000000", support::bmp_file(0x40000000, -0x40000000, 32, 16),
-         texture_format::bmp, 0x40000000, 0x40000000, texture_verdict::beyond_driver},
-        {"a 24-bit BMP claiming 0x10000 x 0x10001", support::bmp_file(0x10000, 0x10001, 24, 16), texture_format::bmp,
-         0x10000, 0x10001, texture_verdict::beyond_driver},
-        {"a BMP of the most negative height", support::bmp_file(4, INT32_MIN, 24, 64), texture_format::bmp, 4,
-         2147483648LL, texture_verdict::beyond_driver},
-        {"a whole 3 x 2 BMP, rows from the top", bmp_3x2, texture_format::bmp, 3, 2, texture_verdict::decode},
-        {"a BMP without its last row's padding", cut(bmp_3x2, bmp_3x2.size() - 3), texture_format::bmp, 3, 2,
-         texture_verdict::decode},
-        {"a BMP a byte short of its last row", cut(bmp_3x2, bmp_3x2.size() - 4), texture_format::bmp, 3, 2,
-         texture_verdict::beyond_file},
-        {"a BMP whose pixels start inside its headers", with(bmp_3x2, 10, 20), texture_format::none, 0, 0,
-         texture_verdict::decode},
-        {"a BMP info header of a size the decoder does not know", with(bmp_3x2, 14, 124), texture_format::none, 0, 0,
-         texture_verdict::decode},
-        {"a BMP whose info header is too short to hold its sides", cut(with(bmp_3x2, 14, 6), 20),
-         texture_format::none, 0, 0, texture_verdict::decode},
-        {"a TGA claiming 65535 x 65535", support::tga_file(65535, 65535, 2, 16), texture_format::tga, 65535, 65535,
-         texture_verdict::beyond_driver},
-        {"a whole 64 x 64 TGA", tga_64, texture_format::tga, 64, 64, texture_verdict::decode},
-        {"a 64 x 64 TGA a byte short", cut(tga_64, tga_64.size() - 1), texture_format::tga, 64, 64,
-         texture_verdict::beyond_file},
-        {"a TGA named in 255 bytes", tga_named, texture_format::tga, 2, 2, texture_verdict::decode},
-        {"a TGA a byte short of its name and pixels", cut(tga_named, tga_named.size() - 1), texture_format::tga, 2,
-         2, texture_verdict::beyond_file},
-        {"a run-length TGA of 8192 x 8193", support::tga_file(8192, 8193, 10, 5), texture_format::tga, 8192, 8193,
-         texture_verdict::beyond_budget},
-        {"a run-length TGA of 8192 x 8192", support::tga_file(8192, 8192, 10, 5), texture_format::tga, 8192, 8192,
-         texture_verdict::decode},
-        {"15 bits a pixel, which the decoder takes for no TGA", with(tga_64, 16, 15), texture_format::none, 0, 0,
-         texture_verdict::decode},
         {"a PNG of 16384 x 16384", support::png_file(16384, 16384, false), texture_format::png, 16384, 16384,
          texture_verdict::beyond_budget},
         {"a PNG claiming 0x80000000 x 3", support::png_file(0x80000000u, 3, false), texture_format::png,
          0x80000000LL, 3, texture_verdict::beyond_driver},
         {"a PNG of width 0", support::png_file(0, 3, false), texture_format::png, 0, 3,
          texture_verdict::beyond_driver},
-        {"a PNG cut short in its IHDR", cut(support::png_file(2, 2, false), 20), texture_format::none, 0, 0,
-         texture_verdict::decode},
         {"a whole 3 x 2 PNG", support::png_file(3, 2, true, colour), texture_format::png, 3, 2,
          texture_verdict::decode},
         {"a DDS of 0x10000 x 0x10000", support::dds_file(0x10000, 0x10000, 64, true), texture_format::dds, 0x10000,
@@ -128,40 +86,92 @@ TEST(TextureClaimTest, HeadersOfEveryFormatAreReadAndJudgedBeforeDecoding)
          texture_verdict::beyond_file},
         {"a whole 8 x 4 DXT1 DDS", support::dds_file(8, 4, 16, true), texture_format::dds, 8, 4,
          texture_verdict::decode},
-        {"a DDS header cut short", cut(support::dds_file(4, 4, 64), 100), texture_format::none, 0, 0,
-         texture_verdict::decode},
         {"a JPEG claiming 65535 x 65535", support::jpeg_header(65535, 65535), texture_format::jpeg, 65535, 65535,
          texture_verdict::beyond_driver},
         {"a JPEG of 8192 x 8193", support::jpeg_header(8192, 8193), texture_format::jpeg, 8192, 8193,
          texture_verdict::beyond_budget},
         {"a JPEG with fill bytes and stray bytes between its markers", jpeg_padded, texture_format::jpeg, 640, 480,
          texture_verdict::decode},
-        {"a JPEG that ends before its frame header", {0xFF, 0xD8, 0xFF, 0xD9}, texture_format::none, 0, 0,
-         texture_verdict::decode},
-        {"a whole 2 x 2 PSD", support::psd_file(2, 2, 12), texture_format::psd, 2, 2, texture_verdict::decode},
-        {"a 2 x 2 PSD a byte short", support::psd_file(2, 2, 11), texture_format::psd, 2, 2,
-         texture_verdict::beyond_file},
-        {"a PSD claiming 0x10000 x 1", support::psd_file(0x10000, 1, 12), texture_format::psd, 0x10000, 1,
-         texture_verdict::beyond_driver},
-        {"a 2 x 2 HDR", support::hdr_file(2, 2, true), texture_format::hdr, 2, 2, texture_verdict::decode},
-        // Its pixels decode to floats first: more than the budget where 8-bit RGBA would not be.
-        {"a 4096 x 4096 HDR", support::hdr_file(4096, 4096, false), texture_format::hdr, 4096, 4096,
-         texture_verdict::beyond_budget},
-        {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, texture_format::none, 0, 0, texture_verdict::decode},
-        {"an empty file", {}, texture_format::none, 0, 0, texture_verdict::decode},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         texture_claim claim;
-        const bool read = read_texture_claim(c.file.data(), c.file.size(), claim);
-        ASSERT_EQ(read, c.format != texture_format::none);
+        ASSERT_TRUE(read_texture_claim(c.file.data(), c.file.size(), claim));
         EXPECT_EQ(claim.format, c.format);
-        if (!read)
-            continue;
         EXPECT_EQ(claim.width, c.width);
         EXPECT_EQ(claim.height, c.height);
         EXPECT_STREQ(name_of(judge_texture_claim(claim, c.file.size(), largest)), name_of(c.verdict));
+    }
+}
+
+// Formats without a decoder are told apart only to be named in their refusal.
+TEST(TextureClaimTest, FormatsWithoutADecoderAreToldApart)
+{
+    // A TGA's first byte is the length of its identification, so one can start with 0xFF.
+    bytes tga_named = support::tga_file(2, 2, 2, 0);
+    tga_named[0] = 0xFF;
+    tga_named.insert(tga_named.end(), 255 + 16, 0x40);
+    const struct
+    {
+        const char* what;
+        bytes file;
+        texture_format format;
+    } cases[] = {
+        {"a BMP", support::bmp_file(3, -2, 24, support::bmp_data_bytes(3, -2, 24)), texture_format::bmp},
+        {"a TGA", support::tga_file(64, 64, 2, 64 * 64 * 4), texture_format::tga},
+        {"a TGA named in 255 bytes", tga_named, texture_format::tga},
+        {"a run-length TGA", support::tga_file(8192, 8193, 10, 5), texture_format::tga},
+        {"a PSD", support::psd_file(2, 2, 12), texture_format::psd},
+        {"an HDR", support::hdr_file(4096, 4096, false), texture_format::hdr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        texture_claim claim;
+        EXPECT_TRUE(read_texture_claim(c.file.data(), c.file.size(), claim));
+        EXPECT_EQ(claim.format, c.format);
+    }
+}
+
+// A header that is cut short or contradicts itself gives no claim, and its refusal names the
+// format that the first bytes name.
+TEST(TextureClaimTest, BrokenHeadersAreRefusedByTheirFormat)
+{
+    const bytes bmp_3x2 = support::bmp_file(3, -2, 24, support::bmp_data_bytes(3, -2, 24));
+    const struct
+    {
+        const char* what;
+        bytes file;
+        texture_format format;
+        const char* why;
+    } cases[] = {
+        {"a DDS header cut short", cut(support::dds_file(4, 4, 64), 100), texture_format::dds,
+         "is a DDS image cut short inside its header"},
+        {"a DDS header of another size", with(support::dds_file(4, 4, 64), 4, 100), texture_format::dds,
+         "is a DDS image whose header contradicts itself"},
+        {"a BMP whose info header is too short to hold its sides", cut(with(bmp_3x2, 14, 6), 20),
+         texture_format::bmp, "is a BMP image cut short inside its header"},
+        {"a BMP cut inside its info header", cut(bmp_3x2, 40), texture_format::bmp,
+         "is a BMP image cut short inside its header"},
+        {"a PNG cut short in its IHDR", cut(support::png_file(2, 2, false), 20), texture_format::png,
+         "is a PNG image cut short inside its header"},
+        {"a JPEG that ends before its frame header", {0xFF, 0xD8, 0xFF, 0xD9}, texture_format::jpeg,
+         "is a JPEG image cut short inside its header"},
+        {"15 bits a pixel, which the decoder takes for no TGA", with(support::tga_file(2, 2, 2, 16), 16, 15),
+         texture_format::none, "does not start with an image header of a format the editor reads"},
+        {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, texture_format::none,
+         "does not start with an image header of a format the editor reads"},
+        {"an empty file", {}, texture_format::none, "does not start with an image header of a format the editor reads"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        texture_claim claim;
+        EXPECT_FALSE(read_texture_claim(c.file.data(), c.file.size(), claim));
+        EXPECT_EQ(claim.format, c.format);
+        EXPECT_EQ(claim.width, 0);
+        EXPECT_EQ(texture_header_refusal(claim), c.why);
     }
 }
 
@@ -230,6 +240,8 @@ TEST_F(TextureCacheTest, EveryFormatIsJudgedByItsHeaderBeforeDecoding)
         {"a PSD", "small.psd", support::psd_file(2, 2, 12, colour), "is a PSD image, which the editor does not read"},
         {"an HDR", "small.hdr", support::hdr_file(2, 2, true), "is an HDR image, which the editor does not read"},
         {"text", "text.dds", {'h', 'e', 'l', 'l', 'o', '\n'}, "does not start with an image header"},
+        {"a DDS cut short", "short.dds", cut(support::dds_file(4, 4, 64), 100),
+         "is a DDS image cut short inside its header; "},
     };
     const struct
     {
