@@ -66,9 +66,27 @@ public:
         }
         if (m_bits <= 16)
         {
+            // to_8_bits of each value in turn, carried from the one before without a division: a
+            // table of 16 bits is filled for each decode.
             m_table.resize(std::size_t{1} << m_bits);
-            for (std::uint32_t value = 0; value < m_table.size(); ++value)
-                m_table[value] = to_8_bits(value & m_mask, m_bits);
+            const std::uint32_t largest = static_cast<std::uint32_t>(m_table.size() - 1);
+            std::uint32_t scaled = 0;
+            std::uint32_t remainder = largest / 2;
+            for (std::uint32_t value = 0;; ++value)
+            {
+                m_table[value] = static_cast<std::uint8_t>(scaled);
+                if (value == largest)
+                    break;
+                remainder += 255;
+                while (remainder >= largest)
+                {
+                    remainder -= largest;
+                    ++scaled;
+                }
+            }
+            if (m_mask != largest)
+                for (std::uint32_t value = 0; value <= largest; ++value)
+                    m_table[value] = m_table[value & m_mask];
         }
     }
 
