@@ -6,6 +6,7 @@
 
 #include "gamedata/byte_stream.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -50,6 +51,7 @@ public:
         if (mask == 0)
         {
             m_table.assign(1, absent);
+            m_lookup = m_table.data();
             return;
         }
         m_fixed = 0;
@@ -64,7 +66,11 @@ public:
             mask >>= 1;
             ++m_bits;
         }
-        if (m_bits <= 16)
+        if (m_mask == 0xFF)
+        {
+            m_lookup = identity_table().data();  // to_8_bits of 8 bits changes no value
+        }
+        else if (m_bits <= 16)
         {
             // to_8_bits of each value in turn, carried from the one before without a division: a
             // table of 16 bits is filled for each decode.
@@ -87,15 +93,18 @@ public:
             if (m_mask != largest)
                 for (std::uint32_t value = 0; value <= largest; ++value)
                     m_table[value] = m_table[value & m_mask];
+            m_lookup = m_table.data();
         }
     }
+    channel(const channel&) = delete;
+    channel& operator=(const channel&) = delete;
 
     // The channel's value is ((pixel >> shift()) & mask()) | fixed() when it is a byte of its own or
     // absent; table()[(pixel >> shift()) & mask()] when it has a table.
     bool byte_sized() const { return m_mask == 0 || m_mask == 0xFF; }
     // Absent, or one of the pixel's bytes: its value is the byte at shift() / 8.
     bool whole_byte() const { return m_mask == 0 || (m_mask == 0xFF && m_shift % 8 == 0); }
-    const std::uint8_t* table() const { return m_table.empty() ? nullptr : m_table.data(); }
+    const std::uint8_t* table() const { return m_lookup; }
     unsigned shift() const { return m_shift; }
     std::uint32_t mask() const { return m_mask; }
     std::uint32_t fixed() const { return m_fixed; }
@@ -103,7 +112,7 @@ public:
     std::uint8_t of(std::uint32_t pixel) const
     {
         const std::uint32_t value = (pixel >> m_shift) & m_mask;
-        return m_table.empty() ? to_8_bits(value, m_bits) : m_table[value];
+        return m_lookup == nullptr ? to_8_bits(value, m_bits) : m_lookup[value];
     }
 
 private:
@@ -112,6 +121,18 @@ private:
     unsigned m_bits = 0;  // from the lowest set bit of the mask to its highest
     std::uint8_t m_fixed;
     std::vector<std::uint8_t> m_table;
+    const std::uint8_t* m_lookup = nullptr;  // m_table's, the shared one of 8 bits, or none (wider channels)
+
+    static const std::array<std::uint8_t, 256>& identity_table()
+    {
+        static const std::array<std::uint8_t, 256> identity = [] {
+            std::array<std::uint8_t, 256> values{};
+            for (std::size_t v = 0; v < values.size(); ++v)
+                values[v] = static_cast<std::uint8_t>(v);
+            return values;
+        }();
+        return identity;
+    }
 };
 
 // The pixel of `Bytes` bytes at `p`, little-endian: little_endian with its width known here, so that
