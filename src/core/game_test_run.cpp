@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 namespace zveditor
 {
@@ -258,24 +259,24 @@ bool test_run::user_save(actor_definition& definition, const std::string& path)
         return saved;  // no test run holds files to put back
     // A file of the chain that the save did not write (it failed, or lay below one that did) still
     // holds the test run's content, and is put back as any other.
-    std::vector<std::string> written;
+    // Sets: a level's chain may hold thousands of files.
+    std::unordered_set<std::string> written;
     for (const std::string& p : saved_files)
-        written.push_back(target_of(p));
-    std::vector<std::string> unwritten;
+        written.insert(target_of(p));
+    std::unordered_set<std::string> unwritten;
     for (const std::string& p : definition.files_saved_with(path))
     {
-        const std::string target = target_of(p);
-        if (std::find(written.begin(), written.end(), target) == written.end())
-            unwritten.push_back(target);
+        std::string target = target_of(p);
+        if (written.count(target) == 0)
+            unwritten.insert(std::move(target));
     }
-    const auto kept = std::stable_partition(m_copies.begin(), m_copies.end(), [&written](const saved_copy& c) {
-        return std::find(written.begin(), written.end(), c.path) == written.end();
-    });
+    const auto kept = std::stable_partition(m_copies.begin(), m_copies.end(),
+                                            [&written](const saved_copy& c) { return written.count(c.path) == 0; });
     for (auto it = kept; it != m_copies.end(); ++it)
         m_left.push_back(it->path);
     m_copies.erase(kept, m_copies.end());
     for (const saved_copy& copy : m_copies)
-        if (std::find(unwritten.begin(), unwritten.end(), copy.path) != unwritten.end())
+        if (unwritten.count(copy.path) != 0)
             log_message("Test run: %s was not saved; once the game has ended it holds what it held before the test run\n",
                         copy.path.c_str());
     return saved;

@@ -204,7 +204,7 @@ texture_verdict judge_texture_claim(const texture_claim& claim, std::size_t file
         return texture_verdict::beyond_driver;
     if (!claim.compressed)
         return file_size >= claim.bytes_needed ? texture_verdict::decode : texture_verdict::beyond_file;
-    return times(pixels, claim.decoded_bytes_per_pixel) <= decoded_budget ? texture_verdict::decode
+    return times(pixels, decoded_bytes_per_pixel) <= decoded_budget ? texture_verdict::decode
                                                                           : texture_verdict::beyond_budget;
 }
 

@@ -49,9 +49,11 @@ struct texture_claim
     // stored as they are and need bytes_needed bytes in the file, header included.
     bool compressed = false;
     unsigned long long bytes_needed = 0;
-    unsigned long long decoded_bytes_per_pixel = 4;  // what the decoded pixels take
     bool header_cut_short = false;  // of a claim that could not be read: the bytes end inside the header
 };
+
+// What a decoded pixel takes: 8-bit RGBA.
+constexpr unsigned long long decoded_bytes_per_pixel = 4;
 
 // The bytes a decode of compressed pixels may hold at once: 64 M pixels of 8-bit RGBA, or fewer
 // pixels and what the decoder keeps beside them (a progressive JPEG's coefficients).

@@ -48,7 +48,7 @@ std::unique_ptr<texture> load_texture(const std::string& path)
                     "a compressed image may take; the default texture is used instead\n",
                     path.c_str(), claim.width, claim.height,
                     static_cast<unsigned long long>(claim.width) * static_cast<unsigned long long>(claim.height) *
-                        claim.decoded_bytes_per_pixel,
+                        decoded_bytes_per_pixel,
                     decoded_budget);
         return nullptr;
     }
