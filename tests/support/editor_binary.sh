@@ -8,7 +8,7 @@
 # take fails the test.
 #
 #   editor_binary_setup ZVEDITOR EDITOR_DATA_DIR   copy of the editor with its configuration
-#   start_editor / stop_editor                     start it and wait for its first frame; kill it
+#   start_editor / stop_editor                     start it and wait for its first frame; end it and wait until it has gone
 #   point_at X Y                                   move the pointer and wait until the editor draws it there
 #   click X Y, ctrl_click X Y, type_text TEXT, press_key KEY
 #   file_menu Y                                    File, then the item at height Y; waits until the menu is gone
@@ -105,8 +105,18 @@ start_editor() {
     wait_for first_frame_drawn "the editor's first frame (the menu bar drawn)"
 }
 
+# Ends the editor and waits, within a bound, until it has gone: the next test on the same display
+# must not find this editor's window, nor look at it while it is being destroyed.
 stop_editor() {
-    [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
+    if [ -n "$editor_pid" ]; then
+        kill "$editor_pid" 2>/dev/null || true
+        local deadline=$((SECONDS + 20))
+        while [ "$SECONDS" -lt "$deadline" ] && ps -o stat= -p "$editor_pid" 2>/dev/null | grep -qv '^Z'; do
+            sleep 0.1
+        done
+        kill -9 "$editor_pid" 2>/dev/null || true
+        wait "$editor_pid" 2>/dev/null || true
+    fi
     editor_pid=""
 }
 
