@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -22,8 +23,8 @@ struct session_state
     // in place (or names them among the failed).
     struct written_file
     {
-        std::string path;    // as the save was given it
-        std::string target;  // the file on disk it went to
+        std::string path;     // as the save was given it
+        std::string on_disk;  // the file it went to, a link resolved, as the commit names its failures
         save_session::file_kind kind;
     };
     std::vector<written_file> written;
@@ -107,20 +108,26 @@ bool save_session::finish(bool own_file_saved, const std::string& path, std::vec
 {
     ++current.files;
     if (own_file_saved)
-        current.written.push_back({path, target(path), m_kind});
+    {
+        // The write went through a link to the file it leads to, and the commit names that file.
+        std::string on_disk;
+        if (!platform::resolve_link(target(path), on_disk))
+            on_disk = target(path);
+        current.written.push_back({path, std::move(on_disk), m_kind});
+    }
     else
         note_failed(path);
     if (m_outermost)
     {
         // The name the chain's save was given for a file on disk. Found by the file's key, or, when
-        // what stands there now is another file (one put at its name since), by the target written.
+        // what stands there now is another file (one put at its name since), by the file written.
         const auto given_name = [](const std::string& target) -> std::string {
             const auto found = current.reached.find(file_key(target));
             if (found != current.reached.end())
                 return found->second;
             const auto written =
                 std::find_if(current.written.begin(), current.written.end(),
-                             [&target](const session_state::written_file& w) { return w.target == target; });
+                             [&target](const session_state::written_file& w) { return w.on_disk == target; });
             return written != current.written.end() ? written->path : target;
         };
         // A file whose backup could not be put in place is not replaced either; both count as its own.

@@ -567,42 +567,57 @@ TEST_F(BackupTest, AFileOfTheChainThatIsNotSavedIsNamedAndLeavesTheOthersResults
 
 TEST_F(BackupTest, ASaveWhoseLastRenameFailsSaysSoAndNeverThatItSucceeded)
 {
-    // A directory is put at the level's name after its new content was written beside it, while
-    // the files below it are saved: the rename that ends the save cannot go over it.
-    put("Data/Actors/Crate.Atr", crate_file(1));
-    put("Data/Levels/L.ATI", support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "crate")}));
-    put("Data/Levels/L.ATR", support::atr_file(support::named_container(
-                                 "ACTOR", "Y:\\Data\\Levels\\L.atr",
-                                 {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\L.ati"))})));
-    std::shared_ptr<actor_definition> level = m_cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
-    ASSERT_NE(level, nullptr);
-    ASSERT_EQ(level->nested_instances.size(), 1u);
-    const std::string ati = level->nested_instances[0]->path;
-    const std::size_t level_size = get("Data/Levels/L.ATR").size();
-    const fs::path level_file = root() / "Data" / "Levels" / "L.ATR";
+    // A directory is put at the level's file after its new content was written beside it, while
+    // the files below it are saved: the rename that ends the save cannot go over it. The level's
+    // name is the file itself, or a link whose file is the one replaced.
+    const struct
+    {
+        const char* what;
+        const char* file;  // the level's file on disk
+    } cases[] = {{"the level's own file", "Data/Levels/L.ATR"}, {"the file a link leads to", "Data/Levels/Real.ATR"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path level_file = root() / c.file;
+        fs::remove_all(root() / "Data");
+        put("Data/Actors/Crate.Atr", crate_file(1));
+        put("Data/Levels/L.ATI", support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "crate")}));
+        put(c.file, support::atr_file(support::named_container(
+                        "ACTOR", "Y:\\Data\\Levels\\L.atr",
+                        {leaf("ACTORINSTANCES", support::path_payload("Y:\\Data\\Levels\\L.ati"))})));
+        if (level_file.filename() != "L.ATR")
+            fs::create_symlink(level_file.filename(), root() / "Data" / "Levels" / "L.ATR");
+        actor_definition_cache cache;
+        std::shared_ptr<actor_definition> level = cache.get(resolve_game_path("Y:\\Data\\Levels\\L.atr"), true);
+        ASSERT_NE(level, nullptr);
+        ASSERT_EQ(level->nested_instances.size(), 1u);
+        const std::string ati = level->nested_instances[0]->path;
+        const std::size_t level_size = get(c.file).size();
 
-    support::log_capture log;
-    logger::observer passed_on = get_logger()->set_observer(nullptr);
-    get_logger()->set_observer([&](const std::string& message) {
-        if (message == "Saving " + ati + "\n")
-        {
-            fs::remove(level_file);
-            fs::create_directory(level_file);
-        }
-        passed_on(message);
-    });
-    const bool saved = level->save(level->file_path, true);
-    get_logger()->set_observer(passed_on);
+        support::log_capture log;
+        logger::observer passed_on = get_logger()->set_observer(nullptr);
+        get_logger()->set_observer([&](const std::string& message) {
+            if (message == "Saving " + ati + "\n")
+            {
+                fs::remove(level_file);
+                fs::create_directory(level_file);
+            }
+            passed_on(message);
+        });
+        const bool saved = level->save(level->file_path, true);
+        get_logger()->set_observer(passed_on);
 
-    EXPECT_FALSE(saved);
-    EXPECT_TRUE(fs::is_directory(level_file));
-    EXPECT_FALSE(log.contains("Successfully saved " + level->file_path + "!\n"));
-    EXPECT_TRUE(log.contains("Failed to write " + std::to_string(level_size) + " bytes to file " + level->file_path + "\n"));
-    EXPECT_TRUE(log.contains("Not saved: " + level->file_path + "\n"));
-    // The files below it are in place, and say so once they are.
-    EXPECT_TRUE(log.contains("Successfully saved " + ati + "\n"));
-    EXPECT_TRUE(log.contains("Successfully saved " + crate_key() + "!\n"));
-    EXPECT_EQ(lines_starting(log.messages(), "Successfully saved"), 2u);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(fs::is_directory(level_file));
+        EXPECT_FALSE(log.contains("Successfully saved " + level->file_path + "!\n"));
+        EXPECT_TRUE(
+            log.contains("Failed to write " + std::to_string(level_size) + " bytes to file " + level->file_path + "\n"));
+        EXPECT_TRUE(log.contains("Not saved: " + level->file_path + "\n"));
+        // The files below it are in place, and say so once they are.
+        EXPECT_TRUE(log.contains("Successfully saved " + ati + "\n"));
+        EXPECT_TRUE(log.contains("Successfully saved " + crate_key() + "!\n"));
+        EXPECT_EQ(lines_starting(log.messages(), "Successfully saved"), 2u);
+    }
 }
 
 // The level places the crate and the barrel, and the barrel's own instance file places the crate
