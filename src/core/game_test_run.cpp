@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -114,13 +115,23 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
     join_finished_watcher();
     if (m_under_way.load())
     {
-        log_message("A test run is already under way; Test Level waits until the game has ended\n");
+        if (m_retrying.load())
+            log_message("Test Level waits until the files of the last test run are put back\n");
+        else
+            log_message("A test run is already under way; Test Level waits until the game has ended\n");
         return;
     }
 
     // Every file the save is about to replace, as it is now: that, not the ".editorbak", is what the
-    // restore puts back, so the user's earlier saves survive the test run.
+    // restore puts back, so the user's earlier saves survive the test run. A copy that an earlier
+    // test run could not put back is what such a file held before that run, and stays the one.
     const std::string boot_up = game_data_path + boot_up_level_path;
+    std::vector<saved_copy> held;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        held = std::move(m_copies);
+        m_copies.clear();
+    }
     std::vector<saved_copy> copies;
     for (const std::string& path : level->files_saved_with(boot_up))
     {
@@ -131,7 +142,17 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
             continue;
         const bool known = std::any_of(copies.begin(), copies.end(),
                                        [&copy](const saved_copy& c) { return c.path == copy.path; });
-        if (!known && read_file(copy.path, copy.bytes))
+        if (known)
+            continue;
+        const auto earlier = std::find_if(held.begin(), held.end(),
+                                          [&copy](const saved_copy& c) { return c.path == copy.path; });
+        if (earlier != held.end())
+        {
+            copy.bytes = std::move(earlier->bytes);
+            held.erase(earlier);
+            copies.push_back(std::move(copy));
+        }
+        else if (read_file(copy.path, copy.bytes))
             copies.push_back(std::move(copy));
     }
 
@@ -148,19 +169,21 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
         copy.written_known = read_file(copy.path, written);
         copy.written_digest = copy.written_known ? digest(written) : 0;
     }
+    // The earlier run's copies of files this one does not write keep what that run wrote.
+    copies.insert(copies.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_copies = std::move(copies);
         m_left.clear();
     }
+    m_stop_waiting = false;
     if (!saved)
     {
         // A save that failed part-way may have replaced some of the files already.
         log_message("Failed to save current level for testing\n");
-        restore();
+        restore_at_once();
         return;
     }
-    m_stop_waiting = false;
     m_under_way = true;
 
     const std::string executable = game_data_path + game_executable_path;
@@ -168,8 +191,8 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
     if (!m_processes.start(executable, game_data_path, why))
     {
         log_message("Failed to start the game %s: %s\n", executable.c_str(), why.c_str());
-        restore();
         m_under_way = false;
+        restore_at_once();
         return;
     }
     try
@@ -179,9 +202,38 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
     catch (const std::system_error& error)
     {
         log_message("Failed to start the test run's watcher: %s\n", error.what());
-        restore();
+        m_under_way = false;
+        restore_at_once();
+    }
+}
+
+void test_run::restore_at_once()
+{
+    if (restore() == 0)
+        return;
+    m_retrying = true;
+    m_under_way = true;
+    try
+    {
+        m_watcher = std::thread(&test_run::retry_restores, this);
+    }
+    catch (const std::system_error&)
+    {
+        // The copies stay for the next test run or the close.
+        m_retrying = false;
         m_under_way = false;
     }
+}
+
+bool test_run::wait_unless_stopped(std::chrono::milliseconds duration)
+{
+    for (std::chrono::milliseconds slept{0}; slept < duration; slept += poll_interval)
+    {
+        if (m_stop_waiting.load())
+            return false;
+        m_processes.sleep(poll_interval);
+    }
+    return !m_stop_waiting.load();
 }
 
 void test_run::watch()
@@ -213,11 +265,35 @@ void test_run::watch()
             break;
         }
     }
-    restore();
+    if (restore() != 0)
+    {
+        m_retrying = true;
+        retry_restores();
+    }
     m_under_way = false;
 }
 
-void test_run::restore()
+void test_run::retry_restores()
+{
+    std::size_t left = 1;
+    for (int attempt = 0; attempt < restore_retry_limit && left != 0; ++attempt)
+    {
+        if (!wait_unless_stopped(restore_retry_interval))
+            break;  // the close tries once more
+        left = restore(true);
+    }
+    if (left != 0 && !m_stop_waiting.load())
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const saved_copy& copy : m_copies)
+            log_message("WARNING: Test run: %s could not be put back; the editor tries once more when it closes\n",
+                        copy.path.c_str());
+    }
+    m_retrying = false;
+    m_under_way = false;
+}
+
+std::size_t test_run::restore(bool again)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     // The level's own files first, the boot-up level last.
@@ -225,8 +301,9 @@ void test_run::restore()
     for (const std::string& path : m_left)
         log_left(path);
     m_left.clear();
+    std::vector<saved_copy> failed;
     std::vector<std::uint8_t> now;
-    for (const saved_copy& copy : m_copies)
+    for (saved_copy& copy : m_copies)
     {
         const bool readable = read_file(copy.path, now);
         if (readable && now == copy.bytes)
@@ -238,14 +315,31 @@ void test_run::restore()
             log_left(copy.path);
             continue;
         }
-        if (copy.boot_up)
-            log_message("Restoring previous bootupsequence.atr\n");
-        else
-            log_message("Restoring previous %s\n", copy.path.c_str());
-        if (replace_file_contents(copy.path, copy.bytes.data(), copy.bytes.size()) != replace_result::ok)
+        if (!again)
+        {
+            if (copy.boot_up)
+                log_message("Restoring previous bootupsequence.atr\n");
+            else
+                log_message("Restoring previous %s\n", copy.path.c_str());
+        }
+        if (replace_file_contents(copy.path, copy.bytes.data(), copy.bytes.size()) == replace_result::ok)
+        {
+            if (again)
+                log_message("Test run: %s is put back as it was before the test run\n", copy.path.c_str());
+            continue;
+        }
+        if (!again)
             log_message("WARNING: Failed to restore %s!\n", copy.path.c_str());
+        failed.push_back(std::move(copy));
     }
-    m_copies.clear();
+    // What could not be written stays, so that nothing is lost before the file can be put back.
+    m_copies = std::move(failed);
+    if (!again && !m_copies.empty())
+        log_message("Test run: %zu file(s) could not be put back; they are tried again every %lld seconds for "
+                    "%lld minutes, and once more when the editor closes\n",
+                    m_copies.size(), static_cast<long long>(restore_retry_interval.count() / 1000),
+                    static_cast<long long>(restore_retry_interval.count() * restore_retry_limit / 60000));
+    return m_copies.size();
 }
 
 bool test_run::user_save(actor_definition& definition, const std::string& path)
@@ -286,10 +380,24 @@ void test_run::finish_before_exit()
 {
     if (m_under_way.load())
     {
-        log_message("The editor is closing during a test run: restoring the files the test run overwrote\n");
+        if (!m_retrying.load())
+            log_message("The editor is closing during a test run: restoring the files the test run overwrote\n");
         m_stop_waiting = true;
     }
     if (m_watcher.joinable())
         m_watcher.join();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_copies.empty())
+            return;
+    }
+    // The watcher is gone: what it could not put back gets one last try here.
+    if (restore(true) == 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const saved_copy& copy : m_copies)
+        log_message("WARNING: The editor closes without restoring %s: it holds what the test run saved\n",
+                    copy.path.c_str());
+    m_copies.clear();
 }
 }  // namespace zveditor

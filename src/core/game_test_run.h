@@ -15,6 +15,12 @@
 // bound (30 seconds) and restores; a game that cannot be started is reported and the files are
 // restored at once. Closing the editor during a test run restores before the application goes.
 //
+// A file that cannot be put back (a full disk, for one) keeps its copy: the watcher tries it again
+// every `restore_retry_interval` up to `restore_retry_limit` times, and the test run stays under way
+// meanwhile; a copy still held after that waits for the next test run, which takes it over, or for
+// the close, which tries once more. Each file put back on a later try is named, and so is each one
+// the editor closes without.
+//
 //   path                                                                  role
 //   game_data_path + "/data/levels/u_dvanterk/screens/BootUpSequence/bootupsequence.atr"   boot-up level
 //   game_data_path + "/Zelvane.exe"                                       the game, started with
@@ -58,6 +64,8 @@ class test_run
 public:
     static constexpr std::chrono::milliseconds poll_interval{100};
     static constexpr std::chrono::milliseconds default_appear_limit{30000};
+    static constexpr std::chrono::milliseconds restore_retry_interval{2000};
+    static constexpr int restore_retry_limit = 150;  // five minutes of tries
 
     explicit test_run(process_layer& processes, std::chrono::milliseconds appear_limit = default_appear_limit);
     // Finishes a test run still under way (see finish_before_exit).
@@ -73,7 +81,8 @@ public:
     // game starts all the same.
     void start(actor_definition* level, const std::string& game_data_path);
 
-    // Main thread: true from a successful start until the restore has finished.
+    // Main thread: true from a successful start until the restore has finished, its tries again
+    // included.
     bool under_way() const;
 
     // Main thread, for "save_level": saves `definition` to `path` with its nested files and gives
@@ -86,7 +95,8 @@ public:
     bool user_save(actor_definition& definition, const std::string& path);
 
     // Main thread, at shutdown: when a test run is under way, logs one line, stops waiting for the
-    // game and returns once the files are restored (by the watcher, or here).
+    // game and returns once the files are restored (by the watcher, or here). A file that could not
+    // be put back is tried once more, and each one still not back is named.
     void finish_before_exit();
 
 private:
@@ -102,8 +112,18 @@ private:
         std::size_t written_digest = 0;
     };
 
+    // The watcher: waits for the game, restores, then tries again what it could not put back.
     void watch();
-    void restore();
+    // The watcher after a restore that could not put everything back (from watch, or started by
+    // restore_at_once).
+    void retry_restores();
+    // Puts back every copy held; `again` for a later try, which logs only what it puts back. Keeps
+    // the copies it could not write and gives their number.
+    std::size_t restore(bool again = false);
+    // Main thread, when no game runs: restores, and starts the watcher's tries when a file is left.
+    void restore_at_once();
+    // Sleeps `duration` in poll steps; false when the close asks the watcher to stop first.
+    bool wait_unless_stopped(std::chrono::milliseconds duration);
     void join_finished_watcher();
 
     process_layer& m_processes;
@@ -117,6 +137,7 @@ private:
 
     std::thread m_watcher;
     std::atomic<bool> m_under_way{false};   // set by start, cleared once the restore has run
+    std::atomic<bool> m_retrying{false};    // the game has ended; files wait to be put back
     std::atomic<bool> m_stop_waiting{false};  // set at shutdown: restore now, whether the game ended or not
 };
 }  // namespace zveditor

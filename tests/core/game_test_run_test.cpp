@@ -14,14 +14,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +84,8 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_now += duration;
         }
+        if (on_sleep)
+            on_sleep();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::chrono::steady_clock::time_point now() override
@@ -105,12 +112,62 @@ public:
 
     bool start_succeeds = true;
     std::vector<std::pair<std::string, std::string>> started;  // guarded by m_mutex once a run started
+    std::function<void()> on_sleep;  // the watcher's, after the clock has moved; set before a run
 
 private:
     std::mutex m_mutex;
     std::vector<std::string> running;
     int m_looks = 0;
     std::chrono::milliseconds m_now{0};
+};
+
+// A small file system of its own mounted over a directory, holding what the directory held, so that
+// a test can fill it up and free it again; unmounted with the object, which shows the directory's
+// own files again. Mounting needs the right to (root): `mounted` says whether it worked, `why` why not.
+class small_file_system
+{
+public:
+    explicit small_file_system(fs::path dir) : m_dir(std::move(dir))
+    {
+        std::map<fs::path, std::vector<char>> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_dir))
+        {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().filename()] = std::vector<char>(std::istreambuf_iterator<char>(in), {});
+        }
+        if (::mount("tmpfs", m_dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+        {
+            why = std::strerror(errno);
+            return;
+        }
+        mounted = true;
+        for (const auto& [name, content] : files)
+            std::ofstream(m_dir / name, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    ~small_file_system()
+    {
+        if (mounted)
+            (void)::umount2(m_dir.c_str(), MNT_DETACH);
+    }
+    small_file_system(const small_file_system&) = delete;
+    small_file_system& operator=(const small_file_system&) = delete;
+
+    // Writes a file of its own until no byte more fits.
+    void fill() const
+    {
+        std::ofstream out(m_dir / "filler", std::ios::binary);
+        const std::vector<char> block(4096, 'x');
+        while (out.write(block.data(), static_cast<std::streamsize>(block.size())))
+        {
+        }
+    }
+    void free_space() const { fs::remove(m_dir / "filler"); }
+
+    bool mounted = false;
+    std::string why;
+
+private:
+    fs::path m_dir;
 };
 
 // The operating system's processes, noting whether a look has found the game, so a test lets its
@@ -453,21 +510,27 @@ TEST_F(TestRunTest, TheUsersSaveDuringARunIsKept)
 
 TEST_F(TestRunTest, AFileTheUsersSaveCouldNotWriteDuringARunIsRestoredNotLeft)
 {
-    // A file of the chain that the user's save during the run cannot write: a sign the level places
-    // whose file neither save can write, or the crate's file, which the test run wrote and whose
-    // definition then gets a block that cannot be written.
+    // A file of the chain that the user's save during the run does not write: a sign the level
+    // places whose file neither save can write; the crate's file, which the test run wrote and whose
+    // definition then gets a block that cannot be written; or the level's instance file, which gets
+    // such a block, so that the crate below it is never reached. Each goes back to what it held
+    // before the test run; what the user's save wrote stays.
     constexpr const char* sign_file = "Data/Actors/Sign.atr";
     const auto crate_block = [this]() -> std::uint8_t& {
         return m_level->nested_instances[0]->instances[0]->link->definition->root->children[0]->header_type;
     };
+    const auto instance_block = [this]() -> std::uint8_t& {
+        return m_level->nested_instances[0]->blocks[0]->children[0]->header_type;
+    };
     const struct
     {
         const char* what;
-        const char* file;
+        std::vector<const char*> not_saved;
+        std::function<std::uint8_t&()> broken;  // the block made unwritable; none for the sign
         bool sign_placed;
-        bool test_run_wrote_it;
-    } cases[] = {{"a file neither save writes", sign_file, true, false},
-                 {"a file the test run wrote", crate_file, false, true}};
+    } cases[] = {{"a file neither save writes", {sign_file}, nullptr, true},
+                 {"a file the test run wrote", {crate_file}, crate_block, false},
+                 {"the files below one the user's save could not write", {level_ati, crate_file}, instance_block, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -476,71 +539,65 @@ TEST_F(TestRunTest, AFileTheUsersSaveCouldNotWriteDuringARunIsRestoredNotLeft)
             put(sign_file, support::unsaveable_sign("Y:\\Data\\Actors\\Sign.atr"));
             put(level_ati, support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "Crate01", 1, 2, 3),
                                               support::placement("Y:\\Data\\Actors\\Sign.atr", 2, "Sign01")}));
-            m_level = m_cache.get(level_file, true);
-            ASSERT_NE(m_level, nullptr);
         }
-        const bytes boot_up_before = get(boot_up);
-        const bytes file_before = get(c.file);
+        else
+        {
+            fs::remove(root() / sign_file);
+            put(level_ati, support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 1, "Crate01", 1, 2, 3),
+                                              support::placement("Y:\\Data\\Actors\\Crate.atr", 2, "Crate02")}));
+        }
+        m_level = m_cache.get(level_file, true);
+        ASSERT_NE(m_level, nullptr);
+        const auto is_not_saved = [&c](const char* name) {
+            return std::find(c.not_saved.begin(), c.not_saved.end(), std::string(name)) != c.not_saved.end();
+        };
+        std::map<std::string, bytes> before = game_files();
+        if (c.sign_placed)
+            before[sign_file] = get(sign_file);
         stand_in_processes processes;
         processes.set_running({"Zelvane.exe"});
         test_run run(processes);
         edit(1, 11);
         run.start(m_level.get(), game_data_path());
         ASSERT_TRUE(run.under_way());
-        EXPECT_EQ(get(c.file) != file_before, c.test_run_wrote_it);
+        std::map<std::string, bool> test_run_wrote;
+        for (const auto& [name, content] : before)
+            test_run_wrote[name] = get(name) != content;
 
         edit(2, 22);
-        const std::uint8_t header = crate_block();
-        if (!c.sign_placed)
-            crate_block() = 0x49;  // a header type that is read but never written
+        std::uint8_t* broken = c.broken ? &c.broken() : nullptr;
+        const std::uint8_t header = broken != nullptr ? *broken : 0;
+        if (broken != nullptr)
+            *broken = 0x49;  // a header type that is read but never written
         support::log_capture log;
         EXPECT_TRUE(run.user_save(*m_level, game_data_root() + "/" + m_level->file_path));
-        crate_block() = header;
-        const bytes ati_saved = get(level_ati);
-        EXPECT_TRUE(log.contains("Test run: " + real(c.file) +
-                                 " was not saved; once the game has ended it holds what it held before the test run\n"));
+        if (broken != nullptr)
+            *broken = header;
+        std::map<std::string, bytes> saved;
+        for (const auto& entry : before)
+            saved[entry.first] = get(entry.first);
+        for (const char* name : c.not_saved)
+            EXPECT_TRUE(log.contains("Test run: " + real(name) +
+                                     " was not saved; once the game has ended it holds what it held before the test run\n"))
+                << name;
 
         ASSERT_TRUE(game_ends(processes, run));
-        EXPECT_EQ(get(c.file), file_before) << "as it was before the test run";
-        EXPECT_EQ(get(level_ati), ati_saved) << "the user's save is kept";
-        EXPECT_EQ(get(boot_up), boot_up_before);
-        EXPECT_TRUE(log.contains("Test run: leaving " + real(level_ati) + " as it is: it was written while the game ran\n"));
-        EXPECT_FALSE(log.contains("Test run: leaving " + real(c.file) + " as it is: it was written while the game ran\n"));
-        EXPECT_EQ(log.contains("Restoring previous " + real(c.file) + "\n"), c.test_run_wrote_it);
+        for (const auto& [name, content] : before)
+        {
+            SCOPED_TRACE(name);
+            if (name == boot_up || is_not_saved(name.c_str()))
+                EXPECT_EQ(get(name), content) << "as it was before the test run";
+            else
+                EXPECT_EQ(get(name), saved.at(name)) << "the user's save is kept";
+            const bool left = name != boot_up && !is_not_saved(name.c_str()) && test_run_wrote.at(name);
+            EXPECT_EQ(log.contains("Test run: leaving " + real(name) + " as it is: it was written while the game ran\n"),
+                      left);
+            if (is_not_saved(name.c_str()))
+            {
+                EXPECT_EQ(log.contains("Restoring previous " + real(name) + "\n"), test_run_wrote.at(name));
+            }
+        }
     }
-}
-
-TEST_F(TestRunTest, WhatTheUsersSaveNeverReachedBelowAFileItCouldNotWriteIsRestored)
-{
-    // The user's save during the run writes the level's own file, then fails at its instance file,
-    // so the crate below it is never saved: both go back to what they held before the test run.
-    const std::map<std::string, bytes> before = game_files();
-    stand_in_processes processes;
-    processes.set_running({"Zelvane.exe"});
-    test_run run(processes);
-    edit(1, 11);
-    run.start(m_level.get(), game_data_path());
-    ASSERT_TRUE(run.under_way());
-    ASSERT_NE(get(crate_file), before.at(crate_file));
-
-    edit(2, 22);
-    std::uint8_t& header = m_level->nested_instances[0]->blocks[0]->children[0]->header_type;
-    const std::uint8_t was = header;
-    header = 0x49;  // a header type that is read but never written
-    support::log_capture log;
-    EXPECT_TRUE(run.user_save(*m_level, game_data_root() + "/" + m_level->file_path));
-    header = was;
-    const bytes level_saved = get(level_file);
-    for (const char* name : {level_ati, crate_file})
-        EXPECT_TRUE(log.contains("Test run: " + real(name) +
-                                 " was not saved; once the game has ended it holds what it held before the test run\n"))
-            << name;
-
-    ASSERT_TRUE(game_ends(processes, run));
-    std::map<std::string, bytes> expected = before;
-    expected[level_file] = level_saved;  // the user's save, which the test run never wrote
-    EXPECT_EQ(game_files(), expected);
-    EXPECT_EQ(support::lines_starting(log.messages(), "Test run: leaving "), 0u);
 }
 
 TEST_F(TestRunTest, FilesRestoredFromTheirBackupsDuringARunAreLeftAndNamed)
@@ -697,5 +754,136 @@ TEST_F(TestRunTest, AFileThatCannotBeSavedStopsTheRunOnlyWhenItIsTheLevelsOwn)
             EXPECT_FALSE(log.contains("Restoring previous " + real(sign_file) + "\n"));
         }
         EXPECT_EQ(files_now(), before);
+    }
+}
+
+TEST_F(TestRunTest, AFileThatCannotBePutBackForAFullDiskIsKeptAndTriedAgain)
+{
+    // The level's instance file lies on a small file system that is full when the game ends: its
+    // restore fails, and its copy is kept until the space is freed, while the editor tries again,
+    // after the tries (the next test run or the close takes the copy over), or never.
+    enum class freed
+    {
+        while_trying,
+        then_next_run,
+        before_the_close,
+        never,
+    };
+    const struct
+    {
+        const char* what;
+        freed when;
+    } cases[] = {{"while the editor tries again", freed::while_trying},
+                 {"after the tries, before the next test run", freed::then_next_run},
+                 {"after the tries, before the close", freed::before_the_close},
+                 {"never", freed::never}};
+    const std::string ati = real(level_ati);
+    const std::string failed = "WARNING: Failed to restore " + ati + "!\n";
+    const std::string put_back = "Test run: " + ati + " is put back as it was before the test run\n";
+    const std::chrono::milliseconds tries = test_run::restore_retry_interval * test_run::restore_retry_limit;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        small_file_system disk((root() / level_ati).parent_path());
+        if (!disk.mounted)
+            GTEST_SKIP() << "cannot mount a small file system here: " << disk.why;
+        const std::map<std::string, bytes> before = game_files();
+        support::log_capture log;
+        stand_in_processes processes;
+        // Once the restore has failed, the watcher's first sleep frees the space, or each of its
+        // sleeps waits while the test holds it.
+        std::atomic<bool> free_when_trying{c.when == freed::while_trying};
+        std::atomic<bool> hold{c.when == freed::never};
+        std::atomic<bool> holding{false};
+        std::chrono::milliseconds failed_at{-1};
+        processes.on_sleep = [&] {
+            if (!log.contains(failed))
+                return;
+            if (free_when_trying.exchange(false))
+            {
+                failed_at = processes.elapsed();
+                disk.free_space();
+            }
+            while (hold.load())
+            {
+                holding = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        processes.set_running({"Zelvane.exe"});
+        std::optional<test_run> run;
+        run.emplace(processes);
+        edit(7, 77);
+        run->start(m_level.get(), game_data_path());
+        ASSERT_TRUE(run->under_way());
+        const bytes tested = get(level_ati);
+        ASSERT_NE(tested, before.at(level_ati));
+        disk.fill();
+        const int looks = processes.looks();
+        ASSERT_TRUE(poll_until([&] { return processes.looks() > looks; }));
+        processes.set_running({});
+        ASSERT_TRUE(poll_until([&] { return log.contains(failed); }));
+        EXPECT_TRUE(log.contains("Restoring previous " + ati + "\n"));
+        // Everything else is put back at once.
+        ASSERT_TRUE(poll_until([&] { return get(boot_up) == before.at(boot_up); }));
+        EXPECT_EQ(get(crate_file), before.at(crate_file));
+
+        if (c.when == freed::never)
+        {
+            // The editor closes while it tries again; a test run asked for meanwhile waits.
+            ASSERT_TRUE(poll_until([&] { return holding.load(); }));
+            EXPECT_TRUE(run->under_way());
+            run->start(m_level.get(), game_data_path());
+            EXPECT_TRUE(log.contains("Test Level waits until the files of the last test run are put back\n"));
+            EXPECT_EQ(processes.started.size(), 1u);
+            hold = false;
+            run->finish_before_exit();
+            EXPECT_FALSE(run->under_way());
+            EXPECT_TRUE(log.contains("WARNING: The editor closes without restoring " + ati +
+                                     ": it holds what the test run saved\n"));
+            EXPECT_EQ(get(level_ati), tested);
+        }
+        else
+            ASSERT_TRUE(poll_until([&] { return !run->under_way(); }, std::chrono::seconds(300)));
+
+        switch (c.when)
+        {
+        case freed::while_trying:
+            // Put back at the first try after the space was freed.
+            EXPECT_TRUE(log.contains(put_back));
+            EXPECT_LE(processes.elapsed(), failed_at + 2 * test_run::restore_retry_interval);
+            EXPECT_EQ(game_files(), before);
+            break;
+        case freed::then_next_run:
+        case freed::before_the_close:
+            EXPECT_GE(processes.elapsed(), tries);
+            EXPECT_TRUE(log.contains("WARNING: Test run: " + ati +
+                                     " could not be put back; the editor tries once more when it closes\n"));
+            EXPECT_FALSE(log.contains(put_back));
+            EXPECT_EQ(get(level_ati), tested);
+            disk.free_space();
+            if (c.when == freed::then_next_run)
+            {
+                // The next test run writes the file again; once its game has ended, the file holds
+                // what it held before the first one.
+                processes.set_running({"Zelvane.exe"});
+                edit(8, 88);
+                run->start(m_level.get(), game_data_path());
+                ASSERT_TRUE(run->under_way());
+                ASSERT_TRUE(game_ends(processes, *run));
+            }
+            else
+            {
+                run->finish_before_exit();
+                EXPECT_TRUE(log.contains(put_back));
+            }
+            EXPECT_EQ(game_files(), before);
+            break;
+        case freed::never:
+            break;
+        }
+        run.reset();
+        EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: The editor closes without restoring"),
+                  c.when == freed::never ? 1u : 0u);
     }
 }
