@@ -16,7 +16,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 No display: the Zelvane Editor opens a window and needs a graphical session (DISPLAY is not set).
 Run it from a desktop session, or, to try it without a screen, under a virtual X server:
 
-    xvfb-run -a -s "-screen 0 1600x1200x24" bash tools/run.sh
+    xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" bash tools/run.sh
 MSG
     exit 1
 fi

@@ -61,8 +61,11 @@ main() {
     step "fuzz targets" bash tools/fuzz.sh 5
 }
 
+# The server never resets (-noreset): one that resets each time its last client has gone turns away
+# the connections made while it does, and the tests open window after window, in one process and in
+# the next.
 if [ -z "${DISPLAY:-}" ] && [ -z "${ZV_UNDER_XVFB:-}" ]; then
     export ZV_UNDER_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" "$@"
 fi
 main "$@"

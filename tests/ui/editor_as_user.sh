@@ -12,7 +12,7 @@ set -euo pipefail
 
 if [ -z "${ZV_AS_USER_DISPLAY:-}" ]; then
     export ZV_AS_USER_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" bash "$0" "$@"
 fi
 
 editor="$1"
