@@ -73,7 +73,8 @@ public:
         else if (m_bits <= 16)
         {
             // to_8_bits of each value in turn, carried from the one before without a division: a
-            // table of 16 bits is filled for each decode.
+            // table of 16 bits is filled for each decode. Every look-up masks its index, so a mask
+            // with gaps reads only the entries of the values under it.
             m_table.resize(std::size_t{1} << m_bits);
             const std::uint32_t largest = static_cast<std::uint32_t>(m_table.size() - 1);
             std::uint32_t scaled = 0;
@@ -90,9 +91,6 @@ public:
                     ++scaled;
                 }
             }
-            if (m_mask != largest)
-                for (std::uint32_t value = 0; value <= largest; ++value)
-                    m_table[value] = m_table[value & m_mask];
             m_lookup = m_table.data();
         }
     }

@@ -1,8 +1,9 @@
 // JPEG through libjpeg-turbo: grayscale, YCbCr and RGB files into 8-bit RGBA. CMYK and YCCK files
 // are refused, and so is a file whose data libjpeg finds corrupt or ending early, which it would
-// otherwise fill in. What a decode holds at once, the pixels and a multi-scan file's coefficients,
-// is held to decoded_budget, and its scans to jpeg_scan_limit, so that neither a crafted table nor
-// a file of thousands of progressive scans holds the editor.
+// otherwise fill in; stray bytes between the header's segments are skipped, as the claim reader
+// skips them. What a decode holds at once, the pixels and a multi-scan file's coefficients, is
+// held to decoded_budget, and its scans to jpeg_scan_limit, so that neither a crafted table nor a
+// file of thousands of progressive scans holds the editor.
 #include "image/texture_file.h"
 
 #include <cstddef>
@@ -39,10 +40,18 @@ struct jpeg_errors
 // Warnings (level -1) of corrupt data or a premature end end the decode as errors do: libjpeg
 // would fill in what is missing. Those about the header's metadata alone are let pass, and
 // trace messages (levels 0 and up) are dropped.
+//
+// Stray bytes before a marker are let pass while no scan has begun (input_scan_number counts the
+// start-of-scan markers read): there they lie between the header's segments, which libjpeg skips
+// on its way to the next marker, and they hold no pixel. Once a scan has begun, the count of
+// skipped bytes takes in what a scan's data holds beyond its codes, so the same warning tells of
+// corrupt data and ends the decode.
 void on_message(j_common_ptr info, int level)
 {
     const int code = info->err->msg_code;
     if (level >= 0 || code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM)
+        return;
+    if (code == JWRN_EXTRANEOUS_DATA && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number == 0)
         return;
     on_error(info);
 }

@@ -433,6 +433,23 @@ bytes cut(const bytes& file, std::size_t size)
 {
     return bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
 }
+
+// Where the first marker `code` at or after `from` starts (its 0xFF). The files searched hold no such
+// pair in their segments' bytes before it.
+std::size_t marker_at(const bytes& file, std::uint8_t code, std::size_t from = 0)
+{
+    for (std::size_t at = from; at + 1 < file.size(); ++at)
+        if (file[at] == 0xFF && file[at + 1] == code)
+            return at;
+    ADD_FAILURE() << "no marker " << static_cast<int>(code) << " after offset " << from;
+    return file.size();
+}
+
+bytes with_stray_bytes(bytes file, std::size_t at, const bytes& stray)
+{
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), stray.begin(), stray.end());
+    return file;
+}
 }  // namespace
 
 // libjpeg fills in what a file's data lacks, with a warning; such a file is refused instead.
@@ -453,6 +470,12 @@ TEST(JpegDecoderTest, CorruptOrCutShortDataIsRefused)
         {"a baseline file without its end marker", cut(baseline, baseline.size() - 2)},
         {"a progressive file cut in half", cut(progressive, progressive.size() / 2)},
         {"a progressive file of bad codes, cut short", support::jpeg_progressive_cut_short(256, 256, 1, 398)},
+        // Once a scan has begun, nothing tells stray bytes before a marker from a scan's data beyond
+        // its codes: libjpeg skips both with the one warning.
+        {"a progressive file whose first scan's data runs 16 bytes past its codes",
+         with_stray_bytes(progressive, marker_at(progressive, 0xC4, marker_at(progressive, 0xDA)), bytes(16, 0x55))},
+        {"a progressive file with stray bytes before its second scan",
+         with_stray_bytes(progressive, marker_at(progressive, 0xDA, marker_at(progressive, 0xDA) + 2), {0x12, 0x34})},
     };
     for (const auto& c : cases)
     {
@@ -460,6 +483,37 @@ TEST(JpegDecoderTest, CorruptOrCutShortDataIsRefused)
         EXPECT_FALSE(decode(c.file, image, why));
         EXPECT_EQ(why.rfind("does not decode as a JPEG image: ", 0), 0u) << why;
         EXPECT_TRUE(image.rgba.empty());
+    }
+}
+
+// Stray bytes between the header's segments, before the first scan, are skipped as libjpeg skips
+// them: the file decodes as it does without them.
+TEST(JpegDecoderTest, StrayBytesBetweenHeaderSegmentsAreSkipped)
+{
+    const bytes baseline = jpeg_of_noise(64, 64, 3, false);
+    const bytes progressive = jpeg_of_noise(64, 64, 3, true);
+    const struct
+    {
+        const char* what;
+        const bytes& clean;
+        bytes file;
+    } cases[] = {
+        {"a baseline file with two bytes after its JFIF segment", baseline,
+         with_stray_bytes(baseline, marker_at(baseline, 0xDB), {0x12, 0x34})},
+        {"a progressive file with a stuffed zero before its first scan", progressive,
+         with_stray_bytes(progressive, marker_at(progressive, 0xDA), {0xFF, 0x00})},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        decoded_texture clean;
+        decoded_texture image;
+        std::string why;
+        ASSERT_TRUE(decode(c.clean, clean, why)) << why;
+        ASSERT_TRUE(decode(c.file, image, why)) << why;
+        EXPECT_EQ(image.width, clean.width);
+        EXPECT_EQ(image.height, clean.height);
+        EXPECT_TRUE(image.rgba == clean.rgba);
     }
 }
 
