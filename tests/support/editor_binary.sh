@@ -80,28 +80,21 @@ first_frame_drawn() {
 }
 
 # Starts the editor and waits for its window and its first frame. An editor that ends before its
-# window appears fails the test with its exit status and what it said; the one exception is the test's
-# X server turning the connection away (the editor's log gives GLFW's reason), which is no fault of
-# the editor: the test says so and starts it again, at most twice.
+# window appears fails the test with its exit status and what it said (GLFW's reason, when the X
+# server turned it away: the test's server never resets, so a refusal is a fault to see).
 start_editor() {
-    local status attempt
-    for attempt in 1 2 3; do
-        status=0
-        "$work/prog/zveditor" > "$work/prog/output.txt" 2>&1 &
-        editor_pid=$!
-        wait_for '[ -n "$(editor_window)" ] || ! kill -0 "$editor_pid" 2>/dev/null' "the editor's window to appear"
-        wid="$(editor_window)"
-        [ -z "$wid" ] || break
+    local status=0
+    "$work/prog/zveditor" > "$work/prog/output.txt" 2>&1 &
+    editor_pid=$!
+    wait_for '[ -n "$(editor_window)" ] || ! kill -0 "$editor_pid" 2>/dev/null' "the editor's window to appear"
+    wid="$(editor_window)"
+    if [ -z "$wid" ]; then
         wait "$editor_pid" || status=$?
         editor_pid=""
         echo "the editor's console output:" >&2
         cat "$work/prog/output.txt" >&2
-        grep -qiE "cannot open display|failed to open display|maximum number of clients|refused by server" \
-            "$work/prog/output.txt" ||
-            fail "the editor ended with exit status $status before its window appeared"
-        [ "$attempt" -lt 3 ] || fail "the test's X server refused the editor's connection three times (exit status $status)"
-        echo "NOTE: the test's X server refused the editor's connection (exit status $status); starting it again" >&2
-    done
+        fail "the editor ended with exit status $status before its window appeared"
+    fi
     wait_for first_frame_drawn "the editor's first frame (the menu bar drawn)"
 }
 
