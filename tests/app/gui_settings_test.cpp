@@ -9,7 +9,6 @@
 #include "support/temp_dir.h"
 
 #include <GLFW/glfw3.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -135,14 +134,7 @@ private:
 class GuiSettingsWindowTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // Ending GLFW unloads the GL driver; keeping it mapped leaves its globals reachable for the
-        // sanitizer, as in a program that ends with its window open.
-        for (const char* driver : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            (void)dlopen(driver, RTLD_NOW | RTLD_NODELETE);
-        m_cwd = std::make_unique<support::scoped_cwd>(m_dir.path());
-    }
+    void SetUp() override { m_cwd = std::make_unique<support::scoped_cwd>(m_dir.path()); }
     void TearDown() override
     {
         close();

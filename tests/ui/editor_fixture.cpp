@@ -9,7 +9,6 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,11 +53,6 @@ std::size_t non_grey_pixels(const std::vector<std::uint8_t>& pixels)
 
 void editor_test::SetUp()
 {
-    // Each test ends GLFW, which unloads the GL driver; whatever the driver still held from its
-    // globals would then look leaked to the sanitizer. Keeping the driver mapped for the whole
-    // process leaves those blocks reachable, as in a program that ends with its window open.
-    for (const char* driver : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        (void)dlopen(driver, RTLD_NOW | RTLD_NODELETE);
     m_cwd = std::make_unique<scoped_cwd>(fs::current_path());
     const fs::path base = fs::canonical(root.path());
     game_dir = (base / "game").string();
