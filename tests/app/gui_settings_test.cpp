@@ -141,10 +141,16 @@ protected:
         m_cwd.reset();
     }
 
+    // A window that cannot be made fails the test with what the window logged: GLFW's reason.
+    // Callers wrap it in ASSERT_NO_FATAL_FAILURE, as nothing after it works without the window.
     void open()
     {
+        support::log_capture log;
         m_window = std::make_unique<zveditor::window>(nullptr, 640, 480);
-        ASSERT_TRUE(m_window->is_open());
+        std::string said;
+        for (const std::string& message : log.messages())
+            said += message;
+        ASSERT_TRUE(m_window->is_open()) << "no window: " << said;
         // The toolkit asks for a save this long after the layout changed; a user's session waits
         // seconds, a test one frame.
         ImGui::GetIO().IniSavingRate = 1e-6f;
@@ -197,7 +203,7 @@ std::string text_of(const fs::path& path)
 // while the editor runs when the toolkit asks, and at the close.
 TEST_F(GuiSettingsWindowTest, TheLayoutIsWrittenBesideTheGameData)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     support::log_capture log;
     for (int i = 0; i < 100 && !fs::exists(path()); ++i)
         frame();
@@ -212,7 +218,7 @@ TEST_F(GuiSettingsWindowTest, TheLayoutIsWrittenBesideTheGameData)
     EXPECT_TRUE(log.messages().empty());
 
     // The next window starts from it.
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     ImGui::GetIO().IniSavingRate = 5.0f;
     m_window->poll_events();
     m_window->new_frame();
@@ -231,7 +237,7 @@ TEST_F(GuiSettingsWindowTest, APipeAtTheLayoutsNameHoldsNoFrameNorTheClose)
     ASSERT_EQ(mkfifo(path().c_str(), 0600), 0);
     pipe_reader_after_bound reader_after(path(), std::chrono::seconds(20));
     support::log_capture log;
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     const std::string warning = "WARNING: imgui.ini cannot be written (";
     const auto tried = [&] { return support::lines_starting(log.messages(), warning) > 0; };
     for (int i = 0; i < 100 && !tried(); ++i)
