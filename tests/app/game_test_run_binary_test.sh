@@ -45,16 +45,6 @@ load_room() {
 # The level view's picture.
 view() { crop 900 560 30 40; }
 
-# File > Exit, and the editor's own exit status.
-exit_editor() {
-    file_menu 97
-    wait_for '! kill -0 "$editor_pid" 2>/dev/null'
-    status=0
-    wait "$editor_pid" || status=$?
-    editor_pid=""
-    [ "$status" -eq 0 ] || fail "the editor ended with status $status"
-}
-
 # ---- a test run that ends by itself ----
 start_editor
 load_valley

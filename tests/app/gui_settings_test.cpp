@@ -9,7 +9,6 @@
 #include "support/temp_dir.h"
 
 #include <GLFW/glfw3.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -135,24 +134,23 @@ private:
 class GuiSettingsWindowTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // Ending GLFW unloads the GL driver; keeping it mapped leaves its globals reachable for the
-        // sanitizer, as in a program that ends with its window open.
-        for (const char* driver : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            (void)dlopen(driver, RTLD_NOW | RTLD_NODELETE);
-        m_cwd = std::make_unique<support::scoped_cwd>(m_dir.path());
-    }
+    void SetUp() override { m_cwd = std::make_unique<support::scoped_cwd>(m_dir.path()); }
     void TearDown() override
     {
         close();
         m_cwd.reset();
     }
 
+    // A window that cannot be made fails the test with what the window logged: GLFW's reason.
+    // Callers wrap it in ASSERT_NO_FATAL_FAILURE, as nothing after it works without the window.
     void open()
     {
+        support::log_capture log;
         m_window = std::make_unique<zveditor::window>(nullptr, 640, 480);
-        ASSERT_TRUE(m_window->is_open());
+        std::string said;
+        for (const std::string& message : log.messages())
+            said += message;
+        ASSERT_TRUE(m_window->is_open()) << "no window: " << said;
         // The toolkit asks for a save this long after the layout changed; a user's session waits
         // seconds, a test one frame.
         ImGui::GetIO().IniSavingRate = 1e-6f;
@@ -205,7 +203,7 @@ std::string text_of(const fs::path& path)
 // while the editor runs when the toolkit asks, and at the close.
 TEST_F(GuiSettingsWindowTest, TheLayoutIsWrittenBesideTheGameData)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     support::log_capture log;
     for (int i = 0; i < 100 && !fs::exists(path()); ++i)
         frame();
@@ -220,7 +218,7 @@ TEST_F(GuiSettingsWindowTest, TheLayoutIsWrittenBesideTheGameData)
     EXPECT_TRUE(log.messages().empty());
 
     // The next window starts from it.
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     ImGui::GetIO().IniSavingRate = 5.0f;
     m_window->poll_events();
     m_window->new_frame();
@@ -239,7 +237,7 @@ TEST_F(GuiSettingsWindowTest, APipeAtTheLayoutsNameHoldsNoFrameNorTheClose)
     ASSERT_EQ(mkfifo(path().c_str(), 0600), 0);
     pipe_reader_after_bound reader_after(path(), std::chrono::seconds(20));
     support::log_capture log;
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     const std::string warning = "WARNING: imgui.ini cannot be written (";
     const auto tried = [&] { return support::lines_starting(log.messages(), warning) > 0; };
     for (int i = 0; i < 100 && !tried(); ++i)

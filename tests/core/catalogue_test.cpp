@@ -179,12 +179,16 @@ TEST_F(CatalogueTest, WalkIsDepthFirstInListingOrder)
             if (e.name == "." || e.name == "..")
                 continue;
             if (e.type == dir_entry_directory)
-                self(dir + "/" + e.name, self);
+            {
+                ASSERT_NO_FATAL_FAILURE(self(dir + "/" + e.name, self));
+            }
             else
+            {
                 expected.push_back(e.name.substr(0, e.name.size() - 4) + "|" + dir + "/" + e.name);
+            }
         }
     };
-    add("data/levels", add);
+    ASSERT_NO_FATAL_FAILURE(add("data/levels", add));
     ASSERT_EQ(expected.size(), 5u);
 
     support::log_capture log;

@@ -281,7 +281,7 @@ protected:
 TEST_F(TestRunTest, FilesHoldTheLevelWhileTheGameRunsAndComeBackAfterItEnds)
 {
     edit(5, 90);
-    user_save();
+    ASSERT_NO_FATAL_FAILURE(user_save());
     const std::map<std::string, bytes> before = game_files();
     const bytes boot_up_original = get(boot_up);
     edit(7, 80);  // unsaved: the test run saves it, the restore must not keep it
@@ -603,7 +603,7 @@ TEST_F(TestRunTest, AFileTheUsersSaveCouldNotWriteDuringARunIsRestoredNotLeft)
 TEST_F(TestRunTest, FilesRestoredFromTheirBackupsDuringARunAreLeftAndNamed)
 {
     edit(5, 50);
-    user_save();  // the pre-test edit on disk; the backups hold the files as they were before it
+    ASSERT_NO_FATAL_FAILURE(user_save());  // the pre-test edit on disk; the backups hold the files as they were before it
     const std::map<std::string, bytes> before = game_files();
     stand_in_processes processes;
     processes.set_running({"Zelvane.exe"});

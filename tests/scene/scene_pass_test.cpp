@@ -87,7 +87,7 @@ TEST_F(ScenePassTest, EachInstanceReadsBackItsIndexAtItsProjectedCentre)
             continue;
         SCOPED_TRACE("instance " + std::to_string(k) + " " + a.instance->name);
         int x = 0, y = 0;
-        aim_at(a, x, y);
+        ASSERT_NO_FATAL_FAILURE(aim_at(a, x, y));
         const scene_pass_stats stats = pass(m_level.get());
         EXPECT_EQ(stats.drawn, m_level->actors.size());
         EXPECT_EQ(id_at(x, y), static_cast<std::int32_t>(k));
@@ -136,7 +136,7 @@ TEST_F(ScenePassTest, FrozenFrustumCullsWhatTheCameraTurnsTo)
     const render_actor& a = *m_level->actors[k];
     ASSERT_TRUE(has_triangles(a));
     int x = 0, y = 0;
-    aim_at(a, x, y);
+    ASSERT_NO_FATAL_FAILURE(aim_at(a, x, y));
     pass(m_level.get());
     ASSERT_EQ(id_at(x, y), static_cast<std::int32_t>(k));
 
@@ -144,7 +144,7 @@ TEST_F(ScenePassTest, FrozenFrustumCullsWhatTheCameraTurnsTo)
     const vector3 c = centre_of(a.world_box);
     look_from({c[0] - 20.0f, c[1] + 5.0f, c[2]}, {c[0] - 100.0f, c[1] + 5.0f, c[2] + 0.5f});
     m_camera->frustum_updating = false;
-    aim_at(a, x, y);
+    ASSERT_NO_FATAL_FAILURE(aim_at(a, x, y));
 
     scene_pass_stats stats = pass(m_level.get());
     EXPECT_GT(stats.culled, 0u);

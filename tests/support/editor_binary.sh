@@ -12,6 +12,7 @@
 #   point_at X Y                                   move the pointer and wait until the editor draws it there
 #   click X Y, ctrl_click X Y, type_text TEXT, press_key KEY
 #   file_menu Y                                    File, then the item at height Y; waits until the menu is gone
+#   exit_editor                                    File > Exit; the editor must end with exit status 0
 #   load_level_entry Y                             File > Load Level, then the chooser's entry at height Y
 #   wait_for CONDITION [WHAT]                      poll a shell condition for at most $wait_seconds (60 s)
 #   wait_for_change CROP_COMMAND BEFORE WHAT       poll until the crop differs from BEFORE
@@ -207,6 +208,17 @@ file_menu() {
     click 40 "$1"
     wait_for '! kill -0 "$editor_pid" 2>/dev/null || ! file_menu_shown' \
         "the File menu to close after a click on its item at height $1 (the click was not taken)"
+}
+
+# Leaves through File > Exit and waits until the editor has ended; an exit status other than 0 (in a
+# sanitizer build also a leak the check found at the exit) fails the test.
+exit_editor() {
+    local status=0
+    file_menu 95
+    wait_for '! kill -0 "$editor_pid" 2>/dev/null' "the editor to end after File > Exit"
+    wait "$editor_pid" || status=$?
+    editor_pid=""
+    [ "$status" -eq 0 ] || fail "the editor ended with exit status $status after File > Exit"
 }
 
 # The level chooser's entries are drawn: the row of its entry at height Y holds the text's colour.

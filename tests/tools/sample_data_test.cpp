@@ -157,7 +157,9 @@ TEST_F(SampleDataTest, DefaultSetLoadsThroughTheGameDataCode)
         EXPECT_EQ(d->mesh_path.empty(), !a.has_mesh);  // a named mesh always loads
         mesh_less = mesh_less || !a.has_mesh;
         if (d->mesh)
-            check_mesh(*d->mesh);
+        {
+            ASSERT_NO_FATAL_FAILURE(check_mesh(*d->mesh));
+        }
         ASSERT_NE(d->global_variables, nullptr);
         for (const std::unique_ptr<block>& v : d->global_variables->variables)
         {
@@ -197,7 +199,9 @@ TEST_F(SampleDataTest, DefaultSetLoadsThroughTheGameDataCode)
         EXPECT_EQ(level->actor_code, "Level");
         EXPECT_EQ(level->mesh != nullptr, !level->mesh_path.empty());
         if (level->mesh)
-            check_mesh(*level->mesh);
+        {
+            ASSERT_NO_FATAL_FAILURE(check_mesh(*level->mesh));
+        }
         ASSERT_EQ(level->nested_instances.size(), 1u);
         const actor_instances_file& placed = *level->nested_instances.front();
         EXPECT_EQ(placed.instances.size(), l.instance_count);

@@ -113,6 +113,8 @@ protected:
     void SetUp() override
     {
         support::editor_test::SetUp();
+        if (HasFatalFailure())
+            return;
         m_clipboard = ImGui::GetIO().SetClipboardTextFn;
         ImGui::GetIO().SetClipboardTextFn = capture_text;
         browser().children.push_back(&m_capture);
@@ -232,7 +234,7 @@ private:
 TEST_F(BottomPanelTest, ListsTheCategoriesSortedWithTheirCounts)
 {
     // No file at start-up: the browser asked for the build that wrote it.
-    wait_for_cache();
+    ASSERT_NO_FATAL_FAILURE(wait_for_cache());
     EXPECT_TRUE(fs::exists(cache_path()));
     frame();
     const std::vector<std::string>& names = browser().lists.category_names;
@@ -250,14 +252,14 @@ TEST_F(BottomPanelTest, ListsTheCategoriesSortedWithTheirCounts)
     // Nothing is chosen yet: "" is no category of this file.
     EXPECT_NE(text.find("No actors in category"), std::string::npos);
 
-    show_category(1, "Actor [page: 2]");
+    ASSERT_NO_FATAL_FAILURE(show_category(1, "Actor [page: 2]"));
     EXPECT_EQ(browser().lists.categories["Actor [page: 2]"].size(), 2u);
 }
 
 TEST_F(BottomPanelTest, TilesShowATurningPictureOfTheActor)
 {
-    wait_for_cache();
-    show_category(0, "Actor [page: 1]");
+    ASSERT_NO_FATAL_FAILURE(wait_for_cache());
+    ASSERT_NO_FATAL_FAILURE(show_category(0, "Actor [page: 1]"));
     frame();
     std::vector<zveditor::actor_item>& items = browser().lists.categories["Actor [page: 1]"];
     ASSERT_FALSE(items.empty());
@@ -296,8 +298,8 @@ TEST_F(BottomPanelTest, TilesShowATurningPictureOfTheActor)
 // into view is rendered in the frame that shows it, turned as the preview stands at that moment.
 TEST_F(BottomPanelTest, OnlyTilesInViewAreRenderedAndATileScrolledIntoViewShowsItsPreview)
 {
-    wait_for_cache();
-    show_category(0, "Actor [page: 1]");
+    ASSERT_NO_FATAL_FAILURE(wait_for_cache());
+    ASSERT_NO_FATAL_FAILURE(show_category(0, "Actor [page: 1]"));
     frame();
     const std::vector<zveditor::actor_item>& items = browser().lists.categories["Actor [page: 1]"];
     ASSERT_EQ(items.size(), 70u);
@@ -372,7 +374,7 @@ TEST_F(BottomPanelTest, OnlyTilesInViewAreRenderedAndATileScrolledIntoViewShowsI
 
 TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)
 {
-    wait_for_cache();
+    ASSERT_NO_FATAL_FAILURE(wait_for_cache());
     const std::string real = browser().lists.categories["Actor [page: 1]"].front().path;
     support::log_capture log;
     use_cache_file(actor_cache_category("", 3,
@@ -420,7 +422,7 @@ TEST_F(BottomPanelTest, AFileTheEditorCannotHaveWrittenIsBuiltAnew)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        wait_for_cache();
+        ASSERT_NO_FATAL_FAILURE(wait_for_cache());
         support::log_capture log;
         use_cache_file(c.file);
         EXPECT_TRUE(browser().lists.categories.empty());
@@ -428,7 +430,7 @@ TEST_F(BottomPanelTest, AFileTheEditorCannotHaveWrittenIsBuiltAnew)
         EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: Actor cache "), 1u);
         EXPECT_TRUE(app->cache_task.running);
         // The build writes the file anew and the browser lists the sample's actors again.
-        wait_for_cache();
+        ASSERT_NO_FATAL_FAILURE(wait_for_cache());
         EXPECT_NE(browser().lists.categories.count("Actor [page: 1]"), 0u);
         EXPECT_EQ(browser().lists.categories.count("Huge"), 0u);
     }
@@ -439,12 +441,12 @@ TEST_F(BottomPanelTest, ClickingATileAndReleasingOverTheViewPlacesTheActor)
     const sample_level& level_file = busiest_level();
     load(level_file.path);
     ASSERT_NE(app->level, nullptr);
-    wait_for_cache();
-    show_category(0, "Actor [page: 1]");
+    ASSERT_NO_FATAL_FAILURE(wait_for_cache());
+    ASSERT_NO_FATAL_FAILURE(show_category(0, "Actor [page: 1]"));
     const std::size_t before = placed_instances();
     const std::size_t objects = app->level->actors.size();
 
-    start_import(0);
+    ASSERT_NO_FATAL_FAILURE(start_import(0));
     render_actor* preview = app->placement.preview().get();
     const ImVec2 target = view_centre();
     move_mouse(target.x, target.y);
@@ -476,12 +478,12 @@ TEST_F(BottomPanelTest, ClickingATileAndReleasingOverTheViewPlacesTheActor)
 TEST_F(BottomPanelTest, ARightPressOrAReleaseOutsideTheViewCancels)
 {
     load(busiest_level().path);
-    wait_for_cache();
-    show_category(0, "Actor [page: 1]");
+    ASSERT_NO_FATAL_FAILURE(wait_for_cache());
+    ASSERT_NO_FATAL_FAILURE(show_category(0, "Actor [page: 1]"));
     const std::size_t before = placed_instances();
 
     // A right press over the view cancels; the move cursor stays until the next left release.
-    start_import(1);
+    ASSERT_NO_FATAL_FAILURE(start_import(1));
     const ImVec2 target = view_centre();
     move_mouse(target.x, target.y);
     frame();
@@ -495,7 +497,7 @@ TEST_F(BottomPanelTest, ARightPressOrAReleaseOutsideTheViewCancels)
     EXPECT_EQ(placed_instances(), before);
 
     // A release over the bottom panel cancels too.
-    start_import(1);
+    ASSERT_NO_FATAL_FAILURE(start_import(1));
     const ImVec2 outside = tile_centre(2);
     move_mouse(outside.x, outside.y);
     frame();
@@ -511,10 +513,10 @@ TEST_F(BottomPanelTest, ARightPressOrAReleaseOutsideTheViewCancels)
 TEST_F(BottomPanelTest, AReloadDuringADragEndsTheImport)
 {
     load(busiest_level().path);
-    wait_for_cache();
-    show_category(0, "Actor [page: 1]");
+    ASSERT_NO_FATAL_FAILURE(wait_for_cache());
+    ASSERT_NO_FATAL_FAILURE(show_category(0, "Actor [page: 1]"));
     const std::size_t before = placed_instances();
-    start_import(0);
+    ASSERT_NO_FATAL_FAILURE(start_import(0));
     const ImVec2 target = view_centre();
     move_mouse(target.x, target.y);
     frame();
@@ -567,7 +569,7 @@ TEST_F(BottomPanelTest, AFileThatIsStillMissingAfterABuildIsNotAskedForAgain)
 
 TEST_F(BottomPanelTest, TheLogTabFollowsEveryNewMessageAndShowsItAsLogged)
 {
-    wait_for_cache();
+    ASSERT_NO_FATAL_FAILURE(wait_for_cache());
     // The log holds all it keeps: from here on each new message pushes the oldest out, and the
     // number of kept messages no longer grows.
     for (int i = 0; i < 120; ++i)
@@ -615,12 +617,12 @@ TEST_F(BottomPanelTest, TheLogTabFollowsEveryNewMessageAndShowsItAsLogged)
 TEST_F(BottomPanelTest, TilesAndAnImportShownBeforeARestoreStillPlace)
 {
     load(busiest_level().path);
-    wait_for_cache();
-    show_category(0, "Actor [page: 1]");
+    ASSERT_NO_FATAL_FAILURE(wait_for_cache());
+    ASSERT_NO_FATAL_FAILURE(show_category(0, "Actor [page: 1]"));
     frame();
     ASSERT_TRUE(browser().lists.categories["Actor [page: 1]"].front().preview);
     // One import under way across the restore; the tiles stay shown through it.
-    start_import(0);
+    ASSERT_NO_FATAL_FAILURE(start_import(0));
     const ImVec2 target = view_centre();
     move_mouse(target.x, target.y);
     frame();
@@ -640,7 +642,7 @@ TEST_F(BottomPanelTest, TilesAndAnImportShownBeforeARestoreStillPlace)
     EXPECT_EQ(placed_instances(), before + 1);
 
     // A tile clicked after the restore places an instance of the file as it is now.
-    start_import(1);
+    ASSERT_NO_FATAL_FAILURE(start_import(1));
     move_mouse(target.x, target.y);
     frame();
     press(GLFW_MOUSE_BUTTON_LEFT);
@@ -664,7 +666,7 @@ byte_buffer* actor_code_bytes(actor_definition& definition)
 TEST_F(BottomPanelTest, AnImportOfAnActorTheLevelUsesIsThatActorsOneDefinition)
 {
     load(busiest_level().path);
-    wait_for_cache();
+    ASSERT_NO_FATAL_FAILURE(wait_for_cache());
     actor_definition_cache& cache = app->catalogue->definitions();
     actor_instances_file& placed_file = *app->level->definition->nested_instances.front();
 
@@ -694,12 +696,12 @@ TEST_F(BottomPanelTest, AnImportOfAnActorTheLevelUsesIsThatActorsOneDefinition)
     }
     ASSERT_NE(existing, nullptr) << "the sample level places no catalogued actor with an actor code";
     const auto row = std::find(browser().lists.category_names.begin(), browser().lists.category_names.end(), category);
-    show_category(static_cast<int>(row - browser().lists.category_names.begin()), category);
+    ASSERT_NO_FATAL_FAILURE(show_category(static_cast<int>(row - browser().lists.category_names.begin()), category));
     frame();
     const std::string key = cache.key_of(existing->link->definition->file_path);
     const std::size_t before = placed_instances();
 
-    start_import(tile);
+    ASSERT_NO_FATAL_FAILURE(start_import(tile));
     std::shared_ptr<actor_definition> imported = app->placement.preview()->definition;
     const ImVec2 target = view_centre();
     move_mouse(target.x, target.y);
@@ -741,13 +743,13 @@ TEST_F(BottomPanelTest, ALevelIsNotPlacedInItselfThroughACopyOrAHardLinkOfItsFil
     const sample_level& level_file = busiest_level();
     load(level_file.path);
     ASSERT_NE(app->level, nullptr);
-    wait_for_cache();
+    ASSERT_NO_FATAL_FAILURE(wait_for_cache());
     const fs::path level_atr = fs::path(game_dir) / level_file.path;
     fs::copy_file(level_atr, fs::path(game_dir) / "data/actors/LevelCopy.atr");
     fs::create_hard_link(level_atr, fs::path(game_dir) / "data/actors/LevelLink.atr");
     use_cache_file(actor_cache_category("Levels", 2, {{"data/actors/LevelCopy.atr", true},
                                                       {"data/actors/LevelLink.atr", true}}));
-    show_category(0, "Levels");
+    ASSERT_NO_FATAL_FAILURE(show_category(0, "Levels"));
     const actor_instances_file& file = *app->level->definition->nested_instances.front();
     const std::size_t blocks = file.blocks.size();
     const std::size_t before = placed_instances();
@@ -758,7 +760,7 @@ TEST_F(BottomPanelTest, ALevelIsNotPlacedInItselfThroughACopyOrAHardLinkOfItsFil
     {
         SCOPED_TRACE(tiles[j]);
         support::log_capture log;
-        start_import(j);
+        ASSERT_NO_FATAL_FAILURE(start_import(j));
         const ImVec2 target = view_centre();
         move_mouse(target.x, target.y);
         frame();

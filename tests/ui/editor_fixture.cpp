@@ -9,7 +9,6 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,11 +53,6 @@ std::size_t non_grey_pixels(const std::vector<std::uint8_t>& pixels)
 
 void editor_test::SetUp()
 {
-    // Each test ends GLFW, which unloads the GL driver; whatever the driver still held from its
-    // globals would then look leaked to the sanitizer. Keeping the driver mapped for the whole
-    // process leaves those blocks reachable, as in a program that ends with its window open.
-    for (const char* driver : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        (void)dlopen(driver, RTLD_NOW | RTLD_NODELETE);
     m_cwd = std::make_unique<scoped_cwd>(fs::current_path());
     const fs::path base = fs::canonical(root.path());
     game_dir = (base / "game").string();
@@ -68,7 +62,7 @@ void editor_test::SetUp()
     // A copy, because the editor writes "actor_cache.bin" into its data directory.
     fs::copy(std::string(ZV_SOURCE_DIR) + "/editor_data", editor_dir, fs::copy_options::recursive);
     ASSERT_TRUE(write_sample_data(game_dir, sample_data_options(), summary));
-    prepare_game_data();
+    ASSERT_NO_FATAL_FAILURE(prepare_game_data());
 
     std::ofstream(program_dir + "/config.json")
         << R"({"game_data_path": ")" << game_dir << R"(", "editor_data_path": ")" << editor_dir
@@ -81,7 +75,15 @@ void editor_test::SetUp()
     std::string program = "zveditor";
     char* argv[] = {program.data()};
     app = new zveditor::application(1, argv, program_dir + "/zveditor");
-    ASSERT_TRUE(app->init());
+    if (!app->init())
+    {
+        // What the editor logged on its way says why: for a window that cannot be made, GLFW's reason.
+        std::string said;
+        for (const std::string& message : get_logger()->recent_messages())
+            said += message;
+        close_editor();
+        FAIL() << "the editor did not start:\n" << said;
+    }
     zveditor::create_ui(*app);
     recorder = new recording_panel();
     app->add_panel(recorder);

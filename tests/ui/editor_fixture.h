@@ -52,10 +52,13 @@ std::size_t non_grey_pixels(const std::vector<std::uint8_t>& pixels);
 class editor_test : public testing::Test
 {
 protected:
+    // An editor that does not start (a window that cannot be made, say) fails here with what it
+    // logged and leaves `app` null: a derived fixture's SetUp returns when HasFatalFailure().
     void SetUp() override;
     void TearDown() override;
     // Called once the sample game data is written to game_dir and before the editor starts: a test
-    // changes the game data here that the editor must find at its start.
+    // changes the game data here that the editor must find at its start. A fatal failure here ends
+    // the set-up, and so the test, before the editor starts.
     virtual void prepare_game_data() {}
 
     // The window closed, panels destroyed, shutdown, application deleted (once).

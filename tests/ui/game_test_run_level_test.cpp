@@ -3,6 +3,7 @@
 // The editor keeps drawing frames while the game runs.
 #include "ui/editor_fixture.h"
 
+#include "core/catalogue.h"
 #include "gamedata/actor_definition.h"
 #include "gamedata/backup.h"
 #include "gamedata/actor_instances.h"
@@ -74,19 +75,27 @@ std::size_t count(const std::vector<std::string>& lines, const std::string& line
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
-// The lines a test run or the save it makes logs. The editor's own background work (the actor-cache
-// build asked for at start-up) may log meanwhile, from its own thread.
-std::vector<std::string> test_run_lines(const std::vector<std::string>& lines)
+// Every file under `dir`, backups and all, by path.
+std::map<std::string, std::string> files_under(const fs::path& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            out[entry.path().string()] = file_text(entry.path());
+    return out;
+}
+
+// The paths whose files differ between two such snapshots: changed, new or gone.
+std::vector<std::string> changed_files(const std::map<std::string, std::string>& before,
+                                       const std::map<std::string, std::string>& after)
 {
     std::vector<std::string> out;
-    for (const std::string& line : lines)
-        for (const char* mark : {"test run", "Test run", "Test Level", "for testing", "the game", "Zelvane.exe",
-                                 "Restoring", "Saving ", "saved"})
-            if (line.find(mark) != std::string::npos)
-            {
-                out.push_back(line);
-                break;
-            }
+    for (const auto& [path, content] : before)
+        if (after.count(path) == 0 || after.at(path) != content)
+            out.push_back(path);
+    for (const auto& entry : after)
+        if (before.count(entry.first) == 0)
+            out.push_back(entry.first);
     return out;
 }
 }  // namespace
@@ -155,17 +164,21 @@ TEST_F(TestLevelTest, ASecondTestLevelWhileTheGameRunsIsRefusedAndClosingRestore
     std::ofstream(game_dir + "/stop_game") << "";
 }
 
+// Nothing is logged, saved, backed up or started: no file changes in the game data, the
+// configuration or the editor's data.
 TEST_F(TestLevelTest, WithoutALevelNothingHappens)
 {
     install_game(game_dir);
-    const std::map<std::string, std::string> before = game_files(game_dir);
+    // The actor-cache build asked for at start-up logs and writes from its own thread: it ends, and a
+    // frame sees it end, before the event.
+    app->catalogue->wait_for_task();
+    frame();
+    const std::map<std::string, std::string> before = files_under(root.path());
     support::log_capture log;
     zveditor::send_event(app, "test_level");
     frame();
-    EXPECT_EQ(test_run_lines(log.messages()), std::vector<std::string>());
-    EXPECT_FALSE(fs::exists(game_dir + "/seen_by_game"));
-    EXPECT_EQ(game_files(game_dir), before);
-    EXPECT_FALSE(fs::exists(game_dir + "/" + boot_up + ".editorbak"));
+    EXPECT_EQ(log.messages(), std::vector<std::string>());
+    EXPECT_EQ(changed_files(before, files_under(root.path())), std::vector<std::string>());
 }
 
 TEST_F(TestLevelTest, ALevelWithAnActorThatCannotBeSavedIsPlayedButNotOneWhoseOwnFileCannotBe)

@@ -52,9 +52,7 @@ wait_for_change picture "$empty_place" "the picked up actor's preview to show in
 click 480 330                  # over the level view: placed there
 file_menu 41                   # Save Level
 wait_for 'grep -q "^Successfully saved .*valley.ati" "$work/prog/log.txt"' "the level to be saved"
-file_menu 95                   # Exit
-wait_for '! kill -0 "$editor_pid" 2>/dev/null' "the editor to end after File > Exit"
-editor_pid=""
+exit_editor
 
 size_after="$(stat -c %s "$game/$ati")"
 [ "$size_after" -gt "$size_before" ] || fail "the saved level holds no new actor ($size_before -> $size_after bytes)"

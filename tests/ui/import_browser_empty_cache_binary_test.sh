@@ -34,7 +34,5 @@ tiles_before="$(colours 500 150 330 720)"
 click 40 700
 wait_for '[ "$(colours 500 150 330 720)" -gt 40 ]' "the tile row to show pictures after a click on the first category"
 [ "$(colours 500 150 330 720)" -gt "$tiles_before" ] || fail "the tile row shows no pictures"
-file_menu 95                   # Exit
-wait_for '! kill -0 "$editor_pid" 2>/dev/null' "the editor to end after File > Exit"
-editor_pid=""
+exit_editor
 echo "PASS"

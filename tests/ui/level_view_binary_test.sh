@@ -93,4 +93,5 @@ done
 wait_for 'at_rest picture' "the level view to stand still"
 [ "$(picture)" = "$still" ] || fail "typing into the name field moved the camera"
 [ "$(toggles)" -eq 1 ] || fail "typing into the name field toggled culling"
+exit_editor
 echo "PASS"

@@ -194,14 +194,14 @@ protected:
         move(from.x, from.y);
         move(from.x, from.y);
         ASSERT_TRUE(app->gizmo_busy) << "the handle is under the mouse";
-        hold_left(true);
+        ASSERT_NO_FATAL_FAILURE(hold_left(true));
         ASSERT_TRUE(gizmo::is_using());
         for (int step = 1; step <= 6; ++step)
         {
             const float t = static_cast<float>(step) / 6.0f;
             move(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y));
         }
-        hold_left(false);
+        ASSERT_NO_FATAL_FAILURE(hold_left(false));
     }
 };
 

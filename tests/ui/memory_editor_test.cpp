@@ -151,9 +151,9 @@ protected:
     void raw_data_of(const std::string& name)
     {
         const std::string owner = side().selected()->instance->name;
-        open_header(sidebar_panel, "Actor Data", left_column);
-        open_header(sidebar_panel, "ACTOR", left_column);
-        open_header(sidebar_panel, name, tree_column);
+        ASSERT_NO_FATAL_FAILURE(open_header(sidebar_panel, "Actor Data", left_column));
+        ASSERT_NO_FATAL_FAILURE(open_header(sidebar_panel, "ACTOR", left_column));
+        ASSERT_NO_FATAL_FAILURE(open_header(sidebar_panel, name, tree_column));
         ASSERT_TRUE(click_widget(sidebar_panel, "Raw Data##" + owner + "_ACTOR_" + name + "_unk_ab_" + name, tree_column));
         frame();
         ASSERT_TRUE(memory().open);
@@ -235,7 +235,7 @@ TEST_F(MemoryEditorTest, TypedHexDigitsChangeThePayloadAndTheSaveWritesThem)
     const std::string name = variable.name;
     const std::uint32_t id = instance.id;
     ASSERT_NO_FATAL_FAILURE(select(index, at));
-    open_on(variable, "Data of test variable: " + name);
+    ASSERT_NO_FATAL_FAILURE(open_on(variable, "Data of test variable: " + name));
 
     const hex_editor::layout& l = memory().editor.last_layout;
     click(l.origin_x + l.glyph_width, l.origin_y + l.line_height * 0.5f);
@@ -306,9 +306,9 @@ TEST_F(MemoryEditorTest, ShowsTheBlocksCurrentBytesOrNothingOnceItIsGone)
             // A text edit in progress makes the save rewrite the payload, which may move it.
             target->begin_text_edit();
             std::snprintf(target->ui_text(), ui_text_size, "%s", std::string(200, 'x').c_str());
-            open_on(*target, "Data of test: " + name);
+            ASSERT_NO_FATAL_FAILURE(open_on(*target, "Data of test: " + name));
 
-            a.run(index);
+            ASSERT_NO_FATAL_FAILURE(a.run(index));
             frame(3);  // the panel draws again
             const zveditor::byte_range shown = memory().range();
             if (a.block_stays)
@@ -364,7 +364,7 @@ TEST_F(MemoryEditorTest, ClosingForgetsAndReopeningAsksForItsSizeAgain)
     ASSERT_GT(index, 0);
     ASSERT_NO_FATAL_FAILURE(select(index, at));
     block& variable = *instance_at(index).local_variables()->variables.front();
-    open_on(variable, "Data of A variable: X");
+    ASSERT_NO_FATAL_FAILURE(open_on(variable, "Data of A variable: X"));
     ImGuiWindow* w = ImGui::FindWindowByName(memory().title.c_str());
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Size.x, 800.0f);
@@ -373,7 +373,7 @@ TEST_F(MemoryEditorTest, ClosingForgetsAndReopeningAsksForItsSizeAgain)
     memory().open = false;
     frame(2);
     EXPECT_EQ(memory().range().data, nullptr);
-    open_on(variable, "Data of A variable: X");
+    ASSERT_NO_FATAL_FAILURE(open_on(variable, "Data of A variable: X"));
     EXPECT_EQ(w->Size.x, 800.0f);
 }
 
@@ -560,9 +560,9 @@ TEST_F(MemoryEditorTest, TypedOverAVariableThatHoldsBlocksTheMenusSaveWritesTheB
         ASSERT_NO_FATAL_FAILURE(select(index, at));
 
         // The variable's raw view, as the sidebar offers it, and its "Raw Data" button.
-        open_header(sidebar_panel, "Actor Variables (local)", left_column);
-        open_header(sidebar_panel, "Unknown Types##_lc_av", left_column);
-        open_header(sidebar_panel, "EVENT", left_column);
+        ASSERT_NO_FATAL_FAILURE(open_header(sidebar_panel, "Actor Variables (local)", left_column));
+        ASSERT_NO_FATAL_FAILURE(open_header(sidebar_panel, "Unknown Types##_lc_av", left_column));
+        ASSERT_NO_FATAL_FAILURE(open_header(sidebar_panel, "EVENT", left_column));
         ASSERT_TRUE(click_widget(sidebar_panel, "Raw Data##memed_event_lc_unk_av_EVENT", tree_column));
         frame();
         ASSERT_TRUE(memory().open);

@@ -42,7 +42,8 @@ protected:
     void key(int glfw_key) { tap_key(glfw_key); }
     void hold_key(int glfw_key, bool down);
     // The left button held down or let go on the display itself: the GUI reads a held button from
-    // the window system, which input passed straight to the callbacks does not reach.
+    // the window system, which input passed straight to the callbacks does not reach. Fails the test
+    // fatally when the display does not take it; callers wrap it in ASSERT_NO_FATAL_FAILURE.
     void hold_left(bool down);
     void type(const std::string& text);
 
@@ -65,7 +66,8 @@ protected:
     unsigned int component_id(const std::string& window_title, const std::string& label, int component) const;
     // A menu of the main menu bar ("File"), as the bar's own ID scope gives it; 0 without a bar.
     static unsigned int menu_bar_id(const std::string& label);
-    // Opens a collapsing header of a window with a click, unless it is open already.
+    // Opens a collapsing header of a window with a click, unless it is open already. Fails the test
+    // fatally when it finds no header to click; callers wrap it in ASSERT_NO_FATAL_FAILURE.
     void open_header(const std::string& window_title, const std::string& label, float x_offset = 30.0f);
 
     // The text a window drew last frame, glyph by glyph as its draw list holds them: each glyph

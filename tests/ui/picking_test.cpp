@@ -224,7 +224,7 @@ TEST_F(PickingTest, MenuSetsTheGizmoOperationAndReleasesItsTarget)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.item);
-        choose_from_menu(on_actor, c.item);
+        ASSERT_NO_FATAL_FAILURE(choose_from_menu(on_actor, c.item));
         EXPECT_EQ(app->gizmo_operation, c.operation);
         expect_selected(actor);
         EXPECT_EQ(open_popup(), nullptr);
@@ -246,7 +246,7 @@ TEST_F(PickingTest, DuplicateAddsASelectedCopyThatTheSaveWrites)
     const std::size_t objects = app->level->actors.size();
     const std::size_t blocks_before = saved_actor_blocks();
 
-    choose_from_menu(on_actor, "Duplicate");
+    ASSERT_NO_FATAL_FAILURE(choose_from_menu(on_actor, "Duplicate"));
     ASSERT_EQ(app->level->actors.size(), objects + 1);
     expect_selected(static_cast<std::int32_t>(objects));
     ASSERT_NE(side().selected(), nullptr);
@@ -289,7 +289,7 @@ TEST_F(PickingTest, DeleteRemovesTheInstanceFromTheFileAtTheNextSave)
     const std::uint32_t id = app->level->actors[static_cast<std::size_t>(actor)]->instance->id;
     const std::size_t blocks_before = saved_actor_blocks();
 
-    choose_from_menu(on_actor, "Delete");
+    ASSERT_NO_FATAL_FAILURE(choose_from_menu(on_actor, "Delete"));
     EXPECT_EQ(app->level->actors.size(), objects - 1);
     expect_selected(-1);
     EXPECT_EQ(view().context_actor, -1);
@@ -360,12 +360,12 @@ TEST_F(PickingTest, PanelsShowNothingSelectedOnceTheShownInstanceOrItsLevelIsGon
         ASSERT_GT(shown, 0);
         click(on_actor[0], on_actor[1]);
         expect_selected(shown);
-        open_header(sidebar, "Options");
-        open_header(sidebar, "Transform");
+        ASSERT_NO_FATAL_FAILURE(open_header(sidebar, "Options"));
+        ASSERT_NO_FATAL_FAILURE(open_header(sidebar, "Transform"));
         frame();
         ASSERT_EQ(text_drawn(sidebar).find("Noselection"), std::string::npos) << "the instance's fields are shown";
 
-        a.run(on_actor);
+        ASSERT_NO_FATAL_FAILURE(a.run(on_actor));
         frame(3);
         expect_selected(-1);
         EXPECT_EQ(side().level(), a.level_shown ? app->level.get() : nullptr);

@@ -36,4 +36,5 @@ xdotool windowsize "$wid" 1100 760
 wait_for '[ "$(xdotool getwindowgeometry "$wid" | grep -o "[0-9]*x[0-9]*$")" = "1100x760" ]' "the window's new size"
 wait_for '[ "$(level_pixels 700 400 100 100)" -gt 20000 ]' \
     "the level view to show the level after the resize, not plain grey"
+exit_editor
 echo "PASS"

@@ -213,13 +213,13 @@ TEST_F(SceneRedrawTest, ASelectedActorThatNothingMovesIsNotDrawnAgainAndADragDra
     ASSERT_TRUE(app->gizmo_busy);
     EXPECT_TRUE(picture_marked()) << "a hovered handle is the GUI's to draw";
     const std::array<float, 3> position = selected.instance->position;
-    hold_left(true);
+    ASSERT_NO_FATAL_FAILURE(hold_left(true));
     for (int step = 1; step <= 6; ++step)
     {
         const float t = static_cast<float>(step) / 6.0f;
         move(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y));
     }
-    hold_left(false);
+    ASSERT_NO_FATAL_FAILURE(hold_left(false));
     EXPECT_NE(selected.instance->position, position);
     EXPECT_FALSE(picture_marked()) << "the drag did not draw the scene again";
     frame();

@@ -43,9 +43,7 @@ press_key Return
 
 file_menu 41                   # Save Level
 wait_for 'grep -q "^Successfully saved .*valley.ati" "$work/prog/log.txt"' "the level to be saved"
-file_menu 95                   # Exit
-wait_for '! kill -0 "$editor_pid" 2>/dev/null' "the editor to end after File > Exit"
-editor_pid=""
+exit_editor
 
 python3 - "$work/original.ati" "$game/$ati" <<'PY' || fail "the ATI file does not hold just the new position"
 import struct, sys

@@ -74,7 +74,5 @@ point_at 40 41                 # where the pointer stood for the first capture
 wait_for '[ "$(id_field)" = "$shown_typed" ]' "the field to show after 2048 is typed what it showed after 70000"
 [ "$shown_typed" != "$shown_before" ] || fail "the ID field still shows the old ID"
 
-file_menu 95                   # Exit
-wait_for '! kill -0 "$editor_pid" 2>/dev/null' "the editor to end after File > Exit"
-editor_pid=""
+exit_editor
 echo "PASS"

@@ -75,9 +75,9 @@ TEST_F(SidebarTest, SectionCountsStandClearOfTheirTitles)
                   return i.local_variables() != nullptr && i.global_variables() != nullptr;
               }),
               0);
-    open_header("Actor Variables (local)");
+    ASSERT_NO_FATAL_FAILURE(open_header("Actor Variables (local)"));
     frame(2);
-    open_header("Actor Variables (global)");
+    ASSERT_NO_FATAL_FAILURE(open_header("Actor Variables (global)"));
     frame(2);
     const ImGuiWindow* w = ImGui::FindWindowByName(panel);
     ASSERT_NE(w, nullptr);
@@ -139,7 +139,7 @@ TEST_F(SidebarTest, NameIdAndTransformEditsReachTheInstanceFile)
     EXPECT_EQ(instance.id, 777u);
     EXPECT_NE(old_id, 777u);
 
-    open_header("Transform");
+    ASSERT_NO_FATAL_FAILURE(open_header("Transform"));
     ASSERT_TRUE(hover_id(panel, component_id(panel, "##pos", 0), 15.0f, at));
     type_into_drag(at, "12.5");
     EXPECT_EQ(instance.position[0], 12.5f);
@@ -247,13 +247,13 @@ TEST_F(SidebarTest, ChosenDisplayTypeShowsItsEditorAndIsWrittenAtExit)
     load_level(valley);
     ASSERT_GT(select_instance([](actor_instance& i) { return variable_named(i.global_variables(), "HEALTH"); }), 0);
     const std::string o = owner();
-    open_header("Actor Variables (global)");
-    open_header("Unknown Types##_gb_unk_av");
-    open_header("HEALTH");
+    ASSERT_NO_FATAL_FAILURE(open_header("Actor Variables (global)"));
+    ASSERT_NO_FATAL_FAILURE(open_header("Unknown Types##_gb_unk_av"));
+    ASSERT_NO_FATAL_FAILURE(open_header("HEALTH"));
     ASSERT_TRUE(click_widget(panel, "use int##" + o + "_gb_unk_av_HEALTH", global_middle));
     EXPECT_EQ(app->get_actor_var_type("HEALTH"), "int");
 
-    open_header("Known Types##_gb_knw_av");
+    ASSERT_NO_FATAL_FAILURE(open_header("Known Types##_gb_knw_av"));
     std::array<float, 2> at{};
     EXPECT_TRUE(hover_widget(panel, "##" + o + "_gb_knw_HEALTH", left_column + 20.0f, at)) << "the int field is drawn";
 
@@ -271,7 +271,7 @@ TEST_F(SidebarTest, DuplicateActorSelectsTheCopyEverywhere)
     const std::string name = owner();
     const std::size_t objects = app->level->actors.size();
 
-    open_header("Options");
+    ASSERT_NO_FATAL_FAILURE(open_header("Options"));
     ASSERT_TRUE(click_widget(panel, "Duplicate Actor", left_column));
     frame();
     ASSERT_EQ(app->level->actors.size(), objects + 1);
@@ -288,7 +288,7 @@ TEST_F(SidebarTest, TransformButtonsSetTheGizmoOperation)
 {
     load_level(valley);
     ASSERT_GT(select_instance([](actor_instance&) { return true; }), 0);
-    open_header("Transform");
+    ASSERT_NO_FATAL_FAILURE(open_header("Transform"));
     const struct
     {
         const char* button;

@@ -275,9 +275,9 @@ TEST_F(ValueViewsTest, RawViewShowsIntAndFloatOfOnePayload)
     block* health = variable_named(selected->global_variables(), "HEALTH");
     health->payload->bytes = {0x00, 0x00, 0x80, 0x3F};
     const std::string o = owner();
-    open_header("Actor Variables (global)");
-    open_header("Unknown Types##_gb_unk_av");
-    open_header("HEALTH");
+    ASSERT_NO_FATAL_FAILURE(open_header("Actor Variables (global)"));
+    ASSERT_NO_FATAL_FAILURE(open_header("Unknown Types##_gb_unk_av"));
+    ASSERT_NO_FATAL_FAILURE(open_header("HEALTH"));
 
     EXPECT_EQ(shown_text(id_of("##" + o + "_gb_unk_av_HEALTH_int")), "1065353216");
     EXPECT_EQ(shown_text(id_of("##" + o + "_gb_unk_av_HEALTH_float")), "1.000");
@@ -288,15 +288,15 @@ TEST_F(ValueViewsTest, TypeButtonStoresTheChoiceBeforeTheRowIsDrawnAgain)
 {
     const support::log_capture log;
     const std::string o = owner();
-    open_header("Actor Variables (global)");
-    open_header("Unknown Types##_gb_unk_av");
-    open_header("HEALTH");
+    ASSERT_NO_FATAL_FAILURE(open_header("Actor Variables (global)"));
+    ASSERT_NO_FATAL_FAILURE(open_header("Unknown Types##_gb_unk_av"));
+    ASSERT_NO_FATAL_FAILURE(open_header("HEALTH"));
     ASSERT_TRUE(click_widget("use int##" + o + "_gb_unk_av_HEALTH", global_middle));
     EXPECT_EQ(editor.types.var_type("HEALTH"), "int");
     EXPECT_EQ(editor.events, (std::vector<std::string>{"define_av_type"}));
     EXPECT_EQ(support::count_of(log.messages(), "using input type int for HEALTH\n"), 1u);
 
-    open_header("Known Types##_gb_knw_av");
+    ASSERT_NO_FATAL_FAILURE(open_header("Known Types##_gb_knw_av"));
     std::array<float, 2> at{};
     EXPECT_TRUE(hover_widget("##" + o + "_gb_knw_HEALTH", left_column + 20.0f, at)) << "the int field is drawn";
 }
@@ -307,8 +307,8 @@ TEST_F(ValueViewsTest, BlockLeafTypeButtonAndRawDataReachTheEditor)
     const std::string o = owner();
     const block& weight = *child_named(*selected->link->definition->root, "WEIGHT");
     const std::string id = o + "_ACTOR_WEIGHT";
-    open_header("ACTOR");
-    open_header("WEIGHT", tree_column);  // a child stands 20 pixels right of its parent
+    ASSERT_NO_FATAL_FAILURE(open_header("ACTOR"));
+    ASSERT_NO_FATAL_FAILURE(open_header("WEIGHT", tree_column));  // a child stands 20 pixels right of its parent
 
     ASSERT_TRUE(click_widget("Raw Data##" + id + "_unk_ab_WEIGHT", tree_column));
     EXPECT_EQ(editor.memory_editor.title, "Data of " + o + " block: WEIGHT");
@@ -329,14 +329,14 @@ TEST_F(ValueViewsTest, IntBeyondFloatPrecisionSurvivesAnUneditedSave)
     block* health = variable_named(definition.global_variables.get(), "HEALTH");
     health->payload->bytes = {0x01, 0x00, 0x00, 0x01};  // 16777217, which no float holds
     editor.types.var_types["HEALTH"] = "int";
-    open_header("Actor Variables (global)");
-    open_header("Known Types##_gb_knw_av");
+    ASSERT_NO_FATAL_FAILURE(open_header("Actor Variables (global)"));
+    ASSERT_NO_FATAL_FAILURE(open_header("Known Types##_gb_knw_av"));
     std::array<float, 2> at{};
     ASSERT_TRUE(hover_widget("##" + owner() + "_gb_knw_HEALTH", left_column + 20.0f, at));
     frame(3);
     EXPECT_EQ(health->payload->bytes, (std::vector<std::uint8_t>{0x01, 0x00, 0x00, 0x01}));
 
-    save_level();
+    ASSERT_NO_FATAL_FAILURE(save_level());
     const std::vector<std::unique_ptr<block>> saved = support::top_level_blocks(get("Data/Actors/Crate.ATR"));
     ASSERT_EQ(saved.size(), 1u);
     const block* saved_health = nullptr;
@@ -350,9 +350,9 @@ TEST_F(ValueViewsTest, IntBeyondFloatPrecisionSurvivesAnUneditedSave)
 TEST_F(ValueViewsTest, AddCopiesAGlobalVariableIntoTheLocalListAndTheSaveWritesIt)
 {
     ASSERT_EQ(variable_named(selected->local_variables(), "TYPE"), nullptr);
-    open_header("Actor Variables (global)");
-    open_header("Unknown Types##_gb_unk_av");
-    open_header("TYPE");
+    ASSERT_NO_FATAL_FAILURE(open_header("Actor Variables (global)"));
+    ASSERT_NO_FATAL_FAILURE(open_header("Unknown Types##_gb_unk_av"));
+    ASSERT_NO_FATAL_FAILURE(open_header("TYPE"));
     ASSERT_TRUE(click_widget("Add##_add_gb_unk_av_TYPE", add_column));
     block* copy = variable_named(selected->local_variables(), "TYPE");
     ASSERT_NE(copy, nullptr);
@@ -362,7 +362,7 @@ TEST_F(ValueViewsTest, AddCopiesAGlobalVariableIntoTheLocalListAndTheSaveWritesI
     std::array<float, 2> at{};
     EXPECT_FALSE(hover_widget("Add##_add_gb_unk_av_TYPE", add_column, at));
 
-    save_level();
+    ASSERT_NO_FATAL_FAILURE(save_level());
     const std::unique_ptr<block> saved = support::actor_named(support::top_level_blocks(get("Data/Levels/Yard/Yard.ATI")), "Crate01");
     ASSERT_NE(saved, nullptr);
     const block* variables_block = child_named(*saved, "ACTOR_VARIABLES");
@@ -375,9 +375,9 @@ TEST_F(ValueViewsTest, NoAddButtonWithoutALocalList)
     select(1);
     ASSERT_EQ(selected->local_variables(), nullptr);
     frame();
-    open_header("Actor Variables (global)");
-    open_header("Unknown Types##_gb_unk_av");
-    open_header("TYPE");
+    ASSERT_NO_FATAL_FAILURE(open_header("Actor Variables (global)"));
+    ASSERT_NO_FATAL_FAILURE(open_header("Unknown Types##_gb_unk_av"));
+    ASSERT_NO_FATAL_FAILURE(open_header("TYPE"));
     std::array<float, 2> at{};
     EXPECT_TRUE(hover_widget("use data##" + owner() + "_gb_unk_av_TYPE", right_column - 40.0f, at))
         << "the row is drawn";
@@ -396,8 +396,8 @@ TEST_F(ValueViewsTest, SiblingVariablesOfOneNameAnswerEachOnTheirOwn)
     EXPECT_FALSE(repeated[static_cast<std::size_t>(positions[0])]);
     EXPECT_TRUE(repeated[static_cast<std::size_t>(positions[1])]);
 
-    open_header("Actor Variables (local)");
-    open_header("Unknown Types##_lc_av");
+    ASSERT_NO_FATAL_FAILURE(open_header("Actor Variables (local)"));
+    ASSERT_NO_FATAL_FAILURE(open_header("Unknown Types##_lc_av"));
     // The second header of the name is its own widget: opening it leaves the first one closed.
     const unsigned int second = id_at_position(positions[1], "DEFTRANSBLEND");
     ASSERT_TRUE(click_id(second, left_column));
@@ -412,8 +412,8 @@ TEST_F(ValueViewsTest, TypeNeedingMoreBytesThanThePayloadShowsTheRawView)
     ASSERT_EQ(bytes.size(), 4u);
     editor.types.var_types["HEALTH"] = "vec4";  // 16 bytes over a 4-byte payload
     const std::string o = owner();
-    open_header("Actor Variables (global)");
-    open_header("Known Types##_gb_knw_av");
+    ASSERT_NO_FATAL_FAILURE(open_header("Actor Variables (global)"));
+    ASSERT_NO_FATAL_FAILURE(open_header("Known Types##_gb_knw_av"));
 
     const std::string label = "##" + o + "_gb_knw_HEALTH";
     std::array<float, 2> at{};
@@ -428,8 +428,8 @@ TEST_F(ValueViewsTest, GlobalStringRowShowsThePayloadTextReadOnly)
     block* group = variable_named(selected->global_variables(), "GAGROUPNAME");
     const std::vector<std::uint8_t> bytes = group->payload->bytes.to_vector();
     editor.types.var_types["GAGROUPNAME"] = "string";
-    open_header("Actor Variables (global)");
-    open_header("Known Types##_gb_knw_av");
+    ASSERT_NO_FATAL_FAILURE(open_header("Actor Variables (global)"));
+    ASSERT_NO_FATAL_FAILURE(open_header("Known Types##_gb_knw_av"));
 
     ASSERT_TRUE(click_widget("##" + owner() + "_gb_knw_GAGROUPNAME", left_column + 20.0f));
     const ImGuiContext& g = *ImGui::GetCurrentContext();
