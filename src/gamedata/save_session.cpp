@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstring>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace
@@ -23,8 +22,8 @@ struct session_state
     // in place (or names them among the failed).
     struct written_file
     {
-        std::string path;     // as the save was given it
-        std::string on_disk;  // the file it went to, a link resolved, as the commit names its failures
+        std::string path;    // as the save was given it
+        std::string target;  // the file on disk it went to
         save_session::file_kind kind;
     };
     std::vector<written_file> written;
@@ -108,26 +107,25 @@ bool save_session::finish(bool own_file_saved, const std::string& path, std::vec
 {
     ++current.files;
     if (own_file_saved)
-    {
-        // The write went through a link to the file it leads to, and the commit names that file.
-        std::string on_disk;
-        if (!platform::resolve_link(target(path), on_disk))
-            on_disk = target(path);
-        current.written.push_back({path, std::move(on_disk), m_kind});
-    }
+        current.written.push_back({path, target(path), m_kind});
     else
         note_failed(path);
     if (m_outermost)
     {
         // The name the chain's save was given for a file on disk. Found by the file's key, or, when
-        // what stands there now is another file (one put at its name since), by the file written.
+        // what stands there now is another file (one put at its name since), by the target written.
+        // The commit names a file by the one a link leads to, as the write went there: a target that
+        // is a link is compared in that form, looked up only here, for a failure.
         const auto given_name = [](const std::string& target) -> std::string {
             const auto found = current.reached.find(file_key(target));
             if (found != current.reached.end())
                 return found->second;
-            const auto written =
-                std::find_if(current.written.begin(), current.written.end(),
-                             [&target](const session_state::written_file& w) { return w.on_disk == target; });
+            const auto written = std::find_if(
+                current.written.begin(), current.written.end(), [&target](const session_state::written_file& w) {
+                    std::string resolved;
+                    return w.target == target ||
+                           (platform::resolve_link(w.target, resolved) && resolved == target);
+                });
             return written != current.written.end() ? written->path : target;
         };
         // A file whose backup could not be put in place is not replaced either; both count as its own.

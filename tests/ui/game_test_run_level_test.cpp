@@ -39,16 +39,22 @@ std::string file_text(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Every file under `dir`, backups and all, by path.
+std::map<std::string, std::string> files_under(const fs::path& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            out[entry.path().string()] = file_text(entry.path());
+    return out;
+}
+
 // Every game file under "data" but the backups, by path.
 std::map<std::string, std::string> game_files(const std::string& game_dir)
 {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(game_dir + "/data"))
-    {
-        const std::string path = entry.path().string();
-        if (entry.is_regular_file() && path.find(".editorbak") == std::string::npos)
-            out[path] = file_text(entry.path());
-    }
+    std::map<std::string, std::string> out = files_under(game_dir + "/data");
+    for (auto it = out.begin(); it != out.end();)
+        it = it->first.find(".editorbak") == std::string::npos ? std::next(it) : out.erase(it);
     return out;
 }
 
@@ -75,17 +81,7 @@ std::size_t count(const std::vector<std::string>& lines, const std::string& line
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
-// Every file under `dir`, backups and all, by path.
-std::map<std::string, std::string> files_under(const fs::path& dir)
-{
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file())
-            out[entry.path().string()] = file_text(entry.path());
-    return out;
-}
-
-// The paths whose files differ between two such snapshots: changed, new or gone.
+// The paths whose files differ between two snapshots of files_under: changed, new or gone.
 std::vector<std::string> changed_files(const std::map<std::string, std::string>& before,
                                        const std::map<std::string, std::string>& after)
 {
