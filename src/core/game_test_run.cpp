@@ -75,9 +75,18 @@ std::size_t digest(const std::vector<std::uint8_t>& bytes)
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void log_left(const std::string& path)
+// A file that holds something else than the test run's save left in it was written since.
+bool holds_what_the_run_wrote(bool written_known, std::size_t written_digest, const std::vector<std::uint8_t>& now)
 {
-    log_message("Test run: leaving %s as it is: it was written while the game ran\n", path.c_str());
+    return !written_known || digest(now) == written_digest;
+}
+
+// A file left as it is, written while the game ran or after its restore had failed (between the
+// tries, or between two test runs).
+void log_left(const std::string& path, bool while_the_game_ran)
+{
+    log_message("Test run: leaving %s as it is: it was written %s\n", path.c_str(),
+                while_the_game_ran ? "while the game ran" : "after its restore had failed");
 }
 }  // namespace
 
@@ -115,23 +124,39 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
     join_finished_watcher();
     if (m_under_way.load())
     {
-        if (m_retrying.load())
-            log_message("Test Level waits until the files of the last test run are put back\n");
+        if (m_stage.load() == stage::game_awaited)
+            log_message("A test run is already under way; Test Level is not started: choose it again once the game has ended\n");
         else
-            log_message("A test run is already under way; Test Level waits until the game has ended\n");
+            log_message("Test Level is not started: the files of the last test run are not all put back yet; choose it "
+                        "again once they are\n");
         return;
     }
 
     // Every file the save is about to replace, as it is now: that, not the ".editorbak", is what the
     // restore puts back, so the user's earlier saves survive the test run. A copy that an earlier
-    // test run could not put back is what such a file held before that run, and stays the one.
+    // test run could not put back is what such a file held before that run, and stays the one while
+    // the file still holds what that run wrote; a file written since keeps what it holds.
     const std::string boot_up = game_data_path + boot_up_level_path;
     std::vector<saved_copy> held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        log_files_left(restore_pass::again);
         held = std::move(m_copies);
         m_copies.clear();
     }
+    std::vector<std::uint8_t> now;
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [&now](const saved_copy& c) {
+                                  if (!read_file(c.path, now) ||
+                                      holds_what_the_run_wrote(c.written_known, c.written_digest, now))
+                                      return false;
+                                  if (now != c.bytes)
+                                      log_message("Test run: %s was written after its restore had failed: what it "
+                                                  "held before the last test run is not put back\n",
+                                                  c.path.c_str());
+                                  return true;
+                              }),
+               held.end());
     std::vector<saved_copy> copies;
     for (const std::string& path : level->files_saved_with(boot_up))
     {
@@ -174,7 +199,7 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_copies = std::move(copies);
-        m_left.clear();
+        m_stage = stage::game_awaited;
     }
     m_stop_waiting = false;
     if (!saved)
@@ -209,20 +234,27 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
 
 void test_run::restore_at_once()
 {
-    if (restore() == 0)
+    const std::size_t left = restore(restore_pass::first);
+    if (left == 0)
         return;
-    m_retrying = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stage = stage::trying_again;
+    }
     m_under_way = true;
     try
     {
-        m_watcher = std::thread(&test_run::retry_restores, this);
+        m_watcher = std::thread(&test_run::retry_restores, this, left);
+        return;
     }
     catch (const std::system_error&)
     {
-        // The copies stay for the next test run or the close.
-        m_retrying = false;
-        m_under_way = false;
     }
+    // No thread for the tries: the copies wait for the next test run or the close.
+    m_under_way = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stage = stage::copies_held;
+    log_message("Test run: %zu file(s) could not be put back; the next test run, or the close, tries again\n", left);
 }
 
 bool test_run::wait_unless_stopped(std::chrono::milliseconds duration)
@@ -265,42 +297,61 @@ void test_run::watch()
             break;
         }
     }
-    if (restore() != 0)
+    const std::size_t left = restore(restore_pass::first);
+    if (left != 0 && !m_stop_waiting.load())
     {
-        m_retrying = true;
-        retry_restores();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stage = stage::trying_again;
+        }
+        retry_restores(left);
+        return;
+    }
+    // At the close, finish_before_exit tries once more what is left.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stage = stage::copies_held;
     }
     m_under_way = false;
 }
 
-void test_run::retry_restores()
+void test_run::retry_restores(std::size_t left)
 {
-    std::size_t left = 1;
+    log_message("Test run: %zu file(s) could not be put back; they are tried again every %lld seconds for "
+                "%lld minutes, and once more when the editor closes\n",
+                left, static_cast<long long>(restore_retry_interval.count() / 1000),
+                static_cast<long long>(restore_retry_interval.count() * restore_retry_limit / 60000));
     for (int attempt = 0; attempt < restore_retry_limit && left != 0; ++attempt)
     {
         if (!wait_unless_stopped(restore_retry_interval))
             break;  // the close tries once more
-        left = restore(true);
+        left = restore(restore_pass::again);
     }
-    if (left != 0 && !m_stop_waiting.load())
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (const saved_copy& copy : m_copies)
-            log_message("WARNING: Test run: %s could not be put back; the editor tries once more when it closes\n",
-                        copy.path.c_str());
+        m_stage = stage::copies_held;
+        if (!m_stop_waiting.load())
+            for (const saved_copy& copy : m_copies)
+                log_message("WARNING: Test run: %s could not be put back; the editor tries once more when it closes\n",
+                            copy.path.c_str());
     }
-    m_retrying = false;
     m_under_way = false;
 }
 
-std::size_t test_run::restore(bool again)
+void test_run::log_files_left(restore_pass pass)
 {
+    for (const std::string& path : m_left)
+        log_left(path, pass == restore_pass::first);
+    m_left.clear();
+}
+
+std::size_t test_run::restore(restore_pass pass)
+{
+    const bool first = pass == restore_pass::first;
     std::lock_guard<std::mutex> lock(m_mutex);
     // The level's own files first, the boot-up level last.
     std::stable_partition(m_copies.begin(), m_copies.end(), [](const saved_copy& c) { return !c.boot_up; });
-    for (const std::string& path : m_left)
-        log_left(path);
-    m_left.clear();
+    log_files_left(pass);
     std::vector<saved_copy> failed;
     std::vector<std::uint8_t> now;
     for (saved_copy& copy : m_copies)
@@ -308,14 +359,14 @@ std::size_t test_run::restore(bool again)
         const bool readable = read_file(copy.path, now);
         if (readable && now == copy.bytes)
             continue;  // not overwritten: nothing to put back
-        if (readable && copy.written_known && digest(now) != copy.written_digest)
+        if (readable && !holds_what_the_run_wrote(copy.written_known, copy.written_digest, now))
         {
             // Written since the test run's save: that is the newer work, and the open level may
             // have been reloaded from it.
-            log_left(copy.path);
+            log_left(copy.path, first);
             continue;
         }
-        if (!again)
+        if (first)
         {
             if (copy.boot_up)
                 log_message("Restoring previous bootupsequence.atr\n");
@@ -324,21 +375,16 @@ std::size_t test_run::restore(bool again)
         }
         if (replace_file_contents(copy.path, copy.bytes.data(), copy.bytes.size()) == replace_result::ok)
         {
-            if (again)
+            if (!first)
                 log_message("Test run: %s is put back as it was before the test run\n", copy.path.c_str());
             continue;
         }
-        if (!again)
+        if (first)
             log_message("WARNING: Failed to restore %s!\n", copy.path.c_str());
         failed.push_back(std::move(copy));
     }
     // What could not be written stays, so that nothing is lost before the file can be put back.
     m_copies = std::move(failed);
-    if (!again && !m_copies.empty())
-        log_message("Test run: %zu file(s) could not be put back; they are tried again every %lld seconds for "
-                    "%lld minutes, and once more when the editor closes\n",
-                    m_copies.size(), static_cast<long long>(restore_retry_interval.count() / 1000),
-                    static_cast<long long>(restore_retry_interval.count() * restore_retry_limit / 60000));
     return m_copies.size();
 }
 
@@ -366,13 +412,23 @@ bool test_run::user_save(actor_definition& definition, const std::string& path)
     }
     const auto kept = std::stable_partition(m_copies.begin(), m_copies.end(),
                                             [&written](const saved_copy& c) { return written.count(c.path) == 0; });
+    // While the game runs, the files left are named once it has ended; after that, at once.
+    const stage now = m_stage.load();
     for (auto it = kept; it != m_copies.end(); ++it)
-        m_left.push_back(it->path);
+    {
+        if (now == stage::game_awaited)
+            m_left.push_back(it->path);
+        else
+            log_left(it->path, false);
+    }
     m_copies.erase(kept, m_copies.end());
+    const char* when = now == stage::game_awaited   ? "once the game has ended it holds what it held before the test run"
+                       : now == stage::trying_again ? "the next try puts back what it held before the test run"
+                                                    : "the next test run, or the close, tries again to put back what "
+                                                      "it held before the test run";
     for (const saved_copy& copy : m_copies)
         if (unwritten.count(copy.path) != 0)
-            log_message("Test run: %s was not saved; once the game has ended it holds what it held before the test run\n",
-                        copy.path.c_str());
+            log_message("Test run: %s was not saved; %s\n", copy.path.c_str(), when);
     return saved;
 }
 
@@ -380,7 +436,7 @@ void test_run::finish_before_exit()
 {
     if (m_under_way.load())
     {
-        if (!m_retrying.load())
+        if (m_stage.load() == stage::game_awaited)
             log_message("The editor is closing during a test run: restoring the files the test run overwrote\n");
         m_stop_waiting = true;
     }
@@ -389,10 +445,13 @@ void test_run::finish_before_exit()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_copies.empty())
+        {
+            log_files_left(restore_pass::again);
             return;
+        }
     }
     // The watcher is gone: what it could not put back gets one last try here.
-    if (restore(true) == 0)
+    if (restore(restore_pass::again) == 0)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const saved_copy& copy : m_copies)

@@ -17,9 +17,10 @@
 //
 // A file that cannot be put back (a full disk, for one) keeps its copy: the watcher tries it again
 // every `restore_retry_interval` up to `restore_retry_limit` times, and the test run stays under way
-// meanwhile; a copy still held after that waits for the next test run, which takes it over, or for
-// the close, which tries once more. Each file put back on a later try is named, and so is each one
-// the editor closes without.
+// meanwhile; a copy still held after that waits for the next test run, which takes it over while the
+// file still holds what the earlier run wrote, or for the close, which tries once more. Each file put
+// back on a later try is named, and so is each one the editor closes without. The watcher only
+// waits and writes files: what it has to show goes to the log, which the idle main loop looks at.
 //
 //   path                                                                  role
 //   game_data_path + "/data/levels/u_dvanterk/screens/BootUpSequence/bootupsequence.atr"   boot-up level
@@ -74,24 +75,27 @@ public:
     test_run& operator=(const test_run&) = delete;
 
     // Main thread, for "test_level". Without a level nothing happens. While a test run is under way
-    // one line is logged and nothing else happens. Otherwise saves `level` over the boot-up level,
+    // one line says why Test Level is not started, and nothing else happens. Otherwise saves `level`
+    // over the boot-up level,
     // starts the game and the watcher. When the boot-up level or one of the level's instance files
     // was not written, that is logged, whatever the save had already replaced is put back, and
     // nothing starts; other files of the chain that were not saved keep what they held, and the
     // game starts all the same.
     void start(actor_definition* level, const std::string& game_data_path);
 
-    // Main thread: true from a successful start until the restore has finished, its tries again
-    // included.
+    // Main thread: true while the watcher is at work: from a start whose save succeeded until the
+    // game has ended and its files are put back, and while files that could not be put back are
+    // tried again (also after a start that failed).
     bool under_way() const;
 
     // Main thread, for "save_level": saves `definition` to `path` with its nested files and gives
     // the save's result. While a test run is under way, the files that save writes hold the user's
     // own work from then on, so the restore leaves them; so it does with every file that no longer
     // holds what the test run wrote (a restore of the backups during the run, for one); each file
-    // left is named in the log when the game has ended. A file of the chain that the save did not
-    // write (it could not, or it lay below one that could not) is restored as any other, and the log
-    // says so. The restore waits for the save.
+    // left is named in the log, once the game has ended when the save came while it ran. The same
+    // holds for the copies an earlier test run could not put back. A file of the chain that the save
+    // did not write (it could not, or it lay below one that could not) is restored as any other, and
+    // the log says when. The restore waits for the save.
     bool user_save(actor_definition& definition, const std::string& path);
 
     // Main thread, at shutdown: when a test run is under way, logs one line, stops waiting for the
@@ -100,13 +104,28 @@ public:
     void finish_before_exit();
 
 private:
+    // Where the test run stands, for what the log says of a file the user saves meanwhile.
+    enum class stage
+    {
+        game_awaited,   // the game runs, or is waited for; the first restore follows its end
+        trying_again,   // the game has ended; files that could not be put back wait for a try
+        copies_held,    // the tries are over; what is left waits for the next test run or the close
+    };
+    // A restore's pass: the first, after the game (or a failed start), names each file it puts back
+    // and each one it cannot; a later try names only what it puts back.
+    enum class restore_pass
+    {
+        first,
+        again,
+    };
+
     struct saved_copy
     {
         std::string path;  // the file on disk, as found ignoring letter case
         std::vector<std::uint8_t> bytes;
         bool boot_up = false;
         // A digest of what the test run's save left in the file: a file that holds something else
-        // when the game has ended was written meanwhile (by "Restore Backup Files", for one) and is
+        // when it is to be put back was written meanwhile (by "Restore Backup Files", for one) and is
         // left as it is.
         bool written_known = false;
         std::size_t written_digest = 0;
@@ -114,17 +133,18 @@ private:
 
     // The watcher: waits for the game, restores, then tries again what it could not put back.
     void watch();
-    // The watcher after a restore that could not put everything back (from watch, or started by
-    // restore_at_once).
-    void retry_restores();
-    // Puts back every copy held; `again` for a later try, which logs only what it puts back. Keeps
-    // the copies it could not write and gives their number.
-    std::size_t restore(bool again = false);
+    // The watcher after a first restore that left `left` files (from watch, or started by
+    // restore_at_once): tries them again until they are back, the tries are over or the close asks.
+    void retry_restores(std::size_t left);
+    // Puts back every copy held. Keeps the copies it could not write and gives their number.
+    std::size_t restore(restore_pass pass);
     // Main thread, when no game runs: restores, and starts the watcher's tries when a file is left.
     void restore_at_once();
     // Sleeps `duration` in poll steps; false when the close asks the watcher to stop first.
     bool wait_unless_stopped(std::chrono::milliseconds duration);
     void join_finished_watcher();
+    // With m_mutex held: logs each file the user saved meanwhile, as it is left as it is.
+    void log_files_left(restore_pass pass);
 
     process_layer& m_processes;
     std::chrono::milliseconds m_appear_limit;
@@ -133,11 +153,12 @@ private:
     // saves drop entries while the watcher may be restoring).
     std::mutex m_mutex;
     std::vector<saved_copy> m_copies;
-    std::vector<std::string> m_left;  // files the user saved meanwhile: the restore leaves them
+    // Files the user saved while the game ran: the restore leaves them and names them once it has ended.
+    std::vector<std::string> m_left;
+    std::atomic<stage> m_stage{stage::copies_held};  // changed under m_mutex
 
     std::thread m_watcher;
-    std::atomic<bool> m_under_way{false};   // set by start, cleared once the restore has run
-    std::atomic<bool> m_retrying{false};    // the game has ended; files wait to be put back
+    std::atomic<bool> m_under_way{false};     // the watcher is at work (see under_way)
     std::atomic<bool> m_stop_waiting{false};  // set at shutdown: restore now, whether the game ended or not
 };
 }  // namespace zveditor

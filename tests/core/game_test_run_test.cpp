@@ -437,7 +437,8 @@ TEST_F(TestRunTest, ASecondRunWhileOneIsUnderWayIsRefused)
     support::log_capture log;
     run.start(m_level.get(), game_data_path());
     EXPECT_EQ(log.messages(),
-              std::vector<std::string>{"A test run is already under way; Test Level waits until the game has ended\n"});
+              std::vector<std::string>{
+                  "A test run is already under way; Test Level is not started: choose it again once the game has ended\n"});
     EXPECT_EQ(processes.started.size(), 1u);
     EXPECT_EQ(game_files(), during);
 
@@ -528,9 +529,11 @@ TEST_F(TestRunTest, AFileTheUsersSaveCouldNotWriteDuringARunIsRestoredNotLeft)
         std::vector<const char*> not_saved;
         std::function<std::uint8_t&()> broken;  // the block made unwritable; none for the sign
         bool sign_placed;
-    } cases[] = {{"a file neither save writes", {sign_file}, nullptr, true},
-                 {"a file the test run wrote", {crate_file}, crate_block, false},
-                 {"the files below one the user's save could not write", {level_ati, crate_file}, instance_block, false}};
+        bool test_run_wrote_them;  // the files not saved
+    } cases[] = {{"a file neither save writes", {sign_file}, nullptr, true, false},
+                 {"a file the test run wrote", {crate_file}, crate_block, false, true},
+                 {"the files below one the user's save could not write", {level_ati, crate_file}, instance_block, false,
+                  true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -563,6 +566,8 @@ TEST_F(TestRunTest, AFileTheUsersSaveCouldNotWriteDuringARunIsRestoredNotLeft)
         std::map<std::string, bool> test_run_wrote;
         for (const auto& [name, content] : before)
             test_run_wrote[name] = get(name) != content;
+        for (const char* name : c.not_saved)
+            ASSERT_EQ(test_run_wrote.at(name), c.test_run_wrote_them) << name;
 
         edit(2, 22);
         std::uint8_t* broken = c.broken ? &c.broken() : nullptr;
@@ -761,25 +766,42 @@ TEST_F(TestRunTest, AFileThatCannotBePutBackForAFullDiskIsKeptAndTriedAgain)
 {
     // The level's instance file lies on a small file system that is full when the game ends: its
     // restore fails, and its copy is kept until the space is freed, while the editor tries again,
-    // after the tries (the next test run or the close takes the copy over), or never.
+    // after the tries (the next test run or the close takes the copy over), or never. A file written
+    // meanwhile keeps what was written, whenever that was.
     enum class freed
     {
         while_trying,
-        then_next_run,
-        before_the_close,
-        never,
+        while_trying_and_written,      // and the file written before the next try
+        then_next_run,                 // after the tries, before the next test run
+        then_written_then_next_run,    // after the tries, and the file written before the next test run
+        then_saved_by_the_user,        // after the tries, and the level saved
+        before_the_close,              // after the tries
+        never,                         // the editor closes while it tries again
+        never_closed_while_the_game_runs,
     };
     const struct
     {
         const char* what;
         freed when;
     } cases[] = {{"while the editor tries again", freed::while_trying},
+                 {"while the editor tries again, and the file is written", freed::while_trying_and_written},
                  {"after the tries, before the next test run", freed::then_next_run},
+                 {"after the tries, and the file is written before the next test run", freed::then_written_then_next_run},
+                 {"after the tries, and the user saves the level", freed::then_saved_by_the_user},
                  {"after the tries, before the close", freed::before_the_close},
-                 {"never", freed::never}};
+                 {"never", freed::never},
+                 {"never, and the editor closes while the game runs", freed::never_closed_while_the_game_runs}};
     const std::string ati = real(level_ati);
     const std::string failed = "WARNING: Failed to restore " + ati + "!\n";
     const std::string put_back = "Test run: " + ati + " is put back as it was before the test run\n";
+    const std::string tried_again =
+        "Test run: 1 file(s) could not be put back; they are tried again every 2 seconds for 5 minutes, and once "
+        "more when the editor closes\n";
+    const std::string closes_without =
+        "WARNING: The editor closes without restoring " + ati + ": it holds what the test run saved\n";
+    const std::string left_after_failure =
+        "Test run: leaving " + ati + " as it is: it was written after its restore had failed\n";
+    const bytes written_meanwhile = support::ati_file({support::placement("Y:\\Data\\Actors\\Crate.atr", 3, "Crate03")});
     const std::chrono::milliseconds tries = test_run::restore_retry_interval * test_run::restore_retry_limit;
     for (const auto& c : cases)
     {
@@ -790,9 +812,10 @@ TEST_F(TestRunTest, AFileThatCannotBePutBackForAFullDiskIsKeptAndTriedAgain)
         const std::map<std::string, bytes> before = game_files();
         support::log_capture log;
         stand_in_processes processes;
-        // Once the restore has failed, the watcher's first sleep frees the space, or each of its
-        // sleeps waits while the test holds it.
-        std::atomic<bool> free_when_trying{c.when == freed::while_trying};
+        // Once the restore has failed, the watcher's first sleep frees the space (and writes the
+        // file), or each of its sleeps waits while the test holds it.
+        const bool trying = c.when == freed::while_trying || c.when == freed::while_trying_and_written;
+        std::atomic<bool> free_when_trying{trying};
         std::atomic<bool> hold{c.when == freed::never};
         std::atomic<bool> holding{false};
         std::chrono::milliseconds failed_at{-1};
@@ -803,6 +826,8 @@ TEST_F(TestRunTest, AFileThatCannotBePutBackForAFullDiskIsKeptAndTriedAgain)
             {
                 failed_at = processes.elapsed();
                 disk.free_space();
+                if (c.when == freed::while_trying_and_written)
+                    put(level_ati, written_meanwhile);
             }
             while (hold.load())
             {
@@ -821,26 +846,46 @@ TEST_F(TestRunTest, AFileThatCannotBePutBackForAFullDiskIsKeptAndTriedAgain)
         disk.fill();
         const int looks = processes.looks();
         ASSERT_TRUE(poll_until([&] { return processes.looks() > looks; }));
+
+        if (c.when == freed::never_closed_while_the_game_runs)
+        {
+            // No try follows the failed restore but the close's own, and the log promises none.
+            run->finish_before_exit();
+            EXPECT_FALSE(run->under_way());
+            EXPECT_TRUE(log.contains(failed));
+            EXPECT_FALSE(log.contains(tried_again));
+            EXPECT_TRUE(log.contains(closes_without));
+            EXPECT_EQ(get(level_ati), tested);
+            EXPECT_EQ(get(boot_up), before.at(boot_up));
+            EXPECT_EQ(get(crate_file), before.at(crate_file));
+            continue;
+        }
         processes.set_running({});
         ASSERT_TRUE(poll_until([&] { return log.contains(failed); }));
         EXPECT_TRUE(log.contains("Restoring previous " + ati + "\n"));
         // Everything else is put back at once.
         ASSERT_TRUE(poll_until([&] { return get(boot_up) == before.at(boot_up); }));
         EXPECT_EQ(get(crate_file), before.at(crate_file));
+        EXPECT_TRUE(poll_until([&] { return log.contains(tried_again); }));
 
         if (c.when == freed::never)
         {
-            // The editor closes while it tries again; a test run asked for meanwhile waits.
+            // The editor closes while it tries again. A test run asked for meanwhile is not started;
+            // the user's save, which the full disk stops at the level's own file, leaves the instance
+            // file to the next try.
             ASSERT_TRUE(poll_until([&] { return holding.load(); }));
             EXPECT_TRUE(run->under_way());
             run->start(m_level.get(), game_data_path());
-            EXPECT_TRUE(log.contains("Test Level waits until the files of the last test run are put back\n"));
+            EXPECT_TRUE(log.contains("Test Level is not started: the files of the last test run are not all put back "
+                                     "yet; choose it again once they are\n"));
             EXPECT_EQ(processes.started.size(), 1u);
+            EXPECT_FALSE(run->user_save(*m_level, game_data_root() + "/" + m_level->file_path));
+            EXPECT_TRUE(log.contains("Test run: " + ati + " was not saved; the next try puts back what it held before "
+                                     "the test run\n"));
             hold = false;
             run->finish_before_exit();
             EXPECT_FALSE(run->under_way());
-            EXPECT_TRUE(log.contains("WARNING: The editor closes without restoring " + ati +
-                                     ": it holds what the test run saved\n"));
+            EXPECT_TRUE(log.contains(closes_without));
             EXPECT_EQ(get(level_ati), tested);
         }
         else
@@ -854,36 +899,67 @@ TEST_F(TestRunTest, AFileThatCannotBePutBackForAFullDiskIsKeptAndTriedAgain)
             EXPECT_LE(processes.elapsed(), failed_at + 2 * test_run::restore_retry_interval);
             EXPECT_EQ(game_files(), before);
             break;
+        case freed::while_trying_and_written:
+            EXPECT_FALSE(log.contains(put_back));
+            EXPECT_TRUE(log.contains(left_after_failure));
+            EXPECT_EQ(get(level_ati), written_meanwhile);
+            break;
         case freed::then_next_run:
-        case freed::before_the_close:
+        case freed::then_written_then_next_run:
+        case freed::then_saved_by_the_user:
+        case freed::before_the_close: {
             EXPECT_GE(processes.elapsed(), tries);
             EXPECT_TRUE(log.contains("WARNING: Test run: " + ati +
                                      " could not be put back; the editor tries once more when it closes\n"));
             EXPECT_FALSE(log.contains(put_back));
             EXPECT_EQ(get(level_ati), tested);
             disk.free_space();
-            if (c.when == freed::then_next_run)
+            if (c.when == freed::then_written_then_next_run)
+                put(level_ati, written_meanwhile);
+            if (c.when == freed::then_saved_by_the_user)
+            {
+                // Named at once: no game runs whose end it would wait for.
+                edit(9, 99);
+                EXPECT_TRUE(run->user_save(*m_level, game_data_root() + "/" + m_level->file_path));
+                EXPECT_TRUE(log.contains(left_after_failure));
+            }
+            const bytes before_the_next_run = get(level_ati);
+            if (c.when == freed::then_next_run || c.when == freed::then_written_then_next_run)
             {
                 // The next test run writes the file again; once its game has ended, the file holds
-                // what it held before the first one.
+                // what it held before the first one, unless it was written between the two.
                 processes.set_running({"Zelvane.exe"});
                 edit(8, 88);
                 run->start(m_level.get(), game_data_path());
                 ASSERT_TRUE(run->under_way());
+                ASSERT_NE(get(level_ati), before_the_next_run);
                 ASSERT_TRUE(game_ends(processes, *run));
             }
             else
-            {
                 run->finish_before_exit();
-                EXPECT_TRUE(log.contains(put_back));
-            }
-            EXPECT_EQ(game_files(), before);
+            EXPECT_EQ(log.contains(put_back), c.when == freed::before_the_close);
+            EXPECT_EQ(log.contains("Test run: " + ati +
+                                   " was written after its restore had failed: what it held before the last test run "
+                                   "is not put back\n"),
+                      c.when == freed::then_written_then_next_run);
+            if (c.when == freed::then_next_run || c.when == freed::before_the_close)
+                EXPECT_EQ(game_files(), before);
+            else
+                EXPECT_EQ(get(level_ati), before_the_next_run);
+            EXPECT_EQ(get(boot_up), before.at(boot_up));
             break;
+        }
         case freed::never:
+        case freed::never_closed_while_the_game_runs:
             break;
         }
         run.reset();
         EXPECT_EQ(support::lines_starting(log.messages(), "WARNING: The editor closes without restoring"),
                   c.when == freed::never ? 1u : 0u);
+        // Each file left is named once, and never as written while the game ran.
+        EXPECT_EQ(support::count_of(log.messages(), left_after_failure),
+                  c.when == freed::while_trying_and_written || c.when == freed::then_saved_by_the_user ? 1u : 0u);
+        EXPECT_EQ(support::lines_starting(log.messages(), "Test run: leaving " + ati + " as it is: it was written while"),
+                  0u);
     }
 }
