@@ -247,9 +247,8 @@ bool application::may_wait()
     activity.redraw_requested = redraw;
     activity.level_pending = !pending_level.empty();
     activity.task_running = cache_task.running || restore_task.running;
-    // The tasks and the test-run watcher are the threads that log; each clears its flag after its
-    // last message, so while the loop waits no other thread adds to the log.
-    activity.test_run_under_way = m_test_run.under_way();
+    // The tasks log from their threads, and so does a test run's watcher, which may wait for minutes
+    // while nothing else changes: the wait looks at the log (wait_while_idle), so it holds no frames.
     activity.import_placing = placement.preview() != nullptr;
     const std::size_t log = get_logger()->kept_total();
     activity.log_changed = log != m_log_seen;

@@ -8,7 +8,7 @@ bool nothing_changes(const frame_activity& activity)
 {
     return !activity.input_arrived && !activity.input_held && !activity.picture_changed && !activity.animating &&
            !activity.redraw_requested && !activity.level_pending && !activity.task_running &&
-           !activity.test_run_under_way && !activity.import_placing && !activity.log_changed;
+           !activity.import_placing && !activity.log_changed;
 }
 
 double cursor_blink_wait(double blink_clock)

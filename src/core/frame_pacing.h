@@ -2,9 +2,10 @@
 // Whether the main loop may stop drawing and wait for input. An editor with nothing moving would
 // otherwise draw the same picture again as fast as it can. The loop waits only while nothing can
 // change what is shown without input: every source of change that works without input (a level
-// load, a background task, a test run with its watcher thread, an import being placed, a turning
-// preview, the log) holds the frames going, and so does any input until the GUI has settled. A
-// blinking text cursor only shortens the wait, to the moment it turns on or off.
+// load, a background task, an import being placed, a turning preview, the log) holds the frames
+// going, and so does any input until the GUI has settled. A blinking text cursor only shortens the
+// wait, to the moment it turns on or off. A test run does not: its watcher only waits for the game
+// and writes files, and what it has to show reaches the log, which the wait looks at.
 //
 // The GUI needs a frame or two after an input before its picture stands still (a popup opens in the
 // frame after the click, a window that appears is measured one frame before it is drawn), so the
@@ -25,7 +26,6 @@ struct frame_activity
     bool redraw_requested = false;   // the next frame renders the scene anew
     bool level_pending = false;      // a level opens at the start of the next frame
     bool task_running = false;       // a background task reports progress, then completion
-    bool test_run_under_way = false; // its watcher thread logs and restores files
     bool import_placing = false;     // the scene follows the mouse every frame
     bool log_changed = false;        // the log received messages since the frame before
 };

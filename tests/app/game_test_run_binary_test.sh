@@ -2,10 +2,11 @@
 # The real editor under the X server of the test run: open the sample valley, choose File > Test
 # Level with a stand-in game in the game data directory, check that the editor keeps drawing while
 # the game runs (W held over the level view flies the camera, and the picture changes before the
-# game has ended), let the game end and check that every file is back; then the same once more,
-# closing the editor (File > Exit) while the game runs. Last, a level whose chain holds a file the editor cannot save:
-# the game is played all the same, unless the file is the level's own instance file. Input goes
-# through xdotool; a screenshot is read for what is drawn.
+# game has ended), let the game end and check that its lines show in the Logs tab without any input
+# and that every file is back; then the same once more, closing the editor (File > Exit) while the
+# game runs. Last, a level whose chain holds a file the editor cannot save: the game is played all
+# the same, unless the file is the level's own instance file. Input goes through xdotool; a
+# screenshot is read for what is drawn.
 #
 #   game_test_run_binary_test.sh ZVEDITOR ZV_MAKE_SAMPLE_DATA EDITOR_DATA_DIR ZV_WRITE_UNSAVEABLE_CHAIN
 set -euo pipefail
@@ -42,8 +43,9 @@ load_room() {
     load_level_entry 104
 }
 
-# The level view's picture.
+# The level view's picture, and the text of the bottom panel's Logs tab.
 view() { crop 900 560 30 40; }
+logs() { crop 940 200 5 680; }
 
 # ---- a test run that ends by itself ----
 start_editor
@@ -66,7 +68,14 @@ wait_for_change view "$still" "the level view to change while W is held during t
 xdotool keyup w
 [ ! -e "$game/stop_game" ] && ! grep -q "^Restoring previous" "$work/prog/log.txt" ||
     fail "the level view changed only after the game had ended"
+# While only the game runs the editor rests; what the watcher logs once the game has ended shows in
+# the Logs tab all the same, with no input to wake the editor.
+click 113 660                  # the bottom panel's "Logs" tab
+point_at 640 800
+wait_for 'at_rest logs' "the Logs tab to stand still"
+lines="$(logs)"
 touch "$game/stop_game"
+wait_for_change logs "$lines" "the Logs tab to show the watcher's lines once the game has ended"
 wait_for 'grep -q "^Restoring previous bootupsequence.atr" "$work/prog/log.txt"'
 # Each file is logged before it is put back, the boot-up level last.
 wait_for '[ "$(snapshot)" = "$before" ]'

@@ -27,7 +27,6 @@ const std::vector<source> sources = {
     {"redraw requested", &frame_activity::redraw_requested},
     {"level pending", &frame_activity::level_pending},
     {"task running", &frame_activity::task_running},
-    {"test run under way", &frame_activity::test_run_under_way},
     {"import being placed", &frame_activity::import_placing},
     {"log changed", &frame_activity::log_changed},
 };

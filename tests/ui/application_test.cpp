@@ -22,10 +22,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <nlohmann/json.hpp>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +30,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -78,22 +74,6 @@ std::vector<fs::path> backups_under(const std::string& dir)
         if (item.is_regular_file() && item.path().extension() == ".editorbak")
             found.push_back(item.path());
     return found;
-}
-
-// The calling thread's id, as /proc names it.
-long thread_id()
-{
-    return static_cast<long>(syscall(SYS_gettid));
-}
-
-// The scheduler's state of one of this process's threads: 'S' while it sleeps (in a wait for
-// events, say), 'R' while it runs; '?' when it cannot be read.
-char thread_state(long id)
-{
-    std::ifstream in("/proc/self/task/" + std::to_string(id) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t name_end = stat.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < stat.size() ? stat[name_end + 2] : '?';
 }
 
 fs::path without_backup_suffix(const fs::path& backup)
@@ -606,31 +586,8 @@ TEST_F(EditorTest, AnIdleEditorMayWaitAndInputOrWorkUnderWayKeepsItDrawing)
     EXPECT_FALSE(app->may_wait());
     EXPECT_TRUE(settles());
 
-    // Without any event, a message from another thread ends the wait: the next frame shows it. The
-    // message is written once the main thread sleeps inside the wait. A watchdog ends a wait that
-    // missed it, so that a fault fails here instead of hanging.
-    std::atomic<bool> returned{false};
-    std::atomic<bool> watchdog_fired{false};
-    std::atomic<bool> waiting{false};
-    const long main_thread = thread_id();
-    std::thread writer([&] {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!(waiting && thread_state(main_thread) == 'S') && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        log_message("From another thread\n");
-        for (int i = 0; i < 100 && !returned; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!returned)
-        {
-            watchdog_fired = true;
-            glfwPostEmptyEvent();
-        }
-    });
-    waiting = true;
-    app->wait_while_idle();
-    returned = true;
-    writer.join();
-    EXPECT_FALSE(watchdog_fired);
+    // Without any event, a message from another thread ends the wait: the next frame shows it.
+    EXPECT_TRUE(wait_while([] { log_message("From another thread\n"); }));
     frame();
     EXPECT_FALSE(app->may_wait());
     EXPECT_TRUE(settles());

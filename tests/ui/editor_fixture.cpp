@@ -10,9 +10,16 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -122,6 +129,52 @@ void editor_test::close_editor()
     app->shutdown();
     delete app;
     app = nullptr;
+}
+
+namespace
+{
+// The calling thread's id, as /proc names it.
+long thread_id()
+{
+    return static_cast<long>(syscall(SYS_gettid));
+}
+
+// The scheduler's state of one of this process's threads: 'S' while it sleeps (in a wait for
+// events, say), 'R' while it runs; '?' when it cannot be read.
+char thread_state(long id)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(id) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() ? stat[name_end + 2] : '?';
+}
+}  // namespace
+
+bool editor_test::wait_while(const std::function<void()>& meanwhile, std::chrono::seconds bound)
+{
+    std::atomic<bool> returned{false};
+    std::atomic<bool> watchdog_fired{false};
+    std::atomic<bool> waiting{false};
+    const long main_thread = thread_id();
+    std::thread other([&] {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!(waiting && thread_state(main_thread) == 'S') && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        meanwhile();
+        const auto fire = std::chrono::steady_clock::now() + bound;
+        while (!returned && std::chrono::steady_clock::now() < fire)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned)
+        {
+            watchdog_fired = true;
+            glfwPostEmptyEvent();
+        }
+    });
+    waiting = true;
+    app->wait_while_idle();
+    returned = true;
+    other.join();
+    return !watchdog_fired;
 }
 
 void editor_test::frame(int count)

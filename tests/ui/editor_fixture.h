@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +71,11 @@ protected:
     void draw_scene();
     // Sends "load_level" as the level chooser does and runs the frame that opens it.
     void load(const std::string& path);
+    // The main loop's wait for input (application::wait_while_idle), while another thread runs
+    // `meanwhile` once the main thread sleeps inside the wait. A watchdog ends with an empty event a
+    // wait that goes on for `bound` after `meanwhile` has returned, so that a wait that misses what
+    // should end it fails instead of hanging: false when the watchdog had to end it.
+    bool wait_while(const std::function<void()>& meanwhile, std::chrono::seconds bound = std::chrono::seconds(5));
 
     GLFWwindow* handle() const;
     void move_mouse(float x, float y);

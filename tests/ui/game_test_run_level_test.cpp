@@ -1,6 +1,7 @@
 // File > Test Level in the real window, with a stand-in game: a script named "Zelvane.exe" in the
 // game data directory that notes what the boot-up level held and runs until the test lets it end.
-// The editor keeps drawing frames while the game runs.
+// The editor keeps drawing frames while the game runs, and rests as an idle editor does while nothing
+// but the game moves.
 #include "ui/editor_fixture.h"
 
 #include "core/catalogue.h"
@@ -148,7 +149,7 @@ TEST_F(TestLevelTest, ASecondTestLevelWhileTheGameRunsIsRefusedAndClosingRestore
     frame();
     zveditor::send_event(app, "test_level");
     frame();
-    EXPECT_EQ(count(log.messages(), "A test run is already under way; Test Level waits until the game has ended\n"), 1u);
+    EXPECT_EQ(count(log.messages(), "A test run is already under way; Test Level is not started: choose it again once the game has ended\n"), 1u);
     EXPECT_NE(game_files(game_dir), before);
 
     close_editor();
@@ -158,6 +159,46 @@ TEST_F(TestLevelTest, ASecondTestLevelWhileTheGameRunsIsRefusedAndClosingRestore
     EXPECT_TRUE(log.contains(restored_line));
     EXPECT_EQ(game_files(game_dir), before);
     std::ofstream(game_dir + "/stop_game") << "";
+}
+
+// While the game runs the editor waits for input as an idle one does; what the watcher logs once the
+// game has ended ends the wait, and the next frames show it.
+TEST_F(TestLevelTest, WhileOnlyTheGameRunsTheEditorRestsAndTheWatchersLinesWakeIt)
+{
+    install_game(game_dir);
+    app->catalogue->wait_for_task();  // the actor-cache build asked for at start-up
+    load(busiest_level().path);
+    ASSERT_NE(app->level, nullptr);
+    const std::map<std::string, std::string> before = game_files(game_dir);
+    support::log_capture log;
+    zveditor::send_event(app, "test_level");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!log.contains(running_line) && std::chrono::steady_clock::now() < give_up)
+        frame();
+    ASSERT_TRUE(log.contains(running_line));
+    const auto settles = [this] {
+        for (int i = 0; i < 10; ++i)
+        {
+            frame();
+            if (app->may_wait())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(settles()) << "the editor drew frame after frame while the game ran";
+    frame();
+    EXPECT_TRUE(app->may_wait());
+    EXPECT_FALSE(log.contains(restored_line));
+
+    // The game ends while the main thread waits.
+    EXPECT_TRUE(wait_while([this] { std::ofstream(game_dir + "/stop_game") << ""; }, std::chrono::seconds(30)))
+        << "the watcher's lines did not end the wait";
+    EXPECT_GT(support::lines_starting(log.messages(), "Restoring previous "), 0u);
+    frame();
+    EXPECT_FALSE(app->may_wait());
+    while (game_files(game_dir) != before && std::chrono::steady_clock::now() < give_up)
+        frame();
+    EXPECT_EQ(game_files(game_dir), before);
 }
 
 // Nothing is logged, saved, backed up or started: no file changes in the game data, the
