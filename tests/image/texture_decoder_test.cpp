@@ -39,7 +39,8 @@ bool decode(const bytes& file, decoded_texture& out, std::string& why)
     // Formats without a decoder have no sides to judge: decode_texture refuses them by name.
     if (texture_format_decoded(claim.format) && judge_texture_claim(claim, file.size(), 16384) != texture_verdict::decode)
     {
-        why = "judged";
+        why = "judged not to be decoded: claims " + std::to_string(claim.width) + " x " + std::to_string(claim.height) +
+              " pixels in " + std::to_string(claim.bytes_needed) + " bytes, in a file of " + std::to_string(file.size());
         return false;
     }
     return decode_texture(file.data(), file.size(), claim, out, why);
@@ -272,6 +273,16 @@ TEST(DdsDecoderTest, PixelFormatsWithoutAReaderAreRefusedByName)
         {"DX10", dds_blocks(4, 4, "DX10", bytes(16, 0)),
          "is a DDS image with the four-character code \"DX10\", which the editor does not read"},
         {"ATI2", dds_blocks(4, 4, "ATI2", bytes(16, 0)),
+         "is a DDS image with the four-character code \"ATI2\", which the editor does not read"},
+        // BC4 blocks are 8 bytes, as DXT1's are: a whole file is refused for its code, not as one cut
+        // short; and a file of a code the editor does not read is refused for it, however short.
+        {"ATI1, 64 x 48 in 192 blocks of 8 bytes", dds_blocks(64, 48, "ATI1", bytes(192 * 8, 0)),
+         "is a DDS image with the four-character code \"ATI1\", which the editor does not read"},
+        {"BC4U", dds_blocks(8, 8, "BC4U", bytes(4 * 8, 0)),
+         "is a DDS image with the four-character code \"BC4U\", which the editor does not read"},
+        {"BC4S", dds_blocks(8, 8, "BC4S", bytes(4 * 8, 0)),
+         "is a DDS image with the four-character code \"BC4S\", which the editor does not read"},
+        {"ATI2 of 8 x 8 in one block of its four", dds_blocks(8, 8, "ATI2", bytes(16, 0)),
          "is a DDS image with the four-character code \"ATI2\", which the editor does not read"},
         {"12 bits", dds_masked(2, 2, 0x40, 12, {0xF00, 0xF0, 0xF, 0}, bytes(8, 0)),
          "is a DDS image of 12 bits a pixel, which the editor does not read"},
