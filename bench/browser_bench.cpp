@@ -6,8 +6,10 @@
 // already in the definition cache, loaded by the actor-cache build), beside the frames after it.
 //
 // Sample data: 70 actors with the actor code "Actor" and a mesh of 500 vertices each, so they fill
-// "Actor [page: 1]" exactly. The editor logs to the console; keep it out of the figures:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" browser_bench --benchmark_out=/dev/stderr
+// "Actor [page: 1]" exactly. The editor logs to the console; keep it out of the figures. Start the X
+// server with -noreset: one that resets as its last client leaves turns away the next window for
+// a moment.
+//   xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" browser_bench --benchmark_out=/dev/stderr
 //       --benchmark_out_format=console > /dev/null        (one line)
 #include "bench_support.h"
 #include "editor_bench_support.h"

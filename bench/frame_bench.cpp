@@ -8,8 +8,9 @@
 // the editor's own before any level was opened and the level's file bytes; the frame of a key typed
 // into the sidebar's name field while an actor is selected, beside the idle frame; and the CPU time
 // of ten idle seconds, also with an actor selected and with a text field focused (see below).
-// The editor logs to the console; keep it out of the figures:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" frame_bench --benchmark_out=/dev/stderr
+// The editor logs to the console; keep it out of the figures. Start the X server with -noreset:
+// one that resets as its last client leaves turns away the next window for a moment.
+//   xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" frame_bench --benchmark_out=/dev/stderr
 //       --benchmark_out_format=console > /dev/null        (one line)
 #include "bench_support.h"
 #include "editor_bench_support.h"

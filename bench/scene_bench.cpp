@@ -9,8 +9,10 @@
 // And the resident memory with the level open, beside the bare window's and the level's file bytes.
 //
 // Needs a display (run under xvfb-run); GL work is finished (glFinish) inside each iteration, so
-// the figures include the drawing, not only its submission.
-//   xvfb-run -a scene_bench --benchmark_out=/dev/stderr --benchmark_out_format=console > /dev/null
+// the figures include the drawing, not only its submission. Start the X server with -noreset:
+// one that resets as its last client leaves turns away the next window for a moment.
+//   xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" scene_bench --benchmark_out=/dev/stderr
+//       --benchmark_out_format=console > /dev/null        (one line)
 #include "bench_support.h"
 #include "load_floor.h"
 

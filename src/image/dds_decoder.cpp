@@ -371,9 +371,28 @@ void interpolated_alpha_block(const std::uint8_t* block, std::uint8_t* pixels)
         pixels[4 * i + 3] = alpha[(indices >> (3 * i)) & 7u];
 }
 
+// The block codes read here, as the kind decode_blocks takes: 1, 3 or 5 for DXT1, DXT3 or DXT5; 0
+// for any other code.
+int block_kind(const std::uint8_t* code)
+{
+    if (std::memcmp(code, "DXT1", 4) == 0)
+        return 1;
+    if (std::memcmp(code, "DXT3", 4) == 0)
+        return 3;
+    if (std::memcmp(code, "DXT5", 4) == 0)
+        return 5;
+    return 0;
+}
+
+// DXT1 blocks are colours alone; DXT3 and DXT5 blocks put 8 bytes of alpha before them.
+std::size_t block_bytes(int kind)
+{
+    return kind == 1 ? 8 : 16;
+}
+
 void decode_blocks(const std::uint8_t* data, int kind, decoded_texture& out)
 {
-    const std::size_t block_bytes = kind == 1 ? 8 : 16;
+    const std::size_t size = block_bytes(kind);
     const int across = (out.width + 3) / 4;
     const int down = (out.height + 3) / 4;
     std::uint8_t pixels[16 * 4];
@@ -383,7 +402,7 @@ void decode_blocks(const std::uint8_t* data, int kind, decoded_texture& out)
         {
             const std::uint8_t* block =
                 data + (static_cast<std::size_t>(by) * static_cast<std::size_t>(across) + static_cast<std::size_t>(bx)) *
-                           block_bytes;
+                           size;
             colour_block(kind == 1 ? block : block + 8, kind == 1, pixels);
             if (kind == 3)
                 explicit_alpha_block(block, pixels);
@@ -400,6 +419,12 @@ void decode_blocks(const std::uint8_t* data, int kind, decoded_texture& out)
     }
 }
 }  // namespace
+
+std::size_t dds_block_bytes(const std::uint8_t* code)
+{
+    const int kind = block_kind(code);
+    return kind == 0 ? 0 : block_bytes(kind);
+}
 
 bool decode_dds(const std::uint8_t* bytes, std::size_t size, const texture_claim& claim, decoded_texture& out,
                 std::string& out_why)
@@ -421,13 +446,7 @@ bool decode_dds(const std::uint8_t* bytes, std::size_t size, const texture_claim
     if ((flags & pf_four_cc) != 0)
     {
         const std::uint8_t* code = bytes + 84;
-        int kind = 0;
-        if (std::memcmp(code, "DXT1", 4) == 0)
-            kind = 1;
-        else if (std::memcmp(code, "DXT3", 4) == 0)
-            kind = 3;
-        else if (std::memcmp(code, "DXT5", 4) == 0)
-            kind = 5;
+        const int kind = block_kind(code);
         if (kind == 0)
         {
             std::string shown;

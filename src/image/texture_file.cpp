@@ -109,8 +109,10 @@ bool read_bmp_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
 
 // DDS: "DDS ", then a 124-byte header: height at 12, width at 16, the pixel format (32 bytes at 76)
 // with its flags at 80 (0x4: a four-character code at 84) and its bits a pixel at 88. Only the first
-// face's first mip is read, whatever mips and cube faces follow: 4 x 4 blocks of 8 bytes (DXT1) or
-// 16 (any other code), or rows of width x bits / 8 bytes, packed.
+// face's first mip is read, whatever mips and cube faces follow: 4 x 4 blocks of dds_block_bytes
+// each, or rows of width x bits / 8 bytes, packed. A code the decoder does not read needs no blocks:
+// it is refused by name whatever follows the header, where a guess at its blocks' size would take
+// a whole file of smaller blocks (BC4's 8 bytes) for one cut short.
 bool read_dds_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
 {
     out.header_cut_short = n < 128;
@@ -120,11 +122,10 @@ bool read_dds_claim(const std::uint8_t* b, std::size_t n, texture_claim& out)
     const unsigned long long width = u32_at(b + 16);
     const unsigned long long height = u32_at(b + 12);
     const bool blocks = (format_flags & 0x4u) != 0;
-    const bool dxt1 = std::memcmp(b + 84, "DXT1", 4) == 0;
     const unsigned long long bits = u32_at(b + 88);
     const unsigned long long pixel_bytes = bits <= 8 ? 1 : (bits + 7) / 8;
     const unsigned long long image =
-        blocks ? times(times((width + 3) / 4, (height + 3) / 4), dxt1 ? 8u : 16u)
+        blocks ? times(times((width + 3) / 4, (height + 3) / 4), dds_block_bytes(b + 84))
                : times(times(width, height), pixel_bytes);
     out.width = static_cast<long long>(width);
     out.height = static_cast<long long>(height);

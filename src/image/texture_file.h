@@ -104,6 +104,10 @@ struct decoded_texture
 [[nodiscard]] bool decode_dds(const std::uint8_t* bytes, std::size_t size, const texture_claim& claim,
                               decoded_texture& out, std::string& out_why);
 
+// The bytes of one 4 x 4 block of a DDS file whose four-character code is the four bytes at `code`:
+// 8 for DXT1, 16 for DXT3 and DXT5; 0 for any other code, which decode_dds refuses by name.
+std::size_t dds_block_bytes(const std::uint8_t* code);
+
 // The most scans a JPEG file may hold: a progressive file of many scans takes the decoder that many
 // passes over the whole image.
 constexpr int jpeg_scan_limit = 100;

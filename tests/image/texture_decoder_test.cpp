@@ -39,7 +39,8 @@ bool decode(const bytes& file, decoded_texture& out, std::string& why)
     // Formats without a decoder have no sides to judge: decode_texture refuses them by name.
     if (texture_format_decoded(claim.format) && judge_texture_claim(claim, file.size(), 16384) != texture_verdict::decode)
     {
-        why = "judged";
+        why = "judged not to be decoded: claims " + std::to_string(claim.width) + " x " + std::to_string(claim.height) +
+              " pixels in " + std::to_string(claim.bytes_needed) + " bytes, in a file of " + std::to_string(file.size());
         return false;
     }
     return decode_texture(file.data(), file.size(), claim, out, why);
@@ -154,7 +155,10 @@ TEST(DdsDecoderTest, BlocksDecodeToTheirColoursAndAlphaSteps)
         SCOPED_TRACE(c.what);
         decoded_texture image;
         std::string why;
-        ASSERT_TRUE(decode(c.file, image, why)) << why;
+        const bool decoded = decode(c.file, image, why);
+        EXPECT_TRUE(decoded) << why;
+        if (!decoded)
+            continue;
         const auto width = static_cast<std::size_t>(image.width);
         for (std::size_t i = 0; i < c.first_pixels.size(); ++i)
             EXPECT_EQ(pixel(image, static_cast<int>(i % width), static_cast<int>(i / width)), c.first_pixels[i])
@@ -219,13 +223,21 @@ TEST(DdsDecoderTest, ShortPixelsDecodeAsTheSameValuesInWidePixels)
         decoded_texture short_pixels;
         decoded_texture wide_pixels;
         std::string why;
-        ASSERT_TRUE(decode(dds_masked(side, side, flags, c.bits, c.masks, narrow), short_pixels, why)) << why;
-        ASSERT_TRUE(decode(dds_masked(side, side, flags, 32, c.masks, wide), wide_pixels, why)) << why;
-        ASSERT_EQ(short_pixels.rgba.size(), wide_pixels.rgba.size());
+        const bool decoded = decode(dds_masked(side, side, flags, c.bits, c.masks, narrow), short_pixels, why) &&
+                             decode(dds_masked(side, side, flags, 32, c.masks, wide), wide_pixels, why);
+        EXPECT_TRUE(decoded) << why;
+        EXPECT_EQ(short_pixels.rgba.size(), wide_pixels.rgba.size());
+        if (!decoded || short_pixels.rgba.size() != wide_pixels.rgba.size())
+            continue;
+        // The first value that differs is told alone, and the next case still runs.
         for (std::uint32_t v = 0; v < values; ++v)
-            ASSERT_EQ(pixel(short_pixels, static_cast<int>(v % side), static_cast<int>(v / side)),
-                      pixel(wide_pixels, static_cast<int>(v % side), static_cast<int>(v / side)))
-                << "value " << v;
+        {
+            const rgba short_pixel = pixel(short_pixels, static_cast<int>(v % side), static_cast<int>(v / side));
+            const rgba wide_pixel = pixel(wide_pixels, static_cast<int>(v % side), static_cast<int>(v / side));
+            EXPECT_EQ(short_pixel, wide_pixel) << "value " << v;
+            if (short_pixel != wide_pixel)
+                break;
+        }
     }
 }
 
@@ -248,14 +260,20 @@ TEST(DdsDecoderTest, ChannelsOfEveryWidthScaleToTheNearestOfTheWholeRange)
         // The channel as alpha, the other three absent.
         decoded_texture image;
         std::string why;
-        ASSERT_TRUE(decode(dds_masked(static_cast<int>(values), 1, 0x41, 32, {0, 0, 0, largest}, pixels), image, why))
-            << why;
+        const bool decoded =
+            decode(dds_masked(static_cast<int>(values), 1, 0x41, 32, {0, 0, 0, largest}, pixels), image, why);
+        EXPECT_TRUE(decoded) << why;
+        if (!decoded)
+            continue;
+        // The first value off is told alone, and the next width still runs.
         for (std::uint32_t i = 0; i < values; ++i)
         {
             const std::uint32_t v = i == values - 1 ? largest : i;
             const double exact = 255.0 * v / largest;
             const int alpha = pixel(image, static_cast<int>(i), 0)[3];
-            ASSERT_LE(std::abs(alpha - exact), 0.5) << "value " << v;
+            EXPECT_LE(std::abs(alpha - exact), 0.5) << "value " << v;
+            if (std::abs(alpha - exact) > 0.5)
+                break;
         }
         EXPECT_EQ(pixel(image, static_cast<int>(values - 1), 0)[3], 255);
     }
@@ -272,6 +290,16 @@ TEST(DdsDecoderTest, PixelFormatsWithoutAReaderAreRefusedByName)
         {"DX10", dds_blocks(4, 4, "DX10", bytes(16, 0)),
          "is a DDS image with the four-character code \"DX10\", which the editor does not read"},
         {"ATI2", dds_blocks(4, 4, "ATI2", bytes(16, 0)),
+         "is a DDS image with the four-character code \"ATI2\", which the editor does not read"},
+        // BC4 blocks are 8 bytes, as DXT1's are: a whole file is refused for its code, not as one cut
+        // short; and a file of a code the editor does not read is refused for it, however short.
+        {"ATI1, 64 x 48 in 192 blocks of 8 bytes", dds_blocks(64, 48, "ATI1", bytes(192 * 8, 0)),
+         "is a DDS image with the four-character code \"ATI1\", which the editor does not read"},
+        {"BC4U", dds_blocks(8, 8, "BC4U", bytes(4 * 8, 0)),
+         "is a DDS image with the four-character code \"BC4U\", which the editor does not read"},
+        {"BC4S", dds_blocks(8, 8, "BC4S", bytes(4 * 8, 0)),
+         "is a DDS image with the four-character code \"BC4S\", which the editor does not read"},
+        {"ATI2 of 8 x 8 in one block of its four", dds_blocks(8, 8, "ATI2", bytes(16, 0)),
          "is a DDS image with the four-character code \"ATI2\", which the editor does not read"},
         {"12 bits", dds_masked(2, 2, 0x40, 12, {0xF00, 0xF0, 0xF, 0}, bytes(8, 0)),
          "is a DDS image of 12 bits a pixel, which the editor does not read"},
@@ -317,9 +345,12 @@ TEST(PngDecoderTest, EveryColourTypeDecodesToTheSamePixels)
         SCOPED_TRACE(c.name);
         decoded_texture image;
         std::string why;
-        ASSERT_TRUE(decode(read_file(c.name), image, why)) << why;
-        ASSERT_EQ(image.width, c.width);
-        ASSERT_EQ(image.height, 3);
+        const bool decoded = decode(read_file(c.name), image, why);
+        EXPECT_TRUE(decoded) << why;
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, 3);
+        if (!decoded || image.width != c.width || image.height != 3)
+            continue;
         for (std::size_t i = 0; i < c.pixels.size(); ++i)
             EXPECT_EQ(pixel(image, static_cast<int>(i % 5), static_cast<int>(i / 5)), c.pixels[i]) << "pixel " << i;
     }
@@ -375,9 +406,12 @@ TEST(JpegDecoderTest, ColourGrayAndProgressiveFilesDecodeNearTheirColour)
         SCOPED_TRACE(c.name);
         decoded_texture image;
         std::string why;
-        ASSERT_TRUE(decode(read_file(c.name), image, why)) << why;
-        ASSERT_EQ(image.width, 16);
-        ASSERT_EQ(image.height, 16);
+        const bool decoded = decode(read_file(c.name), image, why);
+        EXPECT_TRUE(decoded) << why;
+        EXPECT_EQ(image.width, 16);
+        EXPECT_EQ(image.height, 16);
+        if (!decoded || image.width != 16 || image.height != 16)
+            continue;
         for (int y = 0; y < 16; y += 5)
             for (int x = 0; x < 16; x += 5)
                 for (std::size_t k = 0; k < 4; ++k)
@@ -509,8 +543,10 @@ TEST(JpegDecoderTest, StrayBytesBetweenHeaderSegmentsAreSkipped)
         decoded_texture clean;
         decoded_texture image;
         std::string why;
-        ASSERT_TRUE(decode(c.clean, clean, why)) << why;
-        ASSERT_TRUE(decode(c.file, image, why)) << why;
+        const bool decoded = decode(c.clean, clean, why) && decode(c.file, image, why);
+        EXPECT_TRUE(decoded) << why;
+        if (!decoded)
+            continue;
         EXPECT_EQ(image.width, clean.width);
         EXPECT_EQ(image.height, clean.height);
         EXPECT_TRUE(image.rgba == clean.rgba);
