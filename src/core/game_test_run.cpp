@@ -75,12 +75,6 @@ std::size_t digest(const std::vector<std::uint8_t>& bytes)
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-// A file that holds something else than the test run's save left in it was written since.
-bool holds_what_the_run_wrote(bool written_known, std::size_t written_digest, const std::vector<std::uint8_t>& now)
-{
-    return !written_known || digest(now) == written_digest;
-}
-
 // A file left as it is, written while the game ran or after its restore had failed (between the
 // tries, or between two test runs).
 void log_left(const std::string& path, bool while_the_game_ran)
@@ -94,6 +88,11 @@ process_layer& system_processes()
 {
     static os_processes processes;
     return processes;
+}
+
+bool test_run::saved_copy::holds_what_the_run_wrote(const std::vector<std::uint8_t>& now) const
+{
+    return !written_known || digest(now) == written_digest;
 }
 
 test_run::test_run(process_layer& processes, std::chrono::milliseconds appear_limit)
@@ -125,7 +124,8 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
     if (m_under_way.load())
     {
         if (m_stage.load() == stage::game_awaited)
-            log_message("A test run is already under way; Test Level is not started: choose it again once the game has ended\n");
+            log_message("A test run is already under way; Test Level is not started: choose it again once the game "
+                        "has ended\n");
         else
             log_message("Test Level is not started: the files of the last test run are not all put back yet; choose it "
                         "again once they are\n");
@@ -147,8 +147,7 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
     std::vector<std::uint8_t> now;
     held.erase(std::remove_if(held.begin(), held.end(),
                               [&now](const saved_copy& c) {
-                                  if (!read_file(c.path, now) ||
-                                      holds_what_the_run_wrote(c.written_known, c.written_digest, now))
+                                  if (!read_file(c.path, now) || c.holds_what_the_run_wrote(now))
                                       return false;
                                   if (now != c.bytes)
                                       log_message("Test run: %s was written after its restore had failed: what it "
@@ -235,12 +234,12 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
 void test_run::restore_at_once()
 {
     const std::size_t left = restore(restore_pass::first);
-    if (left == 0)
-        return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_stage = stage::trying_again;
+        m_stage = left == 0 ? stage::copies_held : stage::trying_again;
     }
+    if (left == 0)
+        return;
     m_under_way = true;
     try
     {
@@ -359,7 +358,7 @@ std::size_t test_run::restore(restore_pass pass)
         const bool readable = read_file(copy.path, now);
         if (readable && now == copy.bytes)
             continue;  // not overwritten: nothing to put back
-        if (readable && !holds_what_the_run_wrote(copy.written_known, copy.written_digest, now))
+        if (readable && !copy.holds_what_the_run_wrote(now))
         {
             // Written since the test run's save: that is the newer work, and the open level may
             // have been reloaded from it.

@@ -109,7 +109,8 @@ private:
     {
         game_awaited,   // the game runs, or is waited for; the first restore follows its end
         trying_again,   // the game has ended; files that could not be put back wait for a try
-        copies_held,    // the tries are over; what is left waits for the next test run or the close
+        copies_held,    // the tries are over (or no test run ran): what is left waits for the next test
+                        // run or the close
     };
     // A restore's pass: the first, after the game (or a failed start), names each file it puts back
     // and each one it cannot; a later try names only what it puts back.
@@ -129,6 +130,9 @@ private:
         // left as it is.
         bool written_known = false;
         std::size_t written_digest = 0;
+
+        // False when the file's bytes `now` are not what the test run's save left in it.
+        bool holds_what_the_run_wrote(const std::vector<std::uint8_t>& now) const;
     };
 
     // The watcher: waits for the game, restores, then tries again what it could not put back.
