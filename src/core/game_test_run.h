@@ -147,7 +147,8 @@ private:
     // Sleeps `duration` in poll steps; false when the close asks the watcher to stop first.
     bool wait_unless_stopped(std::chrono::milliseconds duration);
     void join_finished_watcher();
-    // With m_mutex held: logs each file the user saved meanwhile, as it is left as it is.
+    // With m_mutex held: names each file of m_left, which the restore leaves, as written while the
+    // game ran at the first pass and as written after a failed restore later.
     void log_files_left(restore_pass pass);
 
     process_layer& m_processes;
