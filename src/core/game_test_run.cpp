@@ -36,13 +36,13 @@ public:
 
     bool running_names(std::vector<std::string>& out_names) override
     {
-        {
-            // The game is our child: once it ends it stays listed as a zombie until collected.
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_children.erase(std::remove_if(m_children.begin(), m_children.end(), platform::reap_process),
-                             m_children.end());
-        }
-        return platform::list_process_names(out_names);
+        // The game is our child: once it ends it stays a zombie until collected. The list leaves
+        // zombies out, so a child that ends while the list is taken is collected after it: a game
+        // found gone leaves nothing behind, though the watcher looks no more.
+        collect_children();
+        const bool listed = platform::list_process_names(out_names);
+        collect_children();
+        return listed;
     }
 
     void sleep(std::chrono::milliseconds duration) override
@@ -53,6 +53,13 @@ public:
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
 
 private:
+    void collect_children()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_children.erase(std::remove_if(m_children.begin(), m_children.end(), platform::reap_process),
+                         m_children.end());
+    }
+
     std::mutex m_mutex;
     std::vector<int> m_children;  // started and not yet collected
 };

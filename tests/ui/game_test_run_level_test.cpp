@@ -22,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -80,6 +81,22 @@ void put(const std::string& game_dir, const std::string& relative, const support
 std::size_t count(const std::vector<std::string>& lines, const std::string& line)
 {
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// Waits, within a bound, until no process of the game's name runs, collecting the stand-in game
+// (this process's child) once it has ended.
+bool game_has_ended()
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<std::string> names;
+    while (std::chrono::steady_clock::now() < give_up)
+    {
+        if (zveditor::system_processes().running_names(names) &&
+            std::find(names.begin(), names.end(), zveditor::game_process_name) == names.end())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 // The paths whose files differ between two snapshots of files_under: changed, new or gone.
@@ -158,7 +175,9 @@ TEST_F(TestLevelTest, ASecondTestLevelWhileTheGameRunsIsRefusedAndClosingRestore
               1u);
     EXPECT_TRUE(log.contains(restored_line));
     EXPECT_EQ(game_files(game_dir), before);
+    // The game outlives the editor; the next test must not find it running.
     std::ofstream(game_dir + "/stop_game") << "";
+    EXPECT_TRUE(game_has_ended());
 }
 
 // While the game runs the editor waits for input as an idle one does; what the watcher logs once the
