@@ -1,7 +1,8 @@
 # The checks of a test program run where a window it needs cannot be made (without_display.sh: no
-# display at all); source this file. A test that gets no window fails with GLFW's reason, and the
-# program ends as a run with failed tests ends, exit status 1: it never goes on without its window
-# into a crash, an abort or a sanitizer's report, nor ends with no test run.
+# display at all; refused_connection.sh: a server that turns one connection away); source this
+# file. A test that gets no window fails with GLFW's reason, and the program ends as a run with
+# failed tests ends, exit status 1: it never goes on without its window into a crash, an abort or a
+# sanitizer's report, nor ends with no test run.
 #
 #   run_test_program COMMAND...   runs it, its output in "$out" and its exit status in $status
 #   check_failed_tests REASON     the checks above, REASON being GLFW's
