@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a test program on the test run's X server with the Nth connection of its process turned away
 # (refused_connection_library.cpp, preloaded): the windows before it are made, the Nth is not, those
-# after it are made again. The test that gets no window must fail with GLFW's reason, the others run
-# as they always do, and the program must end as window_failure_checks.sh says. Exits 0 (printing
+# after it are made again. The one test that gets no window must fail with GLFW's reason, every
+# other test passes, and the program must end as window_failure_checks.sh says. Exits 0 (printing
 # "PASS") when it does, 1 otherwise.
 #
 #   refused_connection.sh LIBRARY N TEST_PROGRAM [ARGUMENTS...]
@@ -20,7 +20,9 @@ fi
 # ahead of the library.
 runtime="$(ldd "$1" 2>/dev/null | awk '$1 ~ /^libasan\.so/ { print $3 }')"
 ZV_REFUSED_CONNECTION="$n" LD_PRELOAD="${runtime:+$runtime }$library" run_test_program "$@"
-check_failed_tests "X11: Failed to open display $DISPLAY"
+reason="X11: Failed to open display $DISPLAY"
+check_failed_tests "$reason"
 grep -q "^zv_refused_connection: connection $n to the X server refused$" "$out" || fail "connection $n was never refused"
-grep -q "^\[       OK \]" "$out" || fail "no test passed: the windows around connection $n were not made either"
+# One window was refused, so one test fails: a failed window leaves nothing that fails the next.
+[ "$(tests_failed | wc -l)" -eq 1 ] || fail "not one test but these failed: $(tests_failed | tr '\n' ' ')"
 echo "PASS"

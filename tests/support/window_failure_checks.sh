@@ -7,7 +7,8 @@
 #   run_test_program COMMAND...   runs it, its output in "$out" and its exit status in $status
 #   check_failed_tests REASON     the checks above, REASON being GLFW's
 #   tests_ran                     how many tests the run's summary says ran; nothing without one
-#   tests_failed_with REASON      the names of the tests that failed with REASON among what they said
+#   tests_failed                  the names of the tests that failed
+#   tests_failed_with REASON      the names of those that failed with REASON among what they said
 #   fail WHY                      the program's last lines and "FAIL: WHY"; exits 1
 
 out="$(mktemp)"
@@ -27,6 +28,10 @@ fail() {
 
 tests_ran() {
     sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$out"
+}
+
+tests_failed() {
+    sed -n 's/^\[  FAILED  \] \([^ ]*\) (.*/\1/p' "$out"
 }
 
 tests_failed_with() {
