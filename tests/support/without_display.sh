@@ -1,27 +1,19 @@
 #!/usr/bin/env bash
 # Runs a test program where no display can be reached (DISPLAY names one that does not exist): each
-# window it needs cannot be made. Those tests must fail with GLFW's reason and the program must end as
-# a run with failed tests ends, exit status 1, never go on without its window into a crash or an abort.
-# Prints "PASS" at its end.
+# window it needs cannot be made, so every test it runs must fail with GLFW's reason, and the program
+# must end as window_failure_checks.sh says. Exits 0 (printing "PASS") when it does, 1 otherwise.
 #
 #   without_display.sh TEST_PROGRAM [ARGUMENTS...]
 set -uo pipefail
-out="$(mktemp)"
-trap 'rm -f "$out"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/window_failure_checks.sh"
 
-status=0
-DISPLAY=:32767 WAYLAND_DISPLAY= "$@" > "$out" 2>&1 || status=$?
-fail() {
-    tail -40 "$out"
-    echo "FAIL: $*"
-    exit 1
-}
-[ "$status" -le 128 ] || fail "the program ended by signal $((status - 128))"
-[ "$status" -eq 1 ] || fail "exit status $status, not the 1 of failed tests"
-! grep -qE "Aborted|Assertion .* failed|AddressSanitizer|LeakSanitizer|runtime error:" "$out" || fail "the program aborted or a sanitizer reported"
-grep -q "^\[==========\] .* ran\." "$out" || fail "the run did not end with its summary"
-grep -q "X11: Failed to open display :32767" "$out" || fail "no failure gave GLFW's reason"
-if grep -q "^\[       OK \]" "$out"; then
-    fail "a test passed without a display: $(grep "^\[       OK \]" "$out" | head -3)"
+display=:32767
+DISPLAY="$display" WAYLAND_DISPLAY= run_test_program "$@"
+reason="X11: Failed to open display $display"
+check_failed_tests "$reason"
+ran="$(tests_ran)"
+failed="$(tests_failed_with "$reason" | wc -l)"
+if [ "$failed" -ne "$ran" ]; then
+    fail "$ran tests ran without a display, $failed failed with GLFW's reason; passed: $(grep "^\[       OK \]" "$out" | head -3)"
 fi
 echo "PASS"
