@@ -523,15 +523,6 @@ TEST_F(EditorTest, AnIdleEditorMayWaitAndInputOrWorkUnderWayKeepsItDrawing)
     app->catalogue->wait_for_task();  // the actor-cache build asked for at start-up
     load(busiest_level().path);
     // Settled within a few frames of the level's first picture, and stays so.
-    const auto settles = [this] {
-        for (int i = 0; i < 10; ++i)
-        {
-            frame();
-            if (app->may_wait())
-                return true;
-        }
-        return false;
-    };
     ASSERT_TRUE(settles());
     frame();
     EXPECT_TRUE(app->may_wait());

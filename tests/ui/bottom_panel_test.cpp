@@ -363,13 +363,7 @@ TEST_F(BottomPanelTest, OnlyTilesInViewAreRenderedAndATileScrolledIntoViewShowsI
 
     // No tiles in view: nothing moves, and the loop may wait.
     browser().current_category = "No such category";
-    bool settled = false;
-    for (int i = 0; i < 10 && !settled; ++i)
-    {
-        frame();
-        settled = app->may_wait();
-    }
-    EXPECT_TRUE(settled);
+    EXPECT_TRUE(settles());
 }
 
 TEST_F(BottomPanelTest, ShowsActorsWithoutMeshAndActorsThatFailToLoad)

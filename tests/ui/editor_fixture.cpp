@@ -150,6 +150,17 @@ char thread_state(long id)
 }
 }  // namespace
 
+bool editor_test::settles(int most)
+{
+    for (int i = 0; i < most; ++i)
+    {
+        frame();
+        if (app->may_wait())
+            return true;
+    }
+    return false;
+}
+
 bool editor_test::wait_while(const std::function<void()>& meanwhile, std::chrono::seconds bound)
 {
     std::atomic<bool> returned{false};

@@ -66,6 +66,9 @@ protected:
     // The window closed, panels destroyed, shutdown, application deleted (once).
     void close_editor();
     void frame(int count = 1);
+    // Frames one after another until the main loop may wait for input; false when it still may not
+    // after `most` frames.
+    bool settles(int most = 10);
     // Two scene passes: a pass culls with the frustum planes of the camera's update before it, so
     // after the camera moved the second pass shows what the camera sees.
     void draw_scene();

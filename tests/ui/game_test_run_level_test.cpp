@@ -195,15 +195,6 @@ TEST_F(TestLevelTest, WhileOnlyTheGameRunsTheEditorRestsAndTheWatchersLinesWakeI
     while (!log.contains(running_line) && std::chrono::steady_clock::now() < give_up)
         frame();
     ASSERT_TRUE(log.contains(running_line));
-    const auto settles = [this] {
-        for (int i = 0; i < 10; ++i)
-        {
-            frame();
-            if (app->may_wait())
-                return true;
-        }
-        return false;
-    };
     ASSERT_TRUE(settles()) << "the editor drew frame after frame while the game ran";
     frame();
     EXPECT_TRUE(app->may_wait());

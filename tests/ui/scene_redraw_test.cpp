@@ -99,19 +99,6 @@ protected:
         EXPECT_TRUE(read_attachment(0) == shown) << "the picture is not what a scene pass draws";
     }
 
-    // Frames until the loop may wait, at most thirty (a blink of the text cursor on the way makes
-    // the GUI settle again).
-    bool settles()
-    {
-        for (int i = 0; i < 30; ++i)
-        {
-            frame();
-            if (app->may_wait())
-                return true;
-        }
-        return false;
-    }
-
     // A point on the translate gizmo's first axis that can be grabbed, and half an axis further.
     bool grab_translate(const render_actor& a, gizmo::vec2& from, gizmo::vec2& to) const
     {
@@ -167,7 +154,7 @@ TEST_F(SceneRedrawTest, ASelectedActorThatNothingMovesIsNotDrawnAgainAndADragDra
     mark_picture();
     for (int i = 0; i < 5; ++i)
         move(rest_x + 4.0f * static_cast<float>(i), rest_y);
-    EXPECT_TRUE(settles()) << "the loop may wait with an actor selected";
+    EXPECT_TRUE(settles(30)) << "the loop may wait with an actor selected";
     EXPECT_TRUE(picture_marked()) << "a scene pass ran while nothing it draws changed";
 
     // A text field with the keyboard: what is typed costs no pass, and the loop waits between the
@@ -180,7 +167,7 @@ TEST_F(SceneRedrawTest, ASelectedActorThatNothingMovesIsNotDrawnAgainAndADragDra
     for (int blink = 0; blink < 2; ++blink)
     {
         SCOPED_TRACE("blink " + std::to_string(blink));
-        ASSERT_TRUE(settles());
+        ASSERT_TRUE(settles(30));  // a blink of the text cursor on the way makes the GUI settle again
         const bool shown = text_cursor_shown();
         // A watchdog ends a wait that would not end by itself, so that the fault fails here
         // instead of hanging.
