@@ -241,10 +241,7 @@ void test_run::start(actor_definition* level, const std::string& game_data_path)
 void test_run::restore_at_once()
 {
     const std::size_t left = restore(restore_pass::first);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stage = left == 0 ? stage::copies_held : stage::trying_again;
-    }
+    set_stage(left == 0 ? stage::copies_held : stage::trying_again);
     if (left == 0)
         return;
     m_under_way = true;
@@ -258,8 +255,7 @@ void test_run::restore_at_once()
     }
     // No thread for the tries: the copies wait for the next test run or the close.
     m_under_way = false;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_stage = stage::copies_held;
+    set_stage(stage::copies_held);
     log_message("Test run: %zu file(s) could not be put back; the next test run, or the close, tries again\n", left);
 }
 
@@ -306,18 +302,12 @@ void test_run::watch()
     const std::size_t left = restore(restore_pass::first);
     if (left != 0 && !m_stop_waiting.load())
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stage = stage::trying_again;
-        }
+        set_stage(stage::trying_again);
         retry_restores(left);
         return;
     }
     // At the close, finish_before_exit tries once more what is left.
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stage = stage::copies_held;
-    }
+    set_stage(stage::copies_held);
     m_under_way = false;
 }
 
@@ -342,6 +332,12 @@ void test_run::retry_restores(std::size_t left)
                             copy.path.c_str());
     }
     m_under_way = false;
+}
+
+void test_run::set_stage(stage next)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stage = next;
 }
 
 void test_run::log_files_left(restore_pass pass)

@@ -76,11 +76,10 @@ public:
 
     // Main thread, for "test_level". Without a level nothing happens. While a test run is under way
     // one line says why Test Level is not started, and nothing else happens. Otherwise saves `level`
-    // over the boot-up level,
-    // starts the game and the watcher. When the boot-up level or one of the level's instance files
-    // was not written, that is logged, whatever the save had already replaced is put back, and
-    // nothing starts; other files of the chain that were not saved keep what they held, and the
-    // game starts all the same.
+    // over the boot-up level, starts the game and the watcher. When the boot-up level or one of the
+    // level's instance files was not written, that is logged, whatever the save had already replaced
+    // is put back, and nothing starts; other files of the chain that were not saved keep what they
+    // held, and the game starts all the same.
     void start(actor_definition* level, const std::string& game_data_path);
 
     // Main thread: true while the watcher is at work: from a start whose save succeeded until the
@@ -150,6 +149,7 @@ private:
     // With m_mutex held: names each file of m_left, which the restore leaves, as written while the
     // game ran at the first pass and as written after a failed restore later.
     void log_files_left(restore_pass pass);
+    void set_stage(stage next);  // takes m_mutex
 
     process_layer& m_processes;
     std::chrono::milliseconds m_appear_limit;

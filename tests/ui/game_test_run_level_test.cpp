@@ -166,7 +166,9 @@ TEST_F(TestLevelTest, ASecondTestLevelWhileTheGameRunsIsRefusedAndClosingRestore
     frame();
     zveditor::send_event(app, "test_level");
     frame();
-    EXPECT_EQ(count(log.messages(), "A test run is already under way; Test Level is not started: choose it again once the game has ended\n"), 1u);
+    EXPECT_EQ(count(log.messages(), "A test run is already under way; Test Level is not started: choose it again once "
+                                    "the game has ended\n"),
+              1u);
     EXPECT_NE(game_files(game_dir), before);
 
     close_editor();
